@@ -1,0 +1,72 @@
+#pragma once
+// The packet store: the last `capacity` packets of the run, in a fixed ring of
+// slots allocated up front. One thread adds; any thread may walk it meanwhile.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <shared_mutex>
+#include <vector>
+
+#include "radius/packet.hpp"
+
+namespace vexlon::buffer {
+
+using radius::PacketRef;
+
+inline constexpr size_t kDefaultCapacity = 1000000;
+
+class RingBuffer {
+ public:
+  explicit RingBuffer(size_t capacity);
+
+  // Appends a packet, replacing the oldest when full. Only one thread adds.
+  void Add(PacketRef packet);
+
+  // Calls visit(position, packet) for every held packet from oldest to newest;
+  // position counts the packets visited so far. Returning false stops the walk.
+  // Packets added after the walk began are not visited.
+  template <class Visitor>
+  void ForEach(Visitor&& visit) const;
+
+  // Packets ever added, and packets held now.
+  int64_t Count() const { return head_.load(std::memory_order_acquire); }
+  size_t Len() const;
+  size_t Capacity() const { return size_; }
+
+ private:
+  // A walk copies slots in small batches under the read lock and visits them
+  // outside it, so the writer never waits for more than one batch copy.
+  static constexpr size_t kBatch = 256;
+
+  std::vector<PacketRef> packets_;
+  const size_t size_;
+  std::atomic<int64_t> head_{0};
+  mutable std::shared_mutex mu_;
+};
+
+template <class Visitor>
+void RingBuffer::ForEach(Visitor&& visit) const {
+  const int64_t total = head_.load(std::memory_order_acquire);
+  if (total == 0) return;
+  const auto cap = static_cast<int64_t>(size_);
+  int64_t n = total > cap ? total - cap : 0;
+  size_t position = 0;
+  PacketRef batch[kBatch];
+  while (n < total) {
+    const int64_t stop = std::min<int64_t>(total, n + static_cast<int64_t>(kBatch));
+    size_t got = 0;
+    {
+      std::shared_lock lock(mu_);
+      for (int64_t i = n; i < stop; ++i) batch[got++] = packets_[static_cast<size_t>(i % cap)];
+    }
+    n = stop;
+    for (size_t i = 0; i < got; ++i) {
+      if (!batch[i]) continue;  // a slot still being filled
+      if (!visit(position, static_cast<const PacketRef&>(batch[i]))) return;
+      ++position;
+      batch[i].reset();
+    }
+  }
+}
+
+}  // namespace vexlon::buffer

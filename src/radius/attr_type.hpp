@@ -1,0 +1,67 @@
+#pragma once
+// Attribute data types and packet codes with their fixed name tables.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexlon::radius {
+
+enum class AttrType : int8_t {
+  Octets = 0,
+  String = 1,
+  Text = 2,
+  Integer = 3,
+  Uint32 = 4,
+  IPAddr = 5,
+  IPv4Addr = 6,
+  IPv6Addr = 7,
+  Date = 8,
+  VSA = 9,
+  IfID = 10,
+  IPv6Prefix = 11,
+  Byte = 12,
+  Short = 13,
+  Signed = 14,
+  ComboIP = 15,
+  TLV = 16,
+  Integer64 = 17,
+};
+
+// The display word: "octets", "string", "integer", ... ("unknown" out of range).
+std::string_view AttrTypeString(AttrType t);
+// Dictionary type word to type; words are exact ("uint32", not "UINT32"); an
+// unknown word is Octets.
+AttrType ParseAttrType(std::string_view word);
+
+inline bool IsStringType(AttrType t) { return t == AttrType::String || t == AttrType::Text; }
+inline bool IsIntegerType(AttrType t) { return t == AttrType::Integer || t == AttrType::Uint32; }
+inline bool IsIPv4Type(AttrType t) { return t == AttrType::IPAddr || t == AttrType::IPv4Addr; }
+
+using PacketCode = uint8_t;
+
+// "Access-Request" ... or "Unknown-<code>".
+std::string PacketCodeString(PacketCode code);
+// The table name, or an empty view for codes without one.
+std::string_view PacketCodeName(PacketCode code);
+// Exact-case lookup in the table of fourteen names.
+std::optional<PacketCode> PacketCodeFromName(std::string_view name);
+
+namespace code {
+inline constexpr PacketCode AccessRequest = 1;
+inline constexpr PacketCode AccessAccept = 2;
+inline constexpr PacketCode AccessReject = 3;
+inline constexpr PacketCode AccountingRequest = 4;
+inline constexpr PacketCode AccountingResponse = 5;
+inline constexpr PacketCode AccessChallenge = 11;
+inline constexpr PacketCode StatusServer = 12;
+inline constexpr PacketCode StatusClient = 13;
+inline constexpr PacketCode DisconnectRequest = 40;
+inline constexpr PacketCode DisconnectACK = 41;
+inline constexpr PacketCode DisconnectNAK = 42;
+inline constexpr PacketCode CoARequest = 43;
+inline constexpr PacketCode CoAACK = 44;
+inline constexpr PacketCode CoANAK = 45;
+}  // namespace code
+
+}  // namespace vexlon::radius

@@ -1,0 +1,223 @@
+#include "radius/decoder.hpp"
+
+#include <fmt/format.h>
+
+#include "radius/packet_builder.hpp"
+
+namespace vexlon::radius {
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint32_t Be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+
+// Fallback names ("Attr-250", "Cisco-Attr-250", "Vendor-12345-Attr-7") are
+// formatted into a small stack buffer and copied into the packet.
+void SetFallbackName(PacketBuilder& b, fmt::memory_buffer& scratch) {
+  b.SetNameCopy(std::string_view(scratch.data(), scratch.size()));
+}
+
+class AttributeWalker {
+ public:
+  AttributeWalker(const Dictionary& dict, PacketBuilder& b, std::span<const uint8_t> packet)
+      : dict_(dict), b_(b), pkt_(packet) {}
+
+  // Walks octets [20, end) of the packet; offsets in messages count from 20.
+  util::Status Walk(size_t end) {
+    size_t off = 0;
+    const size_t area = end - kMinPacketLength;
+    while (off < area) {
+      if (area - off < 2) return util::Fail(fmt::format("truncated attribute at offset {}", off));
+      const size_t at = kMinPacketLength + off;
+      uint8_t t = pkt_[at];
+      uint8_t n = pkt_[at + 1];
+      if (n < 2) return util::Fail(fmt::format("invalid attribute length {} at offset {}", n, off));
+      if (off + n > area) {
+        return util::Fail(fmt::format("attribute length {} exceeds remaining data at offset {}", n, off));
+      }
+      if (t == 26 && n >= 7) {
+        DecodeVSA(static_cast<uint32_t>(at + 2), n - 2u);
+      } else {
+        DecodeStandard(t, static_cast<uint32_t>(at + 2), n - 2u);
+      }
+      off += n;
+    }
+    return {};
+  }
+
+ private:
+  void DecodeStandard(uint8_t t, uint32_t voff, uint32_t vlen) {
+    b_.BeginAttr(t, 0, 0);
+    b_.SetRawValueAt(voff, vlen);
+    const DictAttr* def = dict_.LookupAttr(0, t);
+    if (def == nullptr) {
+      fmt::memory_buffer name;
+      fmt::format_to(std::back_inserter(name), "Attr-{}", t);
+      SetFallbackName(b_, name);
+      return;
+    }
+    b_.SetName(def->name_ref);
+    b_.SetDataType(def->DataType);
+    bool tagged = false;
+    if (def->Flags.HasTag && vlen > 0) {
+      uint8_t first = pkt_[voff];
+      if (first >= 0x01 && first <= 0x1f) {
+        b_.SetTag(first);
+        tagged = true;
+        ++voff;
+        --vlen;
+      }
+    }
+    DecodeValue(*def, voff, vlen, tagged);
+  }
+
+  void DecodeVSA(uint32_t voff, uint32_t vlen) {
+    if (vlen < 4) return;
+    const uint32_t vendor_id = Be32(&pkt_[voff]);
+    const DictVendor* vendor = dict_.LookupVendor(vendor_id);
+    const uint32_t tl = vendor ? static_cast<uint32_t>(vendor->Format.TypeLen) : 1;
+    const uint32_t ll = vendor ? static_cast<uint32_t>(vendor->Format.LenLen) : 1;
+    const uint32_t end = voff + vlen;
+    uint32_t pos = voff + 4;
+    while (pos < end) {
+      if (pos + tl + ll > end) return;
+      uint8_t sub_type = tl == 2 ? static_cast<uint8_t>(Be16(&pkt_[pos]) & 0xff) : pkt_[pos];
+      // Widths other than 1 and 2 read one octet: only 0, 1 and 2 occur in practice.
+      const uint32_t type_width = (tl == 2) ? 2 : tl;
+      uint32_t sub_len;
+      if (ll == 0) {
+        sub_len = end - pos;
+      } else if (ll == 2) {
+        sub_len = Be16(&pkt_[pos + type_width]);
+      } else {
+        sub_len = pkt_[pos + type_width];
+      }
+      if (sub_len < tl + ll || pos + sub_len > end) return;
+      const uint32_t payload = pos + tl + ll;
+      const uint32_t payload_len = pos + sub_len - payload;
+      b_.BeginAttr(26, vendor_id, sub_type);
+      b_.SetRawValueAt(payload, payload_len);
+      const DictAttr* def = dict_.LookupAttr(vendor_id, sub_type);
+      if (def != nullptr) {
+        b_.SetName(def->name_ref);
+        b_.SetDataType(def->DataType);
+        DecodeValue(*def, payload, payload_len, false);
+      } else {
+        fmt::memory_buffer name;
+        if (vendor) {
+          fmt::format_to(std::back_inserter(name), "{}-Attr-{}", vendor->Name, sub_type);
+        } else {
+          fmt::format_to(std::back_inserter(name), "Vendor-{}-Attr-{}", vendor_id, sub_type);
+        }
+        SetFallbackName(b_, name);
+      }
+      pos += sub_len;
+    }
+  }
+
+  void NamedInteger(const DictAttr& def, uint32_t v) {
+    b_.SetInteger(v);
+    if (const DictValue* named = Dictionary::LookupValueOf(def, v)) b_.SetString(named->ValueName);
+  }
+
+  void DecodeValue(const DictAttr& def, uint32_t off, uint32_t m, bool tag_taken) {
+    const uint8_t* p = &pkt_[0] + off;
+    switch (def.DataType) {
+      case AttrType::String:
+      case AttrType::Text:
+        b_.SetStringAt(off, m);
+        break;
+      case AttrType::Integer:
+      case AttrType::Uint32:
+        if (m >= 4) {
+          NamedInteger(def, Be32(p));
+        } else if (tag_taken && m == 3) {
+          // RFC 2868: a tagged integer keeps only three value octets.
+          NamedInteger(def, (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+        }
+        break;
+      case AttrType::IPAddr:
+      case AttrType::IPv4Addr:
+        if (m >= 4) b_.SetIPv4(p);
+        break;
+      case AttrType::IPv6Addr:
+        if (m >= 16) b_.SetIPv6At(off);
+        break;
+      case AttrType::Date:
+        if (m >= 4) b_.SetDate(Be32(p));
+        break;
+      case AttrType::Byte:
+        if (m >= 1) NamedInteger(def, p[0]);
+        break;
+      case AttrType::Short:
+        if (m >= 2) NamedInteger(def, Be16(p));
+        break;
+      case AttrType::Signed:
+        if (m >= 4) b_.SetInteger(Be32(p));
+        break;
+      default:
+        break;
+    }
+  }
+
+  const Dictionary& dict_;
+  PacketBuilder& b_;
+  std::span<const uint8_t> pkt_;
+};
+
+struct Addresses {
+  std::optional<IPAddr> src_ip;
+  uint16_t src_port;
+  std::optional<IPAddr> dst_ip;
+  uint16_t dst_port;
+};
+
+util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const uint8_t> data,
+                                       const Addresses* addrs) {
+  if (data.size() < kMinPacketLength) {
+    return util::Fail(fmt::format("packet too short: {} bytes (minimum {})", data.size(), kMinPacketLength));
+  }
+  const Timestamp now = Timestamp::Now();
+  const uint32_t length = Be16(&data[2]);
+  if (length < kMinPacketLength || length > kMaxPacketLength) {
+    return util::Fail(fmt::format("invalid packet length: {}", length));
+  }
+  if (data.size() < length) {
+    return util::Fail(fmt::format("packet length {} exceeds available data {}", length, data.size()));
+  }
+  // One builder per thread keeps its buffers: decoding allocates only the packet.
+  thread_local PacketBuilder builder;
+  builder.Reset();
+  auto packet = data.first(length);
+  builder.SetRaw(packet);
+  builder.SetCode(data[0]);
+  builder.SetIdentifier(data[1]);
+  builder.SetLength(static_cast<uint16_t>(length));
+  builder.SetTimestamp(now);
+  if (addrs != nullptr) {
+    builder.SetSource(addrs->src_ip, addrs->src_port);
+    builder.SetDestination(addrs->dst_ip, addrs->dst_port);
+  }
+  AttributeWalker walker(dict, builder, packet);
+  if (auto st = walker.Walk(length); !st) {
+    builder.Reset();
+    return util::Wrap("decoding attributes", st.error());
+  }
+  return builder.Build();
+}
+
+}  // namespace
+
+util::Result<PacketRef> Decoder::Decode(std::span<const uint8_t> data) const {
+  return DecodeDatagram(*Dict, data, nullptr);
+}
+
+util::Result<PacketRef> Decoder::DecodeWithAddr(std::span<const uint8_t> data, std::optional<IPAddr> src_ip,
+                                                uint16_t src_port, std::optional<IPAddr> dst_ip,
+                                                uint16_t dst_port) const {
+  Addresses addrs{src_ip, src_port, dst_ip, dst_port};
+  return DecodeDatagram(*Dict, data, &addrs);
+}
+
+}  // namespace vexlon::radius

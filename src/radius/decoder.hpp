@@ -1,0 +1,31 @@
+#pragma once
+// Wire decoder: one RADIUS datagram (RFC 2865 layout) into one Packet, naming and
+// typing attributes through the dictionary. A passive observer's decoder: it
+// never checks authenticators and never decrypts. Pure: no I/O, no logging.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "radius/dictionary.hpp"
+#include "radius/packet.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::radius {
+
+inline constexpr size_t kMinPacketLength = 20;
+inline constexpr size_t kMaxPacketLength = 4096;
+
+class Decoder {
+ public:
+  explicit Decoder(const Dictionary& dict) : Dict(&dict) {}
+
+  util::Result<PacketRef> Decode(std::span<const uint8_t> data) const;
+  util::Result<PacketRef> DecodeWithAddr(std::span<const uint8_t> data, std::optional<IPAddr> src_ip,
+                                         uint16_t src_port, std::optional<IPAddr> dst_ip, uint16_t dst_port) const;
+
+  const Dictionary* Dict;
+};
+
+inline Decoder NewDecoder(const Dictionary& dict) { return Decoder(dict); }
+
+}  // namespace vexlon::radius

@@ -1,0 +1,175 @@
+#pragma once
+// Decoded RADIUS packets and their attributes.
+//
+// A packet is one allocation: the header below, then its AVP array, then an arena
+// of bytes holding the datagram (Raw) and every value text that is not already a
+// slice of it. AVPs find their bytes through offsets relative to themselves, so
+// they are only valid inside their packet: take them by reference, never copy.
+// Packets are built by PacketBuilder, shared through PacketRef, and immutable.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "radius/attr_type.hpp"
+#include "radius/name_store.hpp"
+#include "util/ip.hpp"
+#include "util/time.hpp"
+
+namespace vexlon::radius {
+
+using util::IPAddr;
+using util::Timestamp;
+
+class AVP {
+ public:
+  AVP(const AVP&) = delete;
+  AVP& operator=(const AVP&) = delete;
+
+  uint8_t Type() const { return type_; }
+  uint32_t VendorID() const { return vendor_id_; }
+  uint8_t VendorType() const { return vendor_type_; }
+  std::string_view Name() const { return NameView(name_); }
+  // The name's identity: equal pointers mean equal names (the converse does not hold).
+  NameRef NameHandle() const { return name_; }
+  std::span<const uint8_t> RawValue() const { return {At(raw_off_), raw_len_}; }
+  AttrType DataType() const { return static_cast<AttrType>(bits_ & kTypeMask); }
+  std::string_view StringVal() const { return {reinterpret_cast<const char*>(At(str_off_)), str_len_}; }
+  uint32_t IntegerVal() const { return HasTypedValue(kIntegerValue) ? value_ : 0; }
+  std::optional<IPAddr> IPAddrVal() const;
+  std::optional<IPAddr> IPv6AddrVal() const;
+  // The zero time when the attribute has no date.
+  Timestamp DateVal() const;
+  std::optional<uint8_t> Tag() const { return Tagged() ? std::optional<uint8_t>(tag_) : std::nullopt; }
+  bool Tagged() const { return (bits_ & kTagged) != 0; }
+  // Built from text (detail files) rather than wire bytes: the text is what it shows.
+  bool FromText() const { return (bits_ & kFromText) != 0; }
+
+  // The display text by data type ("Start", "10.0.0.1", "0x0a0b", ...).
+  std::string StringValue() const;
+  void AppendStringValue(std::string& out) const;
+
+ private:
+  friend class PacketBuilder;
+  AVP() = default;
+
+  // Which typed value value_ holds follows from the data type; kHasValue says
+  // whether the value was long enough to hold one.
+  enum ValueKind : uint8_t { kNoValue, kIntegerValue, kIPv4Value, kIPv6Value, kDateValue };
+  static ValueKind KindOf(AttrType t);
+  bool HasTypedValue(ValueKind k) const { return (bits_ & kHasValue) != 0 && KindOf(DataType()) == k; }
+  const uint8_t* At(uint32_t rel) const { return reinterpret_cast<const uint8_t*>(this) + rel; }
+
+  static constexpr uint8_t kTypeMask = 0x1f;
+  static constexpr uint8_t kTagged = 0x20;
+  static constexpr uint8_t kFromText = 0x40;
+  static constexpr uint8_t kHasValue = 0x80;
+
+  NameRef name_ = nullptr;
+  uint32_t vendor_id_ = 0;
+  uint32_t value_ = 0;    // integer, IPv4 bytes, date seconds, or offset of 16 IPv6 bytes
+  uint32_t raw_off_ = 0;  // offsets are relative to this AVP
+  uint32_t str_off_ = 0;
+  uint16_t raw_len_ = 0;
+  uint16_t str_len_ = 0;
+  uint8_t type_ = 0;
+  uint8_t vendor_type_ = 0;
+  uint8_t tag_ = 0;
+  uint8_t bits_ = 0;  // data type, tagged, from-text, has-value
+};
+
+class PacketRef;
+
+class Packet {
+ public:
+  Packet(const Packet&) = delete;
+  Packet& operator=(const Packet&) = delete;
+
+  PacketCode Code() const { return code_; }
+  uint8_t Identifier() const { return identifier_; }
+  uint16_t Length() const { return length_; }
+  std::span<const uint8_t, 16> Authenticator() const { return std::span<const uint8_t, 16>(auth_, 16); }
+  std::span<const AVP> Attributes() const { return {reinterpret_cast<const AVP*>(this + 1), attr_count_}; }
+  std::span<const uint8_t> Raw() const { return {Arena() + raw_off_, raw_len_}; }
+  const Timestamp& Time() const { return timestamp_; }
+  std::optional<IPAddr> SrcIP() const { return has_src_ ? std::optional<IPAddr>(src_ip_) : std::nullopt; }
+  uint16_t SrcPort() const { return src_port_; }
+  std::optional<IPAddr> DstIP() const { return has_dst_ ? std::optional<IPAddr>(dst_ip_) : std::nullopt; }
+  uint16_t DstPort() const { return dst_port_; }
+
+  // The first attribute whose name equals name exactly, or nullptr.
+  const AVP* Get(std::string_view name) const;
+  // Display text of that attribute, or "".
+  std::string GetString(std::string_view name) const;
+
+  // Bytes of the single allocation that holds this packet.
+  size_t AllocationSize() const { return alloc_size_; }
+
+ private:
+  friend class PacketBuilder;
+  friend class PacketRef;
+  Packet() = default;
+  const uint8_t* Arena() const {
+    return reinterpret_cast<const uint8_t*>(this + 1) + sizeof(AVP) * attr_count_;
+  }
+
+  mutable std::atomic<uint32_t> refs_{0};
+  uint32_t attr_count_ = 0;
+  uint32_t raw_off_ = 0;
+  uint32_t raw_len_ = 0;
+  uint32_t alloc_size_ = 0;
+  PacketCode code_ = 0;
+  uint8_t identifier_ = 0;
+  uint16_t length_ = 0;
+  uint16_t src_port_ = 0;
+  uint16_t dst_port_ = 0;
+  bool has_src_ = false;
+  bool has_dst_ = false;
+  uint8_t auth_[16] = {};
+  Timestamp timestamp_;
+  IPAddr src_ip_;
+  IPAddr dst_ip_;
+};
+
+// A shared, counted reference to an immutable packet.
+class PacketRef {
+ public:
+  PacketRef() = default;
+  PacketRef(const PacketRef& o) noexcept : p_(o.p_) { Retain(); }
+  PacketRef(PacketRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  PacketRef& operator=(const PacketRef& o) noexcept {
+    if (p_ != o.p_) {
+      PacketRef copy(o);
+      std::swap(p_, copy.p_);
+    }
+    return *this;
+  }
+  PacketRef& operator=(PacketRef&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~PacketRef() { Release(); }
+
+  const Packet* get() const { return p_; }
+  const Packet& operator*() const { return *p_; }
+  const Packet* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  friend bool operator==(const PacketRef& a, const PacketRef& b) { return a.p_ == b.p_; }
+  void reset() { PacketRef().swap(*this); }
+  void swap(PacketRef& o) noexcept { std::swap(p_, o.p_); }
+  uint32_t use_count() const { return p_ ? p_->refs_.load(std::memory_order_relaxed) : 0; }
+
+ private:
+  friend class PacketBuilder;
+  explicit PacketRef(const Packet* p) : p_(p) { Retain(); }
+  void Retain() const {
+    if (p_) p_->refs_.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release();
+
+  const Packet* p_ = nullptr;
+};
+
+}  // namespace vexlon::radius

@@ -1,0 +1,22 @@
+#include "util/error.hpp"
+
+namespace vexlon::util {
+
+Error Error::wrap(std::string_view context, const Error& inner) {
+  Error e(std::string(context) + ": " + inner.message_, inner.kind_);
+  e.pos = inner.pos;
+  e.line = inner.line;
+  e.col = inner.col;
+  e.cause_ = std::make_shared<const Error>(inner);
+  return e;
+}
+
+const Error* Error::find(ErrorKind kind) const {
+  const Error* found = nullptr;
+  for (const Error* e = this; e != nullptr; e = e->cause()) {
+    if (e->kind_ == kind) found = e;
+  }
+  return found;
+}
+
+}  // namespace vexlon::util

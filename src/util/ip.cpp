@@ -1,0 +1,140 @@
+#include "util/ip.hpp"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace vexlon::util {
+
+IPAddr IPAddr::V4(const uint8_t bytes[4]) {
+  IPAddr a;
+  std::memcpy(a.bytes_.data(), bytes, 4);
+  a.family_ = 4;
+  return a;
+}
+
+IPAddr IPAddr::V4(uint32_t v) {
+  uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                  static_cast<uint8_t>(v)};
+  return V4(b);
+}
+
+IPAddr IPAddr::V6(const uint8_t bytes[16]) {
+  IPAddr a;
+  std::memcpy(a.bytes_.data(), bytes, 16);
+  a.family_ = 6;
+  return a;
+}
+
+std::optional<IPAddr> IPAddr::Parse(std::string_view text) {
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  char buf[65];
+  std::memcpy(buf, text.data(), text.size());
+  buf[text.size()] = 0;
+  uint8_t b[16];
+  if (text.find(':') == std::string_view::npos) {
+    if (inet_pton(AF_INET, buf, b) == 1) return V4(b);
+    return std::nullopt;
+  }
+  if (inet_pton(AF_INET6, buf, b) == 1) return V6(b);
+  return std::nullopt;
+}
+
+static bool IsV4Mapped(const std::array<uint8_t, 16>& b) {
+  static const uint8_t prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  return std::memcmp(b.data(), prefix, 12) == 0;
+}
+
+std::optional<uint32_t> IPAddr::v4_value() const {
+  const uint8_t* p;
+  if (is_v4()) {
+    p = bytes_.data();
+  } else if (IsV4Mapped(bytes_)) {
+    p = bytes_.data() + 12;
+  } else {
+    return std::nullopt;
+  }
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+bool IPAddr::is_unspecified() const {
+  for (uint8_t x : bytes()) {
+    if (x != 0) return false;
+  }
+  return true;
+}
+
+void IPAddr::AppendTo(std::string& out) const {
+  char buf[INET6_ADDRSTRLEN];
+  if (is_v4() || IsV4Mapped(bytes_)) {
+    const uint8_t* p = is_v4() ? bytes_.data() : bytes_.data() + 12;
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) out += '.';
+      auto [end, ec] = std::to_chars(buf, buf + 4, p[i]);
+      out.append(buf, end);
+    }
+    return;
+  }
+  // glibc's inet_ntop follows RFC 5952 (lower case, longest zero run compressed).
+  if (inet_ntop(AF_INET6, bytes_.data(), buf, sizeof buf) != nullptr) out += buf;
+}
+
+std::string IPAddr::ToString() const {
+  std::string out;
+  AppendTo(out);
+  return out;
+}
+
+std::string AddrText(const std::optional<IPAddr>& a) { return a ? a->ToString() : "<nil>"; }
+
+std::optional<IPPrefix> IPPrefix::Parse(std::string_view text) {
+  auto slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto addr = IPAddr::Parse(text.substr(0, slash));
+  if (!addr) return std::nullopt;
+  auto bits_text = text.substr(slash + 1);
+  if (bits_text.empty() || bits_text.size() > 3 || (bits_text.size() > 1 && bits_text[0] == '0')) return std::nullopt;
+  int bits = 0;
+  auto [end, ec] = std::from_chars(bits_text.data(), bits_text.data() + bits_text.size(), bits);
+  if (ec != std::errc() || end != bits_text.data() + bits_text.size()) return std::nullopt;
+  int max = addr->is_v4() ? 32 : 128;
+  if (bits < 0 || bits > max) return std::nullopt;
+  IPPrefix p;
+  auto raw = addr->bytes();
+  uint8_t masked[16] = {};
+  for (int i = 0; i < max / 8; ++i) {
+    int keep = std::min(8, std::max(0, bits - i * 8));
+    uint8_t mask = keep == 0 ? 0 : static_cast<uint8_t>(0xff << (8 - keep));
+    masked[i] = raw[static_cast<size_t>(i)] & mask;
+  }
+  p.addr_ = addr->is_v4() ? IPAddr::V4(masked) : IPAddr::V6(masked);
+  p.bits_ = bits;
+  return p;
+}
+
+bool IPPrefix::Contains(const IPAddr& ip) const {
+  std::span<const uint8_t> a;
+  uint8_t v4[4];
+  if (addr_.is_v4()) {
+    auto v = ip.v4_value();
+    if (!v) return false;
+    v4[0] = static_cast<uint8_t>(*v >> 24), v4[1] = static_cast<uint8_t>(*v >> 16);
+    v4[2] = static_cast<uint8_t>(*v >> 8), v4[3] = static_cast<uint8_t>(*v);
+    a = v4;
+  } else {
+    if (!ip.is_v6()) return false;
+    a = ip.bytes();
+  }
+  auto p = addr_.bytes();
+  int full = bits_ / 8;
+  if (std::memcmp(a.data(), p.data(), static_cast<size_t>(full)) != 0) return false;
+  int rest = bits_ % 8;
+  if (rest == 0) return true;
+  auto mask = static_cast<uint8_t>(0xff << (8 - rest));
+  return (a[static_cast<size_t>(full)] & mask) == p[static_cast<size_t>(full)];
+}
+
+std::string IPPrefix::ToString() const { return addr_.ToString() + "/" + std::to_string(bits_); }
+
+}  // namespace vexlon::util

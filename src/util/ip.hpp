@@ -1,0 +1,57 @@
+#pragma once
+// IP addresses as a 16-byte value with a family, and CIDR prefixes.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexlon::util {
+
+class IPAddr {
+ public:
+  static IPAddr V4(const uint8_t bytes[4]);
+  static IPAddr V4(uint32_t host_order);
+  static IPAddr V6(const uint8_t bytes[16]);
+  // Dotted quad or RFC 4291 text (an IPv4-mapped IPv6 text stays IPv6).
+  static std::optional<IPAddr> Parse(std::string_view text);
+
+  bool is_v4() const { return family_ == 4; }
+  bool is_v6() const { return family_ == 6; }
+  // The 4 (IPv4) or 16 (IPv6) address bytes.
+  std::span<const uint8_t> bytes() const { return {bytes_.data(), is_v4() ? 4u : 16u}; }
+  // IPv4 addresses and IPv4-mapped IPv6 addresses as a 32-bit number.
+  std::optional<uint32_t> v4_value() const;
+  bool is_unspecified() const;
+
+  // Dotted quad for IPv4 and IPv4-mapped IPv6, RFC 5952 otherwise.
+  std::string ToString() const;
+  void AppendTo(std::string& out) const;
+
+  friend bool operator==(const IPAddr& a, const IPAddr& b) = default;
+
+ private:
+  std::array<uint8_t, 16> bytes_{};
+  uint8_t family_ = 4;
+};
+
+// "<nil>" for an absent address, as the display texts print it.
+std::string AddrText(const std::optional<IPAddr>& a);
+
+class IPPrefix {
+ public:
+  // "10.0.0.0/8", "2001:db8::/32"; the address is masked to the prefix.
+  static std::optional<IPPrefix> Parse(std::string_view text);
+  // Whether ip lies in the prefix. IPv4-mapped IPv6 addresses match IPv4 prefixes.
+  bool Contains(const IPAddr& ip) const;
+  const IPAddr& addr() const { return addr_; }
+  int bits() const { return bits_; }
+  std::string ToString() const;
+
+ private:
+  IPAddr addr_;
+  int bits_ = 0;
+};
+
+}  // namespace vexlon::util

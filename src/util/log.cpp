@@ -1,0 +1,96 @@
+#include "util/log.hpp"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "util/text.hpp"
+#include "util/time.hpp"
+
+namespace vexlon::util::log {
+namespace {
+
+std::mutex& Mutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(std::string_view)>& Sink() {
+  static std::function<void(std::string_view)> s;
+  return s;
+}
+std::function<void()>& Observer() {
+  static std::function<void()> o;
+  return o;
+}
+
+const char* LevelWord(Level level) {
+  switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO";
+    case Level::Warn: return "WARN";
+    case Level::Error: return "ERROR";
+  }
+  return "INFO";
+}
+
+bool NeedsQuoting(std::string_view v) {
+  if (v.empty()) return true;
+  for (size_t i = 0; i < v.size();) {
+    auto b = static_cast<unsigned char>(v[i]);
+    if (b == ' ' || b == '=' || b == '"') return true;
+    int32_t cp = DecodeUTF8(v, i);
+    if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FormatLine(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+  std::string line = Timestamp::Now().LogStamp();
+  line += ' ';
+  line += LevelWord(level);
+  line += ' ';
+  line += message;
+  for (const auto& [key, value] : attrs) {
+    line += ' ';
+    line += key;
+    line += '=';
+    if (NeedsQuoting(value)) {
+      AppendQuoted(line, value);
+    } else {
+      line += value;
+    }
+  }
+  return line;
+}
+
+void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+  if (level < Level::Info) return;
+  std::string line = FormatLine(level, message, attrs);
+  std::lock_guard lock(Mutex());
+  if (Sink()) {
+    Sink()(line);
+    return;
+  }
+  line += '\n';
+  size_t off = 0;
+  while (off < line.size()) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + off, line.size() - off);
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  if (Observer()) Observer()();
+}
+
+void SetSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(Mutex());
+  Sink() = std::move(sink);
+}
+
+void SetWriteObserver(std::function<void()> observer) {
+  std::lock_guard lock(Mutex());
+  Observer() = std::move(observer);
+}
+
+}  // namespace vexlon::util::log

@@ -1,0 +1,47 @@
+#pragma once
+// Text helpers shared by messages and output formats: Go-style %q quoting,
+// padding by code points, lower-casing, hex, and making untrusted text safe to
+// show on a terminal.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexlon::util {
+
+// Double-quoted with backslash escapes for ", \ and every non-printable
+// character (\n \t \r \a \b \f \v, \xNN for other bytes below 0x80 and invalid
+// UTF-8, \uNNNN / \UNNNNNNNN for non-printable code points). Printable
+// characters, non-ASCII ones included, stay as they are.
+std::string Quote(std::string_view s);
+void AppendQuoted(std::string& out, std::string_view s);
+
+// Number of code points (invalid UTF-8 bytes count one each).
+size_t CodePointCount(std::string_view s);
+
+// s followed by blanks up to width code points; never cuts.
+std::string PadRight(std::string_view s, size_t width);
+void AppendPadded(std::string& out, std::string_view s, size_t width);
+
+// ASCII lower-casing (dictionary names, keywords and formats are ASCII).
+std::string ToLowerASCII(std::string_view s);
+bool EqualFoldASCII(std::string_view a, std::string_view b);
+
+// "0x" followed by two lower-case hex digits per byte.
+void AppendHex0x(std::string& out, std::span<const uint8_t> bytes);
+std::string Hex0x(std::span<const uint8_t> bytes);
+
+// Text from the network made safe for a terminal: control characters (C0, DEL,
+// C1) and invalid UTF-8 bytes are replaced by visible escapes (\n, \t, \r, \xNN,
+// \u0085); backslashes are left alone and everything printable is kept.
+std::string EscapeControl(std::string_view s);
+void AppendEscapedControl(std::string& out, std::string_view s);
+// True when s holds nothing EscapeControl would change.
+bool IsTerminalSafe(std::string_view s);
+
+// Decodes one UTF-8 code point at s[i]; on invalid input returns -1 and
+// consumes one byte. Advances i.
+int32_t DecodeUTF8(std::string_view s, size_t& i);
+void AppendUTF8(std::string& out, char32_t cp);
+
+}  // namespace vexlon::util

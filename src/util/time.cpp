@@ -1,0 +1,155 @@
+#include "util/time.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace vexlon::util {
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = FloorDiv(y, 400);
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+Timestamp Timestamp::InZone(int64_t unix_nanos, int32_t offset, std::string_view abbreviation) {
+  Timestamp t;
+  t.unix_seconds_ = FloorDiv(unix_nanos, 1000000000);
+  t.nanos_ = static_cast<uint32_t>(unix_nanos - t.unix_seconds_ * 1000000000);
+  t.offset_ = offset;
+  t.zone_len_ = static_cast<uint8_t>(std::min(abbreviation.size(), t.zone_.size()));
+  for (size_t i = 0; i < t.zone_len_; ++i) t.zone_[i] = abbreviation[i];
+  return t;
+}
+
+Timestamp Timestamp::FromUnixLocal(int64_t unix_seconds, int64_t nanos) {
+  time_t tt = static_cast<time_t>(unix_seconds);
+  struct tm tm {};
+  Timestamp t;
+  if (localtime_r(&tt, &tm) == nullptr) {
+    t = InZone(0, 0, "UTC");
+  } else {
+    t = InZone(0, static_cast<int32_t>(tm.tm_gmtoff), tm.tm_zone != nullptr ? tm.tm_zone : "");
+  }
+  t.unix_seconds_ = unix_seconds + FloorDiv(nanos, 1000000000);
+  t.nanos_ = static_cast<uint32_t>(nanos - FloorDiv(nanos, 1000000000) * 1000000000);
+  return t;
+}
+
+Timestamp Timestamp::Now() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  // The zone only changes at offset transitions: cache it per second.
+  thread_local int64_t cached_second = INT64_MIN;
+  thread_local Timestamp cached;
+  if (ts.tv_sec != cached_second) {
+    cached = FromUnixLocal(ts.tv_sec, 0);
+    cached_second = ts.tv_sec;
+  }
+  Timestamp t = cached;
+  t.nanos_ = static_cast<uint32_t>(ts.tv_nsec);
+  return t;
+}
+
+Timestamp::Civil Timestamp::ToCivil() const {
+  int64_t local = unix_seconds_ + offset_;
+  int64_t days = FloorDiv(local, 86400);
+  int64_t secs = local - days * 86400;
+  // civil_from_days
+  int64_t z = days + 719468;
+  const int64_t era = FloorDiv(z, 146097);
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  Civil c{};
+  c.year = y + (m <= 2);
+  c.month = static_cast<int>(m);
+  c.day = static_cast<int>(d);
+  c.hour = static_cast<int>(secs / 3600);
+  c.minute = static_cast<int>(secs / 60 % 60);
+  c.second = static_cast<int>(secs % 60);
+  c.weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  return c;
+}
+
+void Timestamp::AppendClock(std::string& out) const {
+  Civil c = ToCivil();
+  fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}.{:03}", c.hour, c.minute, c.second, nanos_ / 1000000);
+}
+
+std::string Timestamp::Clock() const {
+  std::string out;
+  AppendClock(out);
+  return out;
+}
+
+void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
+  Civil c = ToCivil();
+  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour,
+                 c.minute, c.second);
+  if (with_nanos && nanos_ != 0) {
+    char frac[10];
+    uint32_t n = nanos_;
+    for (int i = 8; i >= 0; --i) {
+      frac[i] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+    int len = 9;
+    while (len > 0 && frac[len - 1] == '0') --len;
+    out += '.';
+    out.append(frac, static_cast<size_t>(len));
+  }
+  if (offset_ == 0) {
+    out += 'Z';
+  } else {
+    int32_t o = offset_ < 0 ? -offset_ : offset_;
+    fmt::format_to(std::back_inserter(out), "{}{:02}:{:02}", offset_ < 0 ? '-' : '+', o / 3600, o / 60 % 60);
+  }
+}
+
+std::string Timestamp::RFC3339Nano() const {
+  std::string out;
+  AppendRFC3339(out, true);
+  return out;
+}
+
+std::string Timestamp::RFC3339() const {
+  std::string out;
+  AppendRFC3339(out, false);
+  return out;
+}
+
+std::string Timestamp::DetailHeader() const {
+  Civil c = ToCivil();
+  std::string zone(Zone());
+  if (zone.empty()) {
+    int32_t o = offset_ < 0 ? -offset_ : offset_;
+    zone = fmt::format("{}{:02}{:02}", offset_ < 0 ? '-' : '+', o / 3600, o / 60 % 60);
+  }
+  return fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {} {:04}", kWeekdays[c.weekday], kMonths[c.month - 1], c.day,
+                     c.hour, c.minute, c.second, zone, c.year);
+}
+
+std::string Timestamp::LogStamp() const {
+  Civil c = ToCivil();
+  return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute, c.second);
+}
+
+}  // namespace vexlon::util
