@@ -8,7 +8,7 @@ build_packages=(
   libre2-dev libyaml-cpp-dev libcli11-dev libfmt-dev nlohmann-json3-dev libncurses-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
   tmux freeradius freeradius-utils
 )
 

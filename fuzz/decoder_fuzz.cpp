@@ -1,0 +1,20 @@
+// Feeds arbitrary datagrams to the decoder with the built-in dictionaries loaded:
+// every input must decode or fail cleanly, never read out of bounds.
+#include <cstddef>
+#include <cstdint>
+
+#include "radius/decoder.hpp"
+#include "radius/embedded.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const auto dict = vexlon::radius::LoadEmbeddedDictionaries();
+  static const vexlon::radius::Decoder decoder(*dict);
+  auto result = decoder.Decode({data, size});
+  if (result) {
+    for (const auto& avp : (*result)->Attributes()) {
+      std::string text = avp.StringValue();
+      (void)text;
+    }
+  }
+  return 0;
+}
