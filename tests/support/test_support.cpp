@@ -119,3 +119,137 @@ ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
 }
 
 }  // namespace vexlon::testing
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace vexlon::testing {
+
+Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
+  int out_pipe[2] = {-1, -1}, err_pipe[2];
+  if ((stdout_pipe && pipe(out_pipe) != 0) || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const auto& extra : env) {
+      if (entry.rfind(extra.substr(0, extra.find('=') + 1), 0) == 0) replaced = true;
+    }
+    if (!replaced) env_strings.push_back(entry);
+  }
+  for (const auto& extra : env) env_strings.push_back(extra);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(stdout_pipe ? out_pipe[1] : devnull, 1);
+    dup2(err_pipe[1], 2);
+    std::vector<char*> argv{const_cast<char*>(VEXLON_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(VEXLON_BINARY, argv.data(), envp.data());
+    _exit(127);
+  }
+  if (stdout_pipe) {
+    close(out_pipe[1]);
+    out_fd_ = out_pipe[0];
+  }
+  close(err_pipe[1]);
+  err_fd_ = err_pipe[0];
+}
+
+Process::~Process() {
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    Wait(2000);
+  }
+  if (out_fd_ >= 0) close(out_fd_);
+  if (err_fd_ >= 0) close(err_fd_);
+}
+
+void Process::Pump(int timeout_ms) {
+  pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) <= 0) return;
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[65536];
+    ssize_t n = read(fds[i].fd, buf, sizeof buf);
+    if (n <= 0) {
+      close(fds[i].fd);
+      (i == 0 ? out_fd_ : err_fd_) = -1;
+      continue;
+    }
+    (i == 0 ? out_ : err_).append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool Process::WaitFor(const std::string& needle, bool on_stdout, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    if ((on_stdout ? out_ : err_).find(needle) != std::string::npos) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || (out_fd_ < 0 && err_fd_ < 0)) return false;
+    Pump(static_cast<int>(std::min<int64_t>(left.count(), 100)));
+  }
+}
+
+bool Process::WaitForStdout(const std::string& needle, int timeout_ms) { return WaitFor(needle, true, timeout_ms); }
+bool Process::WaitForStderr(const std::string& needle, int timeout_ms) { return WaitFor(needle, false, timeout_ms); }
+
+void Process::CloseStdout() {
+  if (out_fd_ >= 0) close(out_fd_);
+  out_fd_ = -1;
+}
+
+void Process::Signal(int sig) { kill(pid_, sig); }
+
+ProcessResult Process::Wait(int timeout_ms) {
+  if (waited_) return result_;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (true) {
+    Pump(20);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+  }
+  for (int i = 0; i < 50 && (out_fd_ >= 0 || err_fd_ >= 0); ++i) Pump(20);
+  waited_ = true;
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result_.out = out_;
+  result_.err = err_;
+  return result_;
+}
+
+int FreeUDPPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+void SendUDP(int port, const std::vector<std::vector<uint8_t>>& datagrams) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (const auto& d : datagrams) {
+    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  close(fd);
+}
+
+}  // namespace vexlon::testing

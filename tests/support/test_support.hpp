@@ -34,3 +34,46 @@ ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms = 1
                         const std::vector<std::string>& env = {});
 
 }  // namespace vexlon::testing
+
+namespace vexlon::testing {
+
+// A running vexlon process whose output the test reads as it comes.
+class Process {
+ public:
+  // stdout_pipe false sends standard output to /dev/null.
+  explicit Process(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                   bool stdout_pipe = true);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Reads until `needle` has appeared on the stream or timeout_ms passed.
+  bool WaitForStdout(const std::string& needle, int timeout_ms = 5000);
+  bool WaitForStderr(const std::string& needle, int timeout_ms = 5000);
+  // Closes the reading end of standard output (a reader that goes away).
+  void CloseStdout();
+  void Signal(int sig);
+  // Waits for the exit (SIGKILL after timeout_ms) and collects the rest of the output.
+  ProcessResult Wait(int timeout_ms = 10000);
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  bool WaitFor(const std::string& needle, bool on_stdout, int timeout_ms);
+  void Pump(int timeout_ms);
+
+  int pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  std::string out_, err_;
+  bool waited_ = false;
+  ProcessResult result_;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FreeUDPPort();
+// Sends each datagram to 127.0.0.1:port from one socket.
+void SendUDP(int port, const std::vector<std::vector<uint8_t>>& datagrams);
+
+}  // namespace vexlon::testing

@@ -1,0 +1,68 @@
+#include "app/headless.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "output/formatter.hpp"
+#include "util/duration.hpp"
+
+namespace vexlon::app {
+namespace {
+
+void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock::duration elapsed) {
+  auto exact = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
+  auto rounded = std::chrono::round<std::chrono::milliseconds>(exact);
+  double seconds = static_cast<double>(exact.count()) / 1e9;
+  double pps = seconds > 0 ? static_cast<double>(captured) / seconds : 0.0;
+  std::string text = fmt::format("\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
+                                 captured, matched, util::FormatDuration(rounded), pps);
+  size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data() + off, text.size() - off);
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
+                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out) {
+  auto formatter = output::NewFormatter(settings.Format, out);
+  if (!formatter) return util::Fail(formatter.error());
+
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t captured = 0;
+  uint64_t matched = 0;
+  util::Status result;
+  while (true) {
+    // Drain what is queued without waiting; when the queue runs empty, push the
+    // buffered output out so a reader sees every packet at once.
+    auto packet = queue.TryPop();
+    if (!packet) {
+      if (auto st = out.Flush(); !st) {
+        result = util::Wrap("writing output", st.error());
+        break;
+      }
+      packet = queue.Pop(stop);
+      if (!packet) break;
+    }
+    if (stop.stop_requested()) break;
+    ring.Add(*packet);
+    ++captured;
+    if (filter != nullptr && !filter->Match(**packet)) continue;
+    ++matched;
+    if (auto st = (*formatter)->WritePacket(**packet); !st) {
+      result = util::Wrap("writing output", st.error());
+      break;
+    }
+  }
+  WriteSummary(captured, matched, std::chrono::steady_clock::now() - start);
+  (void)(*formatter)->Flush();
+  (void)out.Flush();
+  return result;
+}
+
+}  // namespace vexlon::app

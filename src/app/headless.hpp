@@ -1,0 +1,21 @@
+#pragma once
+// The headless run: every packet from the queue goes into the store, and every
+// packet the filter accepts is written to standard output in the chosen format.
+#include <memory>
+#include <stop_token>
+
+#include "buffer/ring_buffer.hpp"
+#include "capture/source.hpp"
+#include "config/config.hpp"
+#include "filter/filter.hpp"
+#include "output/writer.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::app {
+
+// Runs until stop is requested or a write fails; prints the summary to standard
+// error on every return after the formatter was made.
+util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
+                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out);
+
+}  // namespace vexlon::app

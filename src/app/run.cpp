@@ -1,0 +1,125 @@
+#include "app/run.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "app/build_info.hpp"
+#include "app/command_line.hpp"
+#include "app/headless.hpp"
+#include "app/select_source.hpp"
+#include "app/signals.hpp"
+#include "buffer/ring_buffer.hpp"
+#include "config/file_config.hpp"
+#include "filter/filter.hpp"
+#include "output/writer.hpp"
+#include "radius/decoder.hpp"
+#include "radius/embedded.hpp"
+#include "util/log.hpp"
+
+namespace vexlon::app {
+namespace {
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+util::Status Run(config::Config settings) {
+  // Settings: the command line, completed by the configuration file.
+  auto file = config::LoadFileConfig(settings.ConfigFile);
+  if (!file) {
+    util::log::Warn("Failed to load config file", {{"error", file.error().message()}});
+  } else {
+    config::MergeWithCLI(settings, &*file);
+  }
+
+  // Dictionaries: the built-in set, then the user's files in order.
+  auto dict = radius::LoadEmbeddedDictionaries();
+  for (const auto& path : settings.Dictionaries) {
+    if (auto st = dict->ParseFile(path); !st) {
+      util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().message()}});
+    }
+  }
+  const radius::Decoder decoder(*dict);
+
+  auto source = SelectCaptureSource(settings);
+  if (!source) return util::Fail(source.error());
+  if (!*source) {
+    WriteAll(STDOUT_FILENO, fmt::format("Vexlon {}\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
+                                        "Run 'vexlon --help' for usage information.\n",
+                                        kVersion));
+    return {};
+  }
+  capture::Source& src = **source;
+
+  // The run's stop: signals, the duration limit, a failing source, or return.
+  std::stop_source run;
+  struct StopOnReturn {
+    std::stop_source& s;
+    ~StopOnReturn() { s.request_stop(); }
+  };
+  std::jthread deadline = StartDeadline(run, settings.Duration);
+  std::jthread watcher = StartSignalWatcher(run);
+
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  buffer::RingBuffer ring(buffer::kDefaultCapacity);
+
+  std::jthread capture_task([&src, &decoder, &queue, run]() mutable {
+    if (auto st = src.Start(run.get_token(), decoder, queue); !st) {
+      util::log::Error("Capture error", {{"source", src.Name()}, {"error", st.error().message()}});
+      run.request_stop();
+    }
+  });
+  // Declared after the tasks so it fires first when this function returns,
+  // before the tasks are joined.
+  StopOnReturn stop_on_return{run};
+
+  std::shared_ptr<const filter::Filter> compiled;
+  if (!settings.Filter.empty()) {
+    auto f = filter::Compile(settings.Filter, dict.get());
+    if (!f) return util::Wrap("invalid filter", f.error());
+    compiled = *f;
+    WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {} (filter: {})\n", kVersion, src.Name(),
+                                        settings.Filter));
+  } else {
+    WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
+  }
+
+  if (!settings.Headless) {
+    return util::Fail("interactive interface not available yet: use --headless");
+  }
+  output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
+  return RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args) {
+  PrepareProcessSignals();
+  auto command = ParseCommandLine(args);
+  util::Status result;
+  if (!command) {
+    result = util::Fail(command.error());
+  } else if (command->action == Command::Action::Help) {
+    WriteAll(STDOUT_FILENO, HelpText());
+    return 0;
+  } else if (command->action == Command::Action::Version) {
+    WriteAll(STDOUT_FILENO, VersionText());
+    return 0;
+  } else {
+    result = Run(std::move(command->settings));
+  }
+  if (!result) {
+    WriteAll(STDERR_FILENO, "Error: " + result.error().message() + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vexlon::app

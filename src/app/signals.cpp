@@ -1,0 +1,57 @@
+#include "app/signals.hpp"
+
+#include <signal.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "util/log.hpp"
+
+namespace vexlon::app {
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void PrepareProcessSignals() {
+  sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+std::jthread StartSignalWatcher(std::stop_source run) {
+  return std::jthread([run](std::stop_token own) mutable {
+    sigset_t set = StopSignals();
+    const timespec tick{0, 50 * 1000 * 1000};
+    while (!own.stop_requested() && !run.stop_requested()) {
+      if (sigtimedwait(&set, nullptr, &tick) > 0) {
+        util::log::Info("Shutting down...");
+        run.request_stop();
+        return;
+      }
+    }
+  });
+}
+
+std::jthread StartDeadline(std::stop_source run, util::Duration limit) {
+  if (limit.count() <= 0) return {};
+  return std::jthread([run, limit](std::stop_token own) mutable {
+    std::mutex mu;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mu);
+    std::stop_token run_token = run.get_token();
+    std::stop_callback wake_on_run_stop(run_token, [&] { cv.notify_all(); });
+    if (!cv.wait_for(lock, own, limit, [&] { return run_token.stop_requested(); }) && !own.stop_requested()) {
+      run.request_stop();
+    }
+  });
+}
+
+}  // namespace vexlon::app

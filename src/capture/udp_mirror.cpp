@@ -1,0 +1,223 @@
+#include "capture/udp_mirror.hpp"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace vexlon::capture {
+namespace {
+
+// Datagrams taken from the kernel per system call.
+constexpr int kBatch = 64;
+
+std::string ErrnoText(int err) {
+  std::string s = std::strerror(err);
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+util::Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view addr) {
+  auto missing_port = [&] { return util::Fail(fmt::format("address {}: missing port in address", addr)); };
+  if (!addr.empty() && addr[0] == '[') {
+    size_t close = addr.find(']');
+    if (close == std::string_view::npos) return util::Fail(fmt::format("address {}: missing ']' in address", addr));
+    if (close + 1 >= addr.size() || addr[close + 1] != ':') return missing_port();
+    return std::pair{std::string(addr.substr(1, close - 1)), std::string(addr.substr(close + 2))};
+  }
+  size_t colon = addr.rfind(':');
+  if (colon == std::string_view::npos) return missing_port();
+  if (addr.substr(0, colon).find(':') != std::string_view::npos) {
+    return util::Fail(fmt::format("address {}: too many colons in address", addr));
+  }
+  return std::pair{std::string(addr.substr(0, colon)), std::string(addr.substr(colon + 1))};
+}
+
+std::optional<util::IPAddr> FromSockaddr(const sockaddr_storage& ss, uint16_t& port) {
+  if (ss.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&ss);
+    port = ntohs(in->sin_port);
+    return util::IPAddr::V4(reinterpret_cast<const uint8_t*>(&in->sin_addr));
+  }
+  if (ss.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&ss);
+    port = ntohs(in6->sin6_port);
+    auto ip = util::IPAddr::V6(reinterpret_cast<const uint8_t*>(&in6->sin6_addr));
+    // A dual-stack socket reports IPv4 senders as IPv4-mapped addresses.
+    if (auto v4 = ip.v4_value()) return util::IPAddr::V4(*v4);
+    return ip;
+  }
+  port = 0;
+  return std::nullopt;
+}
+
+// Opens the socket bound to the resolved address. With no host it listens on
+// every local address, IPv6 and IPv4 alike, falling back to IPv4 alone.
+util::Result<int> Bind(const UDPAddress& a) {
+  auto try_bind = [](int family, const sockaddr* sa, socklen_t len, bool dual) -> util::Result<int> {
+    int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return util::Fail("socket: " + ErrnoText(errno));
+    if (dual) {
+      int off = 0;
+      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    // A large kernel buffer absorbs bursts while the consumer catches up.
+    int rcvbuf = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    if (::bind(fd, sa, len) != 0) {
+      int err = errno;
+      ::close(fd);
+      return util::Fail("bind: " + ErrnoText(err));
+    }
+    return fd;
+  };
+  if (!a.ip || (a.ip->is_unspecified() && a.ip->is_v6())) {
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(a.port);
+    in6.sin6_addr = in6addr_any;
+    auto fd = try_bind(AF_INET6, reinterpret_cast<sockaddr*>(&in6), sizeof in6, true);
+    if (fd || a.ip) return fd;
+  }
+  if (!a.ip || a.ip->is_v4()) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(a.port);
+    if (a.ip) std::memcpy(&in.sin_addr, a.ip->bytes().data(), 4);
+    return try_bind(AF_INET, reinterpret_cast<sockaddr*>(&in), sizeof in, false);
+  }
+  sockaddr_in6 in6{};
+  in6.sin6_family = AF_INET6;
+  in6.sin6_port = htons(a.port);
+  std::memcpy(&in6.sin6_addr, a.ip->bytes().data(), 16);
+  return try_bind(AF_INET6, reinterpret_cast<sockaddr*>(&in6), sizeof in6, false);
+}
+
+}  // namespace
+
+util::Result<UDPAddress> ResolveUDPAddress(std::string_view addr) {
+  auto parts = SplitHostPort(addr);
+  if (!parts) return util::Fail(parts.error());
+  auto& [host, port_text] = *parts;
+  UDPAddress out;
+  int port = 0;
+  auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (port_text.empty()) {
+    port = 0;
+  } else if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535) {
+    // Service names ("radius-acct") resolve through the services database.
+    servent* se = getservbyname(port_text.c_str(), "udp");
+    if (se == nullptr) return util::Fail(fmt::format("lookup udp/{}: unknown port", port_text));
+    port = ntohs(static_cast<uint16_t>(se->s_port));
+  }
+  out.port = static_cast<uint16_t>(port);
+  if (host.empty()) return out;
+  if (auto ip = util::IPAddr::Parse(host)) {
+    out.ip = ip;
+    return out;
+  }
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* res = nullptr;
+  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &res);
+  if (rc != 0 || res == nullptr) {
+    return util::Fail(fmt::format("lookup {}: {}", host, rc == EAI_NONAME ? "no such host" : gai_strerror(rc)));
+  }
+  // Prefer an IPv4 address, as most RADIUS deployments are IPv4.
+  for (int pass = 0; pass < 2 && !out.ip; ++pass) {
+    for (addrinfo* ai = res; ai != nullptr; ai = ai->ai_next) {
+      if (pass == 0 && ai->ai_family != AF_INET) continue;
+      uint16_t ignored = 0;
+      sockaddr_storage ss{};
+      std::memcpy(&ss, ai->ai_addr, ai->ai_addrlen);
+      out.ip = FromSockaddr(ss, ignored);
+      if (out.ip) break;
+    }
+  }
+  freeaddrinfo(res);
+  return out;
+}
+
+util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) {
+  auto resolved = ResolveUDPAddress(addr_);
+  if (!resolved) return util::Wrap("resolving listen address " + util::Quote(addr_), resolved.error());
+  auto fd = Bind(*resolved);
+  if (!fd) return util::Wrap("listening on " + addr_, fd.error());
+  const int sock = *fd;
+  util::log::Info("UDP mirror receiver started", {{"addr", addr_}});
+
+  std::optional<util::IPAddr> dst_ip = util::IPAddr::V4(0u);
+  if (resolved->ip && !resolved->ip->is_unspecified()) dst_ip = resolved->ip;
+  const uint16_t dst_port = resolved->port;
+
+  // The closer: a stop wakes the receive wait through an eventfd; the socket is
+  // closed when the loop ends.
+  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::stop_callback closer(stop, [wake] {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake, &one, sizeof one);
+  });
+
+  std::array<std::array<uint8_t, kReceiveBufferSize>, kBatch> buffers;
+  std::array<iovec, kBatch> iov;
+  std::array<mmsghdr, kBatch> msgs;
+  std::array<sockaddr_storage, kBatch> senders;
+  util::Status result;
+  while (!stop.stop_requested()) {
+    pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      util::log::Warn("UDP read error", {{"error", ErrnoText(errno)}});
+      continue;
+    }
+    if (stop.stop_requested()) break;
+    if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
+    for (int i = 0; i < kBatch; ++i) {
+      iov[i] = {buffers[i].data(), buffers[i].size()};
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+      msgs[i].msg_hdr.msg_name = &senders[i];
+      msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+    }
+    int got = ::recvmmsg(sock, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      if (stop.stop_requested()) break;
+      util::log::Warn("UDP read error", {{"error", ErrnoText(errno)}});
+      continue;
+    }
+    for (int i = 0; i < got; ++i) {
+      size_t len = msgs[i].msg_len;
+      if (len < radius::kMinPacketLength) continue;
+      uint16_t src_port = 0;
+      auto src_ip = FromSockaddr(senders[i], src_port);
+      auto packet = decoder.DecodeWithAddr({buffers[i].data(), len}, src_ip, src_port, dst_ip, dst_port);
+      if (!packet) {
+        std::string src = src_ip ? (src_ip->is_v6() ? fmt::format("[{}]:{}", src_ip->ToString(), src_port)
+                                                    : fmt::format("{}:{}", src_ip->ToString(), src_port))
+                                 : std::string();
+        util::log::Debug("failed to decode packet", {{"error", packet.error().message()}, {"src", src}});
+        continue;
+      }
+      if (!queue.Push(std::move(*packet), stop)) break;
+    }
+  }
+  ::close(sock);
+  ::close(wake);
+  return result;
+}
+
+}  // namespace vexlon::capture

@@ -1,0 +1,27 @@
+#pragma once
+// The effective settings of a run: the command line, completed by the
+// configuration file (which only fills what the command line left empty).
+#include <string>
+#include <vector>
+
+#include "util/duration.hpp"
+
+namespace vexlon::config {
+
+struct Config {
+  std::string Interface;
+  std::string DetailFile;
+  std::string ListenAddr;
+  std::string ReadFile;
+  std::string Filter;
+  bool Headless = false;
+  std::string Format = "text";
+  std::string WriteFile;
+  util::Duration Duration{0};
+  std::vector<std::string> Dictionaries;
+  // Stored, never used, and never written to a log, a message or any output.
+  std::string Secret;
+  std::string ConfigFile;
+};
+
+}  // namespace vexlon::config

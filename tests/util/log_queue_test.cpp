@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "util/error.hpp"
+#include "util/log.hpp"
+#include "util/queue.hpp"
+
+namespace vexlon::util {
+namespace {
+
+TEST(Log, LineFormatQuotesOnlyWhatNeedsIt) {
+  auto line = log::FormatLine(log::Level::Warn, "Failed to load dictionary",
+                              {{"path", "/tmp/my dict"}, {"error", "x=1"}, {"n", "7"}, {"empty", ""}});
+  std::regex want(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d WARN Failed to load dictionary )"
+                  R"(path="/tmp/my dict" error="x=1" n=7 empty=""$)");
+  EXPECT_TRUE(std::regex_match(line, want)) << line;
+}
+
+TEST(Log, DebugLinesAreDropped) {
+  std::vector<std::string> lines;
+  log::SetSink([&](std::string_view l) { lines.emplace_back(l); });
+  log::Debug("failed to decode packet", {{"src", "1.2.3.4:5"}});
+  log::Info("UDP mirror receiver started", {{"addr", ":1813"}});
+  log::SetSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" INFO UDP mirror receiver started addr=:1813"), std::string::npos);
+}
+
+TEST(Error, WrapKeepsTheCauseReachable) {
+  Error inner("truncated attribute at offset 3", ErrorKind::Parse);
+  inner.pos = 3;
+  Error outer = Error::wrap("decoding attributes", inner);
+  EXPECT_EQ(outer.message(), "decoding attributes: truncated attribute at offset 3");
+  ASSERT_NE(outer.cause(), nullptr);
+  EXPECT_EQ(outer.cause()->message(), inner.message());
+  ASSERT_NE(outer.find(ErrorKind::Parse), nullptr);
+  EXPECT_EQ(outer.find(ErrorKind::Parse)->pos, 3);
+}
+
+TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
+  BoundedQueue<int> q(2);
+  std::stop_source stop;
+  ASSERT_TRUE(q.Push(1, stop.get_token()));
+  ASSERT_TRUE(q.Push(2, stop.get_token()));
+  std::atomic<bool> third_returned{false};
+  bool third_pushed = true;
+  std::thread producer([&] {
+    third_pushed = q.Push(3, stop.get_token());
+    third_returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(third_returned);  // blocked on the full queue
+  stop.request_stop();
+  producer.join();
+  EXPECT_FALSE(third_pushed);
+  EXPECT_FALSE(q.Pop(stop.get_token()));  // stop wins over queued items
+
+  std::stop_source fresh;
+  EXPECT_EQ(q.TryPop(), 1);
+  EXPECT_EQ(q.Pop(fresh.get_token()), 2);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fresh.request_stop();
+  });
+  EXPECT_FALSE(q.Pop(fresh.get_token()));  // empty queue: waits until the stop
+  stopper.join();
+}
+
+}  // namespace
+}  // namespace vexlon::util

@@ -1,0 +1,54 @@
+#include "util/time.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vexlon::util {
+namespace {
+
+constexpr int64_t kSec = 1000000000;
+// 2024-03-05T14:03:09Z, a Tuesday.
+constexpr int64_t kMarch5 = 1709647389;
+
+TEST(Timestamp, TextFormsInTheirOwnZone) {
+  auto utc = Timestamp::UTC(kMarch5 * kSec + 123456789);
+  EXPECT_EQ(utc.Clock(), "14:03:09.123");
+  EXPECT_EQ(utc.RFC3339Nano(), "2024-03-05T14:03:09.123456789Z");
+  EXPECT_EQ(utc.RFC3339(), "2024-03-05T14:03:09Z");
+  EXPECT_EQ(utc.DetailHeader(), "Tue Mar  5 14:03:09 UTC 2024");
+
+  auto cet = Timestamp::InZone(kMarch5 * kSec + 500000000, 3600, "CET");
+  EXPECT_EQ(cet.Clock(), "15:03:09.500");
+  EXPECT_EQ(cet.RFC3339Nano(), "2024-03-05T15:03:09.5+01:00");
+  EXPECT_EQ(cet.DetailHeader(), "Tue Mar  5 15:03:09 CET 2024");
+
+  auto no_abbrev = Timestamp::InZone(kMarch5 * kSec, -(5 * 3600 + 1800), "");
+  EXPECT_EQ(no_abbrev.RFC3339Nano(), "2024-03-05T08:33:09-05:30");
+  EXPECT_EQ(no_abbrev.DetailHeader(), "Tue Mar  5 08:33:09 -0530 2024");
+}
+
+TEST(Timestamp, ZeroTimeIsYearOne) {
+  Timestamp zero;
+  EXPECT_TRUE(zero.IsZero());
+  EXPECT_EQ(zero.RFC3339(), "0001-01-01T00:00:00Z");
+  EXPECT_FALSE(Timestamp::UTC(0).IsZero());
+  EXPECT_EQ(Timestamp::UTC(0).RFC3339(), "1970-01-01T00:00:00Z");
+}
+
+TEST(Timestamp, LocalZoneComesFromTheEnvironment) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  auto t = Timestamp::FromUnixLocal(kMarch5);
+  EXPECT_EQ(t.UTCOffset(), 3600);
+  EXPECT_EQ(t.Zone(), "CET");
+  EXPECT_EQ(t.RFC3339(), "2024-03-05T15:03:09+01:00");
+  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace vexlon::util
