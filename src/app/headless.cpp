@@ -42,7 +42,9 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
     // buffered output out so a reader sees every packet at once.
     auto packet = queue.TryPop();
     if (!packet) {
-      if (auto st = out.Flush(); !st) {
+      auto flushed = (*formatter)->Flush();
+      if (flushed) flushed = out.Flush();
+      if (auto& st = flushed; !st) {
         result = util::Wrap("writing output", st.error());
         break;
       }

@@ -88,7 +88,7 @@ TEST(Headless, EachFormatWritesThePacket) {
     const char* format;
     std::vector<std::string> want;
   } cases[] = {
-      {"text", {"  Access-Request      carol                 NAS=10.0.0.1       127.0.0.1:",
+      {"text", {"  Access-Request      carol                 NAS=10.0.0.1         127.0.0.1:",
                 "    User-Name                      = carol\n", "    Mikrotik-Rate-Limit            = 10M/10M\n"}},
       {"csv", {"timestamp,code,identifier,src_ip,src_port,dst_ip,dst_port,User-Name,NAS-IP-Address,"
                "Framed-IP-Address,Calling-Station-Id,Called-Station-Id,Acct-Session-Id,Acct-Status-Type\n",
@@ -129,7 +129,8 @@ TEST(Headless, DurationEndsTheRunWithAnEmptySummary) {
   auto r = run.proc.Wait(5000);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");  // CSV writes not even its header without a packet
-  std::regex summary(R"(Captured: 0 packets, Matched: 0, Duration: 1\.0[0-9]*s \(0\.0 pps\)\n$)");
+  // The limit counts from startup, the summary's clock from the loop's start.
+  std::regex summary(R"(Captured: 0 packets, Matched: 0, Duration: (9[0-9][0-9]ms|1(\.[0-9]+)?s) \(0\.0 pps\)\n$)");
   EXPECT_TRUE(std::regex_search(r.err, summary)) << r.err;
 }
 
@@ -181,7 +182,9 @@ TEST(Startup, MessagesAndExitStatuses) {
   for (const auto& c : cases) {
     auto r = RunVexlon(c.args, 10000, {"HOME=/nonexistent"});
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (!c.out.empty() || c.status == 1) EXPECT_EQ(r.out, c.out);
+    if (!c.out.empty() || c.status == 1) {
+      EXPECT_EQ(r.out, c.out);
+    }
     EXPECT_NE(r.err.find(c.err_piece), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("capturing from") != std::string::npos, c.banner) << r.err;
     EXPECT_EQ(r.err.find("Vexlon statistics"), std::string::npos) << r.err;

@@ -45,7 +45,7 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
 ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
                         const std::vector<std::string>& env) {
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -128,7 +128,7 @@ namespace vexlon::testing {
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
   int out_pipe[2] = {-1, -1}, err_pipe[2];
-  if ((stdout_pipe && pipe(out_pipe) != 0) || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  if ((stdout_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
