@@ -1,0 +1,137 @@
+// Packets per second of each output format, over the packets a NAS sends most:
+// an Access-Request with 12 attributes and an Accounting-Request with 18.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench_packets.hpp"
+#include "output/formatter.hpp"
+#include "output/writer.hpp"
+#include "radius/decoder.hpp"
+#include "radius/dictionary.hpp"
+
+namespace vexlon::bench {
+namespace {
+
+using radius::AttrType;
+
+// The definitions the packet mix uses, as the built-in dictionaries give them.
+const radius::Dictionary& BenchDictionary() {
+  static radius::Dictionary* dict = [] {
+    auto* d = new radius::Dictionary();
+    struct Def {
+      const char* name;
+      uint8_t type;
+      AttrType data_type;
+      uint32_t vendor = 0;
+    };
+    const Def defs[] = {
+        {"User-Name", 1, AttrType::String},          {"User-Password", 2, AttrType::String},
+        {"NAS-IP-Address", 4, AttrType::IPAddr},     {"NAS-Port", 5, AttrType::Integer},
+        {"Service-Type", 6, AttrType::Integer},      {"Framed-Protocol", 7, AttrType::Integer},
+        {"Framed-IP-Address", 8, AttrType::IPAddr},  {"Reply-Message", 18, AttrType::String},
+        {"Session-Timeout", 27, AttrType::Integer},  {"Called-Station-Id", 30, AttrType::String},
+        {"Calling-Station-Id", 31, AttrType::String}, {"NAS-Identifier", 32, AttrType::String},
+        {"Acct-Status-Type", 40, AttrType::Integer}, {"Acct-Input-Octets", 42, AttrType::Integer},
+        {"Acct-Output-Octets", 43, AttrType::Integer}, {"Acct-Session-Id", 44, AttrType::String},
+        {"Acct-Authentic", 45, AttrType::Integer},   {"Acct-Session-Time", 46, AttrType::Integer},
+        {"Acct-Input-Packets", 47, AttrType::Integer}, {"Acct-Output-Packets", 48, AttrType::Integer},
+        {"NAS-Port-Type", 61, AttrType::Integer},    {"Mikrotik-Rate-Limit", 8, AttrType::String, 14988},
+        {"Cisco-AVPair", 1, AttrType::String, 9},
+    };
+    for (const Def& def : defs) {
+      radius::DictAttr a;
+      a.Name = def.name;
+      a.Type = def.type;
+      a.DataType = def.data_type;
+      a.VendorID = def.vendor;
+      d->AddAttr(std::move(a));
+    }
+    d->AddVendor({"Mikrotik", 14988, {}});
+    d->AddVendor({"Cisco", 9, {}});
+    d->AddValue({"Service-Type", "Framed-User", 2});
+    d->AddValue({"Framed-Protocol", "PPP", 1});
+    d->AddValue({"Acct-Status-Type", "Interim-Update", 3});
+    d->AddValue({"Acct-Authentic", "RADIUS", 1});
+    d->AddValue({"NAS-Port-Type", "Ethernet", 15});
+    return d;
+  }();
+  return *dict;
+}
+
+// mix[0] is the Access-Request, mix[2] the Accounting-Request.
+radius::PacketRef MixPacket(size_t index) {
+  static const auto mix = PacketMix();
+  auto p = radius::Decoder(BenchDictionary())
+               .DecodeWithAddr(mix[index], util::IPAddr::Parse("10.0.0.1"), 40000, util::IPAddr::Parse("10.0.0.2"),
+                               index == 0 ? 1812 : 1813);
+  if (!p) std::abort();
+  return *p;
+}
+
+// Memory that is reused once a megabyte has collected, like a pipe drained by a reader.
+class MemoryWriter final : public output::Writer {
+ public:
+  MemoryWriter() { out_.reserve(2 << 20); }
+  util::Status Write(std::string_view data) override {
+    if (out_.size() > (1 << 20)) out_.clear();
+    out_.append(data);
+    bytes += data.size();
+    return {};
+  }
+  size_t bytes = 0;
+
+ private:
+  std::string out_;
+};
+
+void BM_Format(benchmark::State& state, const char* format, size_t packet) {
+  auto p = MixPacket(packet);
+  MemoryWriter w;
+  auto f = output::NewFormatter(format, w);
+  if (!f) std::abort();
+  for (auto _ : state) {
+    if (!(*f)->WritePacket(*p)) std::abort();
+  }
+  if (!(*f)->Flush()) std::abort();
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(w.bytes));
+}
+
+BENCHMARK_CAPTURE(BM_Format, text_access_request, "text", 0);
+BENCHMARK_CAPTURE(BM_Format, text_accounting_request, "text", 2);
+BENCHMARK_CAPTURE(BM_Format, json_access_request, "json", 0);
+BENCHMARK_CAPTURE(BM_Format, json_accounting_request, "json", 2);
+BENCHMARK_CAPTURE(BM_Format, csv_access_request, "csv", 0);
+BENCHMARK_CAPTURE(BM_Format, csv_accounting_request, "csv", 2);
+BENCHMARK_CAPTURE(BM_Format, detail_access_request, "detail", 0);
+BENCHMARK_CAPTURE(BM_Format, detail_accounting_request, "detail", 2);
+
+// The headless path: JSON into a buffered /dev/null, flushed every `range(0)`
+// packets (1 when the queue runs empty after every packet, more in a flood).
+void BM_JSONToDevNull(benchmark::State& state) {
+  auto access = MixPacket(0);
+  auto accounting = MixPacket(2);
+  int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  {
+    output::FdWriter w(fd);
+    auto f = output::NewJSONFormatter(w);
+    const int64_t every = state.range(0);
+    int64_t n = 0;
+    for (auto _ : state) {
+      if (!f->WritePacket(++n % 2 == 0 ? *access : *accounting)) std::abort();
+      if (n % every == 0 && !f->Flush()) std::abort();
+    }
+    if (!f->Flush()) std::abort();
+  }
+  close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JSONToDevNull)->Arg(1)->Arg(1024);
+
+}  // namespace
+}  // namespace vexlon::bench

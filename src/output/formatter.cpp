@@ -1,0 +1,16 @@
+#include "output/formatter.hpp"
+
+#include "util/text.hpp"
+
+namespace vexlon::output {
+
+util::Result<std::unique_ptr<Formatter>> NewFormatter(std::string_view name, Writer& stream) {
+  std::string lower = util::ToLowerASCII(name);
+  if (lower.empty() || lower == "text") return NewTextFormatter(stream);
+  if (lower == "json") return NewJSONFormatter(stream);
+  if (lower == "csv") return NewCSVFormatter(stream);
+  if (lower == "detail") return NewDetailFormatter(stream);
+  return util::Fail("unknown format " + util::Quote(name) + " (supported: text, json, csv, detail)");
+}
+
+}  // namespace vexlon::output

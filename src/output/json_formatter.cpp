@@ -1,0 +1,154 @@
+// One JSON object per packet and line, for machines: fixed key order, and the
+// attributes as an object keyed by name in byte order, repeated names gathered
+// into an array in packet order.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/formatter.hpp"
+#include "output/json_string.hpp"
+#include "output/render.hpp"
+#include "util/text.hpp"
+
+namespace vexlon::output {
+namespace {
+
+void AppendQuotedAddr(std::string& out, const util::IPAddr& ip) {
+  out += '"';
+  ip.AppendTo(out);
+  out += '"';
+}
+
+// The value under which an attribute appears: names of enumerated integers
+// rather than numbers, addresses and dates as text, anything else as hex.
+void AppendAVPJSONValue(std::string& out, const radius::AVP& a) {
+  using radius::AttrType;
+  switch (a.DataType()) {
+    case AttrType::String:
+    case AttrType::Text:
+      AppendJSONString(out, a.StringVal());
+      return;
+    case AttrType::Integer:
+    case AttrType::Uint32:
+      if (!a.StringVal().empty()) {
+        AppendJSONString(out, a.StringVal());
+      } else {
+        AppendUint(out, a.IntegerVal());
+      }
+      return;
+    case AttrType::IPAddr:
+    case AttrType::IPv4Addr:
+      if (auto ip = a.IPAddrVal()) return AppendQuotedAddr(out, *ip);
+      break;
+    case AttrType::IPv6Addr:
+      if (auto ip = a.IPv6AddrVal()) return AppendQuotedAddr(out, *ip);
+      break;
+    case AttrType::Date:
+      out += '"';
+      a.DateVal().AppendRFC3339(out, false);
+      out += '"';
+      return;
+    default:
+      break;
+  }
+  out += '"';
+  util::AppendHex0x(out, a.RawValue());
+  out += '"';
+}
+
+class JSONFormatter final : public Formatter {
+ public:
+  explicit JSONFormatter(Writer& w) : w_(w) {}
+
+  util::Status Flush() override { return w_.Flush(); }
+
+  util::Status WritePacket(const radius::Packet& p) override {
+    buf_.clear();
+    buf_ += R"({"timestamp":")";
+    p.Time().AppendRFC3339(buf_, true);
+    buf_ += R"(","code":")";
+    AppendCodeName(buf_, p.Code());
+    buf_ += R"(","identifier":)";
+    AppendUint(buf_, p.Identifier());
+    if (auto ip = p.SrcIP()) {
+      buf_ += R"(,"src_ip":)";
+      AppendQuotedAddr(buf_, *ip);
+    }
+    if (p.SrcPort() != 0) {
+      buf_ += R"(,"src_port":)";
+      AppendUint(buf_, p.SrcPort());
+    }
+    if (auto ip = p.DstIP()) {
+      buf_ += R"(,"dst_ip":)";
+      AppendQuotedAddr(buf_, *ip);
+    }
+    if (p.DstPort() != 0) {
+      buf_ += R"(,"dst_port":)";
+      AppendUint(buf_, p.DstPort());
+    }
+    buf_ += R"(,"attributes":{)";
+    AppendAttributes(p.Attributes());
+    buf_ += "}}\n";
+    return w_.Write(buf_);
+  }
+
+ private:
+  // Names compare by their first eight bytes as one number, and by all their
+  // bytes only when those are equal; ties keep packet order, so repeated names
+  // are gathered in the order they came.
+  struct SortKey {
+    uint64_t prefix;
+    uint32_t index;
+  };
+
+  static uint64_t PrefixOf(std::string_view name) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      v = (v << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+    }
+    return v;
+  }
+
+  void AppendAttributes(std::span<const radius::AVP> attrs) {
+    order_.resize(attrs.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = {PrefixOf(attrs[i].Name()), i};
+    auto same_name = [&](const SortKey& x, const SortKey& y) {
+      return x.prefix == y.prefix && (attrs[x.index].NameHandle() == attrs[y.index].NameHandle() ||
+                                      attrs[x.index].Name() == attrs[y.index].Name());
+    };
+    std::sort(order_.begin(), order_.end(), [&](const SortKey& x, const SortKey& y) {
+      if (x.prefix != y.prefix) return x.prefix < y.prefix;
+      if (same_name(x, y)) return x.index < y.index;
+      return attrs[x.index].Name() < attrs[y.index].Name();
+    });
+    for (size_t i = 0; i < order_.size();) {
+      size_t end = i + 1;
+      while (end < order_.size() && same_name(order_[i], order_[end])) ++end;
+      if (i > 0) buf_ += ',';
+      AppendJSONString(buf_, attrs[order_[i].index].Name());
+      buf_ += ':';
+      if (end - i == 1) {
+        AppendAVPJSONValue(buf_, attrs[order_[i].index]);
+      } else {
+        buf_ += '[';
+        for (size_t k = i; k < end; ++k) {
+          if (k > i) buf_ += ',';
+          AppendAVPJSONValue(buf_, attrs[order_[k].index]);
+        }
+        buf_ += ']';
+      }
+      i = end;
+    }
+  }
+
+  Writer& w_;
+  std::string buf_;
+  std::vector<SortKey> order_;
+};
+
+}  // namespace
+
+std::unique_ptr<Formatter> NewJSONFormatter(Writer& stream) { return std::make_unique<JSONFormatter>(stream); }
+
+}  // namespace vexlon::output

@@ -1,0 +1,73 @@
+#include "output/json_string.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "util/text.hpp"
+
+namespace vexlon::output {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes that are copied as they are without a closer look.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0x20; b < 0x7f; ++b) t[static_cast<size_t>(b)] = true;
+  t['"'] = false;
+  t['\\'] = false;
+  return t;
+}();
+
+void AppendU4(std::string& out, uint32_t cp) {
+  char esc[6] = {'\\', 'u', kHex[(cp >> 12) & 15], kHex[(cp >> 8) & 15], kHex[(cp >> 4) & 15], kHex[cp & 15]};
+  out.append(esc, sizeof esc);
+}
+
+void AppendASCIIEscape(std::string& out, uint8_t b) {
+  switch (b) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: AppendU4(out, b); return;
+  }
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view s) {
+  out += '"';
+  size_t i = 0;
+  size_t run = 0;  // start of the bytes not yet appended
+  while (i < s.size()) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (kPlain[b]) {
+      ++i;
+      continue;
+    }
+    out.append(s.data() + run, i - run);
+    if (b < 0x80) {
+      AppendASCIIEscape(out, b);
+      run = ++i;
+      continue;
+    }
+    size_t start = i;
+    int32_t cp = util::DecodeUTF8(s, i);
+    if (cp < 0) {
+      out += "\\ufffd";
+    } else if (cp < 0xa0 || cp == 0x2028 || cp == 0x2029) {
+      AppendU4(out, static_cast<uint32_t>(cp));
+    } else {
+      out.append(s.data() + start, i - start);
+    }
+    run = i;
+  }
+  out.append(s.data() + run, i - run);
+  out += '"';
+}
+
+}  // namespace vexlon::output

@@ -1,0 +1,59 @@
+#include "output/render.hpp"
+
+#include <charconv>
+
+#include "util/text.hpp"
+
+namespace vexlon::output {
+
+void AppendCodeName(std::string& out, radius::PacketCode code) {
+  std::string_view name = radius::PacketCodeName(code);
+  if (name.empty()) {
+    out += "Unknown-";
+    AppendUint(out, code);
+  } else {
+    out.append(name);
+  }
+}
+
+void AppendUint(std::string& out, uint64_t v) {
+  char buf[20];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+void AppendVisible(std::string& out, std::string_view text) { util::AppendEscapedControl(out, text); }
+
+void PadFrom(std::string& out, size_t start, size_t width) {
+  size_t n = util::CodePointCount(std::string_view(out).substr(start));
+  if (n < width) out.append(width - n, ' ');
+}
+
+void AppendVisiblePadded(std::string& out, std::string_view text, size_t width) {
+  size_t start = out.size();
+  util::AppendEscapedControl(out, text);
+  PadFrom(out, start, width);
+}
+
+void AppendVisibleValue(std::string& out, const radius::AVP& attr) {
+  size_t start = out.size();
+  attr.AppendStringValue(out);
+  std::string_view shown = std::string_view(out).substr(start);
+  if (util::IsTerminalSafe(shown)) return;
+  std::string raw(shown);
+  out.resize(start);
+  util::AppendEscapedControl(out, raw);
+}
+
+void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::string_view name) {
+  if (const radius::AVP* a = packet.Get(name)) AppendVisibleValue(out, *a);
+}
+
+void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uint16_t port) {
+  if (!ip) return;
+  ip->AppendTo(out);
+  out += ':';
+  AppendUint(out, port);
+}
+
+}  // namespace vexlon::output

@@ -1,0 +1,135 @@
+#include "output/formatter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/packets.hpp"
+
+namespace vexlon::output::testing {
+namespace {
+
+enum class Kind { Text, JSON, CSV, Detail };
+
+// Which layout a formatter wrote, judged by its output.
+Kind LayoutOf(const std::string& out) {
+  if (out.starts_with("{\"timestamp\":")) return Kind::JSON;
+  if (out.starts_with("timestamp,code,")) return Kind::CSV;
+  if (out.find("\n\tPacket-Type = ") != std::string::npos) return Kind::Detail;
+  EXPECT_NE(out.find("  NAS="), std::string::npos) << out;
+  return Kind::Text;
+}
+
+TEST(NewFormatter, NamesInAnyCase) {
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"", Kind::Text},     {"text", Kind::Text},     {"TEXT", Kind::Text},  {"json", Kind::JSON},
+      {"JSON", Kind::JSON}, {"Json", Kind::JSON},     {"csv", Kind::CSV},    {"CSV", Kind::CSV},
+      {"detail", Kind::Detail}, {"DeTaIl", Kind::Detail},
+  };
+  auto p = PacketAt(MarchFifth());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringWriter w;
+    auto f = NewFormatter(c.name, w);
+    ASSERT_TRUE(f) << f.error().message();
+    ASSERT_TRUE((*f)->WritePacket(*p));
+    ASSERT_TRUE((*f)->Flush());
+    EXPECT_EQ(LayoutOf(w.str()), c.kind);
+  }
+}
+
+TEST(NewFormatter, UnknownNameQuotedAsWritten) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"xml", R"(unknown format "xml" (supported: text, json, csv, detail))"},
+      {"XML", R"(unknown format "XML" (supported: text, json, csv, detail))"},
+      {" json", R"(unknown format " json" (supported: text, json, csv, detail))"},
+      {"js\"on\n", R"(unknown format "js\"on\n" (supported: text, json, csv, detail))"},
+      {"texts", R"(unknown format "texts" (supported: text, json, csv, detail))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWriter w;
+    auto f = NewFormatter(c.name, w);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().message(), c.message);
+    EXPECT_TRUE(w.sizes.empty());
+    EXPECT_EQ(w.flushes, 0);
+  }
+}
+
+TEST(Formatters, WriteErrorReturnedAndNothingMoreOfThePacket) {
+  const std::string broken = "write /dev/stdout: broken pipe";
+  auto p = PacketAt(MarchFifth());
+  for (const char* name : {"text", "json", "detail"}) {
+    SCOPED_TRACE(name);
+    FailingWriter w(broken);
+    auto f = NewFormatter(name, w);
+    ASSERT_TRUE(f);
+    auto st = (*f)->WritePacket(*p);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message(), broken);
+    EXPECT_EQ(w.writes, 1);
+  }
+}
+
+TEST(Formatters, EarlierPacketsStayWrittenAfterAnError) {
+  auto p = PacketAt(MarchFifth());
+  for (const char* name : {"text", "json", "detail"}) {
+    SCOPED_TRACE(name);
+    std::string one = Render(name, *p);
+    FailingWriter w("write /dev/stdout: broken pipe", 2);
+    auto f = NewFormatter(name, w);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE((*f)->WritePacket(*p));
+    EXPECT_TRUE((*f)->WritePacket(*p));
+    EXPECT_FALSE((*f)->WritePacket(*p));
+    EXPECT_EQ(w.accepted, one + one);
+  }
+}
+
+TEST(Formatters, FlushReachesTheStream) {
+  auto p = PacketAt(MarchFifth());
+  for (const char* name : {"text", "json", "csv", "detail"}) {
+    SCOPED_TRACE(name);
+    RecordingWriter w;
+    auto f = NewFormatter(name, w);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE((*f)->WritePacket(*p));
+    ASSERT_TRUE((*f)->Flush());
+    EXPECT_EQ(w.flushes, 1);
+    EXPECT_EQ(w.out, Render(name, *p));
+  }
+}
+
+// A stream whose writes succeed but whose flush fails, as a buffered descriptor
+// does when the reader has gone away.
+class FailingFlushWriter final : public Writer {
+ public:
+  util::Status Write(std::string_view) override { return {}; }
+  util::Status Flush() override { return util::Fail("write /dev/stdout: broken pipe"); }
+};
+
+TEST(Formatters, FlushErrorOfTheStreamIsReturned) {
+  auto p = PacketAt(MarchFifth());
+  for (const char* name : {"text", "json", "csv", "detail"}) {
+    SCOPED_TRACE(name);
+    FailingFlushWriter w;
+    auto f = NewFormatter(name, w);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE((*f)->WritePacket(*p));
+    auto st = (*f)->Flush();
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message(), "write /dev/stdout: broken pipe");
+  }
+}
+
+}  // namespace
+}  // namespace vexlon::output::testing
