@@ -1,5 +1,6 @@
 // Feeds arbitrary datagrams to the decoder with the built-in dictionaries loaded:
 // every input must decode or fail cleanly, never read out of bounds.
+// Links: vexlon_radius
 #include <cstddef>
 #include <cstdint>
 

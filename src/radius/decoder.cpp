@@ -76,16 +76,22 @@ class AttributeWalker {
     if (vlen < 4) return;
     const uint32_t vendor_id = Be32(&pkt_[voff]);
     const DictVendor* vendor = dict_.LookupVendor(vendor_id);
-    const uint32_t tl = vendor ? static_cast<uint32_t>(vendor->Format.TypeLen) : 1;
-    const uint32_t ll = vendor ? static_cast<uint32_t>(vendor->Format.LenLen) : 1;
-    const uint32_t end = voff + vlen;
-    uint32_t pos = voff + 4;
+    const int tl_def = vendor ? vendor->Format.TypeLen : 1;
+    const int ll_def = vendor ? vendor->Format.LenLen : 1;
+    // A user dictionary may declare any width; a negative one describes no
+    // layout at all, and reading by it would walk backwards or never advance.
+    if (tl_def < 0 || ll_def < 0) return;
+    // 64-bit arithmetic: huge declared widths must not wrap around.
+    const size_t tl = static_cast<size_t>(tl_def);
+    const size_t ll = static_cast<size_t>(ll_def);
+    const size_t end = size_t{voff} + vlen;
+    size_t pos = voff + 4;
     while (pos < end) {
       if (pos + tl + ll > end) return;
       uint8_t sub_type = tl == 2 ? static_cast<uint8_t>(Be16(&pkt_[pos]) & 0xff) : pkt_[pos];
       // Widths other than 1 and 2 read one octet: only 0, 1 and 2 occur in practice.
-      const uint32_t type_width = (tl == 2) ? 2 : tl;
-      uint32_t sub_len;
+      const size_t type_width = tl;
+      size_t sub_len;
       if (ll == 0) {
         sub_len = end - pos;
       } else if (ll == 2) {
@@ -94,8 +100,8 @@ class AttributeWalker {
         sub_len = pkt_[pos + type_width];
       }
       if (sub_len < tl + ll || pos + sub_len > end) return;
-      const uint32_t payload = pos + tl + ll;
-      const uint32_t payload_len = pos + sub_len - payload;
+      const auto payload = static_cast<uint32_t>(pos + tl + ll);
+      const auto payload_len = static_cast<uint32_t>(sub_len - tl - ll);
       b_.BeginAttr(26, vendor_id, sub_type);
       b_.SetRawValueAt(payload, payload_len);
       const DictAttr* def = dict_.LookupAttr(vendor_id, sub_type);

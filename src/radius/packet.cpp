@@ -120,9 +120,9 @@ std::string Packet::GetString(std::string_view name) const {
 
 void PacketRef::Release() {
   if (p_ && p_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    size_t size = p_->alloc_size_;
     p_->~Packet();
-    ::operator delete(const_cast<Packet*>(p_), size, std::align_val_t(alignof(Packet)));
+    // Unsized: clang before 17 does not declare sized deallocation by default.
+    ::operator delete(const_cast<Packet*>(p_), std::align_val_t(alignof(Packet)));
   }
   p_ = nullptr;
 }

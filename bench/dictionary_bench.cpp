@@ -1,0 +1,54 @@
+// Measures what start-up pays for the dictionary: loading the twenty built-in
+// dictionary files into a new Dictionary (target: at most 5 ms), and, for
+// scale, parsing the largest of them on its own. Also the by-name lookups the
+// detail-file source and the interface use (they fold case, unlike the
+// decoder's integer-keyed lookups).
+#include <benchmark/benchmark.h>
+
+#include <spanstream>
+
+#include "radius/embedded.hpp"
+
+namespace {
+
+using namespace vexlon::radius;
+
+void BM_LoadEmbeddedDictionaries(benchmark::State& state) {
+  size_t bytes = 0;
+  for (const auto& f : EmbeddedDictionaryFiles()) bytes += f.data.size();
+  for (auto _ : state) {
+    auto dict = LoadEmbeddedDictionaries();
+    benchmark::DoNotOptimize(dict.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LoadEmbeddedDictionaries)->Unit(benchmark::kMillisecond);
+
+void BM_ParseLargestFile(benchmark::State& state) {
+  std::string_view text;
+  for (const auto& f : EmbeddedDictionaryFiles()) {
+    if (f.data.size() > text.size()) text = f.data;
+  }
+  for (auto _ : state) {
+    Dictionary dict;
+    std::ispanstream in(std::span<const char>(text.data(), text.size()));
+    auto st = dict.ParseReader(in);
+    if (!st) state.SkipWithError(st.error().message().c_str());
+    benchmark::DoNotOptimize(&dict);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseLargestFile)->Unit(benchmark::kMicrosecond);
+
+void BM_LookupByName(benchmark::State& state) {
+  auto dict = LoadEmbeddedDictionaries();
+  const char* names[] = {"User-Name", "acct-status-type", "Mikrotik-Rate-Limit", "CISCO-AVPAIR", "No-Such-Name"};
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dict->LookupAttrByName(names[i++ % std::size(names)]));
+    benchmark::DoNotOptimize(dict->LookupValueByName("Acct-Status-Type", "interim-update"));
+  }
+}
+BENCHMARK(BM_LookupByName);
+
+}  // namespace
