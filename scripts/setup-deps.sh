@@ -5,10 +5,10 @@ set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  libre2-dev libyaml-cpp-dev libfmt-dev nlohmann-json3-dev libncurses-dev
+  libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev
   tmux freeradius freeradius-utils
 )
 
