@@ -24,6 +24,7 @@ void AppendQuotedAddr(std::string& out, const util::IPAddr& ip) {
 // rather than numbers, addresses and dates as text, anything else as hex.
 void AppendAVPJSONValue(std::string& out, const radius::AVP& a) {
   using radius::AttrType;
+  if (a.ShowsReadText()) return AppendJSONString(out, a.StringVal());
   switch (a.DataType()) {
     case AttrType::String:
     case AttrType::Text:

@@ -44,8 +44,28 @@ Timestamp AVP::DateVal() const {
   return Timestamp::FromUnixLocal(value_);
 }
 
+bool AVP::ShowsReadText() const {
+  if (!FromText()) return false;
+  switch (KindOf(DataType())) {
+    case kIPv4Value:
+    case kIPv6Value:
+    case kDateValue:
+      return (bits_ & kHasValue) == 0;
+    case kIntegerValue:
+      // integer and uint32 show their number; byte, short and signed show raw
+      // octets, which a text record does not have.
+      return !IsIntegerType(DataType()) && raw_len_ == 0;
+    default:
+      return !IsStringType(DataType()) && raw_len_ == 0;
+  }
+}
+
 void AVP::AppendStringValue(std::string& out) const {
   AttrType t = DataType();
+  if (ShowsReadText()) {
+    out.append(StringVal());
+    return;
+  }
   switch (t) {
     case AttrType::String:
     case AttrType::Text:
@@ -64,8 +84,6 @@ void AVP::AppendStringValue(std::string& out) const {
       auto ip = IPAddrVal();
       if (ip) {
         ip->AppendTo(out);
-      } else if (FromText()) {
-        out.append(StringVal());
       } else {
         out += "<nil>";
       }
@@ -75,27 +93,16 @@ void AVP::AppendStringValue(std::string& out) const {
       auto ip = IPv6AddrVal();
       if (ip) {
         ip->AppendTo(out);
-      } else if (FromText()) {
-        out.append(StringVal());
       } else {
         out += "<nil>";
       }
       return;
     }
     case AttrType::Date:
-      if (FromText() && !HasTypedValue(kDateValue)) {
-        out.append(StringVal());
-      } else {
-        DateVal().AppendRFC3339(out, false);
-      }
+      DateVal().AppendRFC3339(out, false);
       return;
     default:
-      // Text records carry no wire bytes: what was read is what is shown.
-      if (FromText() && raw_len_ == 0) {
-        out.append(StringVal());
-      } else {
-        util::AppendHex0x(out, RawValue());
-      }
+      util::AppendHex0x(out, RawValue());
       return;
   }
 }

@@ -46,6 +46,9 @@ class AVP {
   bool Tagged() const { return (bits_ & kTagged) != 0; }
   // Built from text (detail files) rather than wire bytes: the text is what it shows.
   bool FromText() const { return (bits_ & kFromText) != 0; }
+  // A text-built attribute whose value was not converted to its type: every
+  // display shows the text it was read from.
+  bool ShowsReadText() const;
 
   // The display text by data type ("Start", "10.0.0.1", "0x0a0b", ...).
   std::string StringValue() const;

@@ -1,0 +1,109 @@
+#include "capture/detail_file.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "capture/detail_record.hpp"
+#include "capture/detail_tail.hpp"
+#include "capture/detail_timestamp.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace vexlon::capture {
+namespace {
+
+// The lines of the record being read, kept in one reused buffer.
+class PendingRecord {
+ public:
+  void Add(std::string_view line) {
+    spans_.emplace_back(text_.size(), line.size());
+    text_.append(line);
+  }
+  bool empty() const { return spans_.empty(); }
+  std::span<const std::string_view> Lines() {
+    views_.clear();
+    for (auto [off, len] : spans_) views_.emplace_back(text_.data() + off, len);
+    return views_;
+  }
+  void Clear() {
+    spans_.clear();
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::pair<size_t, size_t>> spans_;
+  std::vector<std::string_view> views_;
+};
+
+}  // namespace
+
+util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) {
+  TailReader reader;
+  if (auto opened = reader.Open(path_); !opened) {
+    return util::Wrap("opening detail file " + util::Quote(path_), opened.error());
+  }
+  util::log::Info("Detail file reader started", {{"path", path_}});
+  if (auto sought = reader.SeekToEnd(); !sought) {
+    util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().message()}});
+  }
+
+  DetailRecordParser parser(*decoder.Dict);
+  PendingRecord pending;
+  util::Timestamp record_time;  // of the last header seen; the zero time before the first
+  std::mutex pause_mu;
+  std::condition_variable_any pause;
+
+  // Makes the pending record into a packet and offers it to the queue; false
+  // when the run was cancelled while waiting for room.
+  auto hand_on = [&]() -> bool {
+    if (pending.empty()) return true;
+    auto packet = parser.Parse(pending.Lines(), record_time);
+    pending.Clear();
+    return !packet || queue.Push(std::move(*packet), stop);
+  };
+
+  std::string_view line;
+  util::Error error;
+  while (!stop.stop_requested()) {
+    switch (reader.Next(line, error)) {
+      case TailReader::Outcome::kLine:
+        break;
+      case TailReader::Outcome::kError:
+        return util::Wrap("reading detail file", error);
+      case TailReader::Outcome::kEndOfFile:
+        switch (reader.Recheck()) {
+          case TailReader::Change::kTruncated:
+            util::log::Info("Detail file truncated, reading from beginning", {{"path", path_}});
+            continue;
+          case TailReader::Change::kReplaced:
+            util::log::Info("Detail file replaced, reading the new file from beginning", {{"path", path_}});
+            continue;
+          case TailReader::Change::kNone:
+            break;
+        }
+        {
+          // Waits out the pause, or less when the run is cancelled.
+          std::unique_lock lock(pause_mu);
+          pause.wait_for(lock, stop, kPollInterval, [] { return false; });
+        }
+        continue;
+    }
+
+    if (isTimestampLine(line)) {
+      if (!hand_on()) return {};
+      record_time = parseDetailTimestamp(line);
+    } else if (!line.empty()) {
+      pending.Add(line);
+    } else if (!hand_on()) {
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace vexlon::capture

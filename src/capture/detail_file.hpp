@@ -1,0 +1,40 @@
+#pragma once
+// Follows a FreeRADIUS accounting detail file: reads the records the server
+// appends (a header line with the date, one "Name = value" line per attribute,
+// an empty line), makes each into a packet typed through the dictionary, and
+// hands it to the packet queue.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "capture/source.hpp"
+
+namespace vexlon::capture {
+
+class DetailFile : public Source {
+ public:
+  // How long the follower waits at the end of the file before reading again.
+  static constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+  explicit DetailFile(std::string path) : path_(std::move(path)) {}
+
+  std::string Name() const override { return "detail file " + path_; }
+  // Reads only what is appended after the start (from the beginning when the
+  // file cannot seek, such as a pipe). A truncated file is read again from its
+  // beginning; a file replaced at the path is finished, then the new one is
+  // read from its beginning. Returns success once stop is requested.
+  util::Status Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) override;
+  std::string Type() const override { return "detail"; }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Only stores the path; nothing is opened until Start.
+inline std::unique_ptr<DetailFile> NewDetailFile(std::string path) {
+  return std::make_unique<DetailFile>(std::move(path));
+}
+
+}  // namespace vexlon::capture

@@ -1,0 +1,174 @@
+#include "capture/detail_tail.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vexlon::capture {
+namespace {
+
+// The system's text for an errno value, lower-case so it reads as the tail of
+// a sentence ("open /x: no such file or directory").
+std::string ReasonText(int err) {
+  char buf[128];
+  std::string text = strerror_r(err, buf, sizeof buf);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+util::Error SystemError(std::string_view op, const std::string& path, int err) {
+  std::string message(op);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += ReasonText(err);
+  return util::Error(std::move(message), err == ENOENT ? util::ErrorKind::NotFound : util::ErrorKind::Generic);
+}
+
+int OpenForReading(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+TailReader::~TailReader() { Close(); }
+
+util::Status TailReader::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  fd_ = OpenForReading(path);
+  if (fd_ < 0) return std::unexpected(SystemError("open", path, errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    regular_ = S_ISREG(st.st_mode);
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+  return {};
+}
+
+util::Status TailReader::SeekToEnd() {
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) return std::unexpected(SystemError("seek", path_, errno));
+  position_ = static_cast<uint64_t>(end);
+  return {};
+}
+
+void TailReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  if (next_fd_ >= 0) ::close(next_fd_);
+  fd_ = next_fd_ = -1;
+  DropBuffered();
+}
+
+void TailReader::DropBuffered() {
+  begin_ = end_ = 0;
+  carry_.clear();
+  line_in_carry_ = false;
+  discarding_ = false;
+}
+
+TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error) {
+  if (line_in_carry_) {
+    carry_.clear();
+    line_in_carry_ = false;
+  }
+  for (;;) {
+    if (begin_ < end_) {
+      const char* start = buf_ + begin_;
+      size_t avail = end_ - begin_;
+      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', avail));
+      if (lf == nullptr) {
+        // The writer has not finished this line (or it spans reads): keep it.
+        if (!discarding_) {
+          carry_.append(start, avail);
+          if (carry_.size() > kMaxLineLength) {
+            carry_.clear();
+            discarding_ = true;
+          }
+        }
+        begin_ = end_;
+        continue;
+      }
+      size_t len = static_cast<size_t>(lf - start);
+      begin_ += len + 1;
+      if (discarding_) {
+        discarding_ = false;
+        continue;
+      }
+      if (carry_.empty()) {
+        line = std::string_view(start, len);
+      } else {
+        carry_.append(start, len);
+        if (carry_.size() > kMaxLineLength) {
+          carry_.clear();
+          continue;
+        }
+        line = carry_;
+        line_in_carry_ = true;
+      }
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+      return Outcome::kLine;
+    }
+
+    ssize_t n = ::read(fd_, buf_, sizeof buf_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = SystemError("read", path_, errno);
+      return Outcome::kError;
+    }
+    if (n == 0) {
+      if (next_fd_ >= 0 && SwitchToNext()) continue;
+      return Outcome::kEndOfFile;
+    }
+    position_ += static_cast<uint64_t>(n);
+    begin_ = 0;
+    end_ = static_cast<size_t>(n);
+  }
+}
+
+bool TailReader::SwitchToNext() {
+  struct stat st {};
+  if (::fstat(next_fd_, &st) != 0) {
+    ::close(next_fd_);
+    next_fd_ = -1;
+    return false;
+  }
+  ::close(fd_);
+  fd_ = next_fd_;
+  next_fd_ = -1;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  regular_ = S_ISREG(st.st_mode);
+  position_ = 0;
+  // A line the old file left unfinished is never completed.
+  DropBuffered();
+  return true;
+}
+
+TailReader::Change TailReader::Recheck() {
+  if (fd_ < 0 || !regular_) return Change::kNone;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < position_) {
+    if (::lseek(fd_, 0, SEEK_SET) == 0) {
+      position_ = 0;
+      DropBuffered();
+      return Change::kTruncated;
+    }
+  }
+  if (next_fd_ >= 0) return Change::kNone;
+  struct stat at_path {};
+  if (::stat(path_.c_str(), &at_path) != 0 || !S_ISREG(at_path.st_mode)) return Change::kNone;
+  if (at_path.st_dev == dev_ && at_path.st_ino == ino_) return Change::kNone;
+  next_fd_ = OpenForReading(path_);
+  return next_fd_ >= 0 ? Change::kReplaced : Change::kNone;
+}
+
+}  // namespace vexlon::capture

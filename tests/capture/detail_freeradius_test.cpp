@@ -1,0 +1,133 @@
+// The follower against the detail files a real FreeRADIUS 3 server writes while
+// radclient reports an accounting session to it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/detail_file.hpp"
+#include "radius/embedded.hpp"
+#include "support/accounting_session.hpp"
+#include "support/freeradius_server.hpp"
+#include "support/scoped_time_zone.hpp"
+#include "support/test_support.hpp"
+#include "util/log.hpp"
+
+namespace vexlon::capture {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One follower running on its own thread, as the capture task runs it.
+struct Follower {
+  Follower(const std::filesystem::path& path, const radius::Decoder& decoder)
+      : source(NewDetailFile(path.string())), queue(kPacketQueueCapacity) {
+    thread = std::thread([this, &decoder] { result = source->Start(stop.get_token(), decoder, queue); });
+  }
+  ~Follower() {
+    stop.request_stop();
+    thread.join();
+  }
+  std::vector<radius::PacketRef> Packets(size_t n, std::chrono::milliseconds timeout) {
+    std::vector<radius::PacketRef> out;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
+      if (auto p = queue.TryPop()) {
+        out.push_back(std::move(*p));
+      } else {
+        std::this_thread::sleep_for(5ms);
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<DetailFile> source;
+  PacketQueue queue;
+  std::stop_source stop;
+  std::optional<util::Status> result;
+  std::thread thread;
+};
+
+TEST(DetailFreeRadiusTest, FollowsTheDetailFilesOfARealServer) {
+  if (std::string missing = testing::FreeRadiusServer::MissingReason(); !missing.empty()) GTEST_SKIP() << missing;
+  testing::ScopedTimeZone utc("UTC");  // for the server's date texts and the expected display values
+  testing::TempDir dir;
+  testing::FreeRadiusServer server(dir.path());
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+
+  std::mutex log_mu;
+  int started = 0;
+  struct SinkReset {
+    ~SinkReset() { util::log::SetSink(nullptr); }
+  } sink_reset;
+  util::log::SetSink([&](std::string_view line) {
+    std::lock_guard lock(log_mu);
+    if (line.find("Detail file reader started") != std::string_view::npos) ++started;
+  });
+  auto dict = radius::LoadEmbeddedDictionaries();
+  radius::Decoder decoder(*dict);
+  {
+    // Both files exist (the warm-up request made them); the followers start at their ends.
+    Follower stock(server.StockDetailFile(), decoder);
+    Follower with_header(server.HeaderDetailFile(), decoder);
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(log_mu);
+        if (started == 2) break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(100ms);  // the position is taken right after the start line
+
+    const auto& session = testing::AccountingSession();
+    int64_t sent_from = util::Timestamp::Now().UnixSeconds();
+    for (const auto& record : session) ASSERT_TRUE(server.SendAccounting(record.RadclientInput(), error)) << error;
+    int64_t sent_until = util::Timestamp::Now().UnixSeconds();
+
+    for (Follower* follower : {&stock, &with_header}) {
+      SCOPED_TRACE(follower->source->Name());
+      auto packets = follower->Packets(session.size(), 10s);
+      ASSERT_EQ(packets.size(), session.size()) << server.Log();
+      for (size_t i = 0; i < session.size(); ++i) {
+        SCOPED_TRACE(session[i].status);
+        const radius::Packet& p = *packets[i];
+        EXPECT_EQ(p.Code(), radius::code::AccountingRequest);
+        // The server's Timestamp line: when it wrote the record.
+        EXPECT_GE(p.Time().UnixSeconds(), sent_from);
+        EXPECT_LE(p.Time().UnixSeconds(), sent_until);
+        std::vector<std::string_view> names;
+        for (const auto& a : p.Attributes()) names.push_back(a.Name());
+        std::vector<std::string_view> sent;
+        for (const auto& a : session[i].attributes) sent.push_back(a.name);
+        EXPECT_EQ(names, sent);
+        for (const auto& a : session[i].attributes) EXPECT_EQ(p.GetString(a.name), a.shown) << a.name;
+        ASSERT_NE(p.Get("Acct-Status-Type"), nullptr);
+        EXPECT_EQ(p.Get("Acct-Status-Type")->IntegerVal(), session[i].status_value);
+        EXPECT_EQ(p.Get("NAS-IP-Address")->IPAddrVal(), util::IPAddr::Parse("192.0.2.1"));
+        ASSERT_NE(p.Get("Event-Timestamp"), nullptr);
+        EXPECT_EQ(p.Get("Event-Timestamp")->DateVal().RFC3339(), p.GetString("Event-Timestamp"));
+      }
+      if (follower == &stock) {
+        EXPECT_FALSE(packets[0]->SrcIP().has_value());
+        EXPECT_EQ(packets[0]->DstPort(), 0);
+        EXPECT_EQ(packets[0]->Get("Class")->RawValue().size(), 9u);
+      } else {
+        for (const auto& p : packets) {
+          EXPECT_EQ(p->SrcIP(), util::IPAddr::Parse("127.0.0.1"));
+          EXPECT_NE(p->SrcPort(), 0);
+          EXPECT_EQ(p->DstIP(), util::IPAddr::Parse("127.0.0.1"));
+          EXPECT_EQ(p->DstPort(), server.port());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexlon::capture
