@@ -1,0 +1,105 @@
+// Filter speed where users feel it: the interactive view compiles the filter
+// input on every keystroke and matches every stored packet again, so one pass
+// over a full store (a million decoded packets of the usual mix) is the figure.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench_packets.hpp"
+#include "buffer/ring_buffer.hpp"
+#include "filter/filter.hpp"
+#include "radius/decoder.hpp"
+#include "radius/embedded.hpp"
+
+namespace {
+
+using namespace vexlon;
+
+// A full store: a million packets, far more than the caches hold, so a pass
+// pays for memory as the interactive view does.
+constexpr size_t kStoredPackets = 1000000;
+// A store small enough to stay in cache: what matching itself costs per packet.
+constexpr size_t kCachedPackets = 4096;
+
+struct Store {
+  std::unique_ptr<radius::Dictionary> dict = radius::LoadEmbeddedDictionaries();
+  buffer::RingBuffer packets;
+
+  explicit Store(size_t count) : packets(count) {
+    const auto mix = bench::PacketMix();
+    radius::Decoder decoder(*dict);
+    for (size_t i = 0; i < count; ++i) {
+      auto p = decoder.Decode(mix[i % mix.size()]);
+      if (!p) throw std::runtime_error(p.error().message());
+      packets.Add(std::move(*p));
+    }
+  }
+};
+
+const Store& Stored(size_t count) {
+  static const Store full(kStoredPackets);
+  static const Store cached(kCachedPackets);
+  return count == kStoredPackets ? full : cached;
+}
+
+// One pass over a store: the ForEach walk and a Match per packet.
+void Refilter(benchmark::State& state, const std::string& expr) {
+  const size_t count = static_cast<size_t>(state.range(0));
+  const Store& store = Stored(count);
+  auto compiled = filter::Compile(expr, store.dict.get());
+  if (!compiled) {
+    state.SkipWithError(compiled.error().message().c_str());
+    return;
+  }
+  const filter::FilterPtr f = *compiled;
+  size_t matched = 0;
+  for (auto _ : state) {
+    matched = 0;
+    store.packets.ForEach([&](size_t, const radius::PacketRef& p) {
+      matched += filter::Match(f, *p) ? 1 : 0;
+      return true;
+    });
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = static_cast<double>(matched);
+  state.counters["ns_per_packet"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(kStoredPackets)->Arg(kCachedPackets)->Unit(benchmark::kMillisecond)->MinTime(2);
+}
+
+// The walk alone, with no filter: what every pass pays before matching.
+BENCHMARK_CAPTURE(Refilter, NoFilter, std::string(""))->Apply(Sizes);
+BENCHMARK_CAPTURE(Refilter, ContainsAndType, std::string("User-Name contains \"guest\" AND packet.type == Access-Reject"))
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(Refilter, InNetwork, std::string("NAS-IP-Address in 10.0.0.0/8"))->Apply(Sizes);
+BENCHMARK_CAPTURE(Refilter, RegexPrefix, std::string("User-Name =~ /^gu/"))->Apply(Sizes);
+// Worst cases: a regex without a literal start, a case-insensitive search read
+// for every packet, and a name that is never found (every attribute scanned).
+BENCHMARK_CAPTURE(Refilter, RegexSearch, std::string("User-Name =~ /[0-9]@example/"))->Apply(Sizes);
+BENCHMARK_CAPTURE(Refilter, Contains, std::string("User-Name contains \"EXAMPLE\""))->Apply(Sizes);
+BENCHMARK_CAPTURE(Refilter, AbsentAttribute, std::string("Acct-Delay-Time == 3"))->Apply(Sizes);
+
+// A 100-character expression with a comparison of each kind but a regex.
+const std::string kHundredChars =
+    "User-Name contains \"guest\" AND NOT packet.type == Access-Reject OR NAS-IP-Address in 10.0.0.0/8 OR x";
+
+void BM_Compile(benchmark::State& state, const std::string& expr) {
+  const auto* dict = Stored(kCachedPackets).dict.get();
+  for (auto _ : state) {
+    auto f = filter::Compile(expr, dict);
+    benchmark::DoNotOptimize(f);
+  }
+  state.counters["chars"] = static_cast<double>(expr.size());
+}
+BENCHMARK_CAPTURE(BM_Compile, HundredChars, kHundredChars)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compile, HundredCharsWithRegex,
+                  std::string("User-Name =~ /^(guest|visitor)-[0-9]+@example\\.net$/ AND NAS-IP-Address in 10.0.0.0/8 "
+                              "OR Acct-Session-Time > 3600"))
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+

@@ -1,0 +1,33 @@
+#pragma once
+// Evaluation of a syntax tree against packets. The tree is turned once into a
+// tree of predicates that has done everything that does not depend on the
+// packet: attribute names resolved to the dictionary's interned names, packet
+// type names turned into a set of codes, CONTAINS needles folded, networks
+// masked, and each operator paired with its operand kind. Matching then only
+// scans attributes and compares, and never allocates.
+#include <memory>
+
+#include "filter/ast.hpp"
+#include "radius/dictionary.hpp"
+#include "radius/packet.hpp"
+
+namespace vexlon::filter {
+
+class Predicate {
+ public:
+  virtual ~Predicate() = default;
+  virtual bool Eval(const radius::Packet& packet) const = 0;
+  // Rough relative price of one Eval, used to try cheap terms of AND and OR
+  // first (evaluation has no side effects, so the order cannot change a result).
+  virtual int Cost() const = 0;
+};
+
+using PredicatePtr = std::unique_ptr<const Predicate>;
+
+// The predicate of root. Names the dictionary defines (with exactly this
+// spelling) are compared by identity first; dict may be null, and then names
+// are compared by their bytes only. The tree (whose compiled regular
+// expressions the predicate uses) and the dictionary must outlive the result.
+PredicatePtr BuildPredicate(const Node& root, const radius::Dictionary* dict);
+
+}  // namespace vexlon::filter
