@@ -37,6 +37,7 @@ class RingBuffer {
   // A walk copies slots in small batches under the read lock and visits them
   // outside it, so the writer never waits for more than one batch copy.
   static constexpr size_t kBatch = 256;
+  static constexpr size_t kPrefetchAhead = 8;
 
   std::vector<PacketRef> packets_;
   const size_t size_;
@@ -56,11 +57,31 @@ void RingBuffer::ForEach(Visitor&& visit) const {
     const int64_t stop = std::min<int64_t>(total, n + static_cast<int64_t>(kBatch));
     size_t got = 0;
     {
+      // One division per batch: the slot index then just steps and wraps.
+      size_t slot = static_cast<size_t>(n % cap);
       std::shared_lock lock(mu_);
-      for (int64_t i = n; i < stop; ++i) batch[got++] = packets_[static_cast<size_t>(i % cap)];
+      // Taking a reference writes to the packet: fetch packets ahead of that,
+      // so the walk is not bound by one memory miss per packet.
+      size_t ahead = slot;
+      for (size_t k = 0; k < kPrefetchAhead; ++k) {
+        if (++ahead == size_) ahead = 0;
+      }
+      for (int64_t i = n; i < stop; ++i) {
+        if (const auto* p = packets_[ahead].get()) __builtin_prefetch(p, 1);
+        if (++ahead == size_) ahead = 0;
+        batch[got++] = packets_[slot];
+        if (++slot == size_) slot = 0;
+      }
     }
     n = stop;
     for (size_t i = 0; i < got; ++i) {
+      // Visitors read the packet's header and first attributes.
+      if (i + kPrefetchAhead < got && batch[i + kPrefetchAhead]) {
+        const auto* ahead = reinterpret_cast<const char*>(batch[i + kPrefetchAhead].get());
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
+        __builtin_prefetch(ahead + 192);
+      }
       if (!batch[i]) continue;  // a slot still being filled
       if (!visit(position, static_cast<const PacketRef&>(batch[i]))) return;
       ++position;
