@@ -43,6 +43,7 @@ std::string_view Spilled(const radius::AVP& avp) {
 }  // namespace
 
 std::string_view DisplayText(const radius::AVP& avp, TextBuffer& buf) {
+  if (avp.ShowsReadText()) return avp.StringVal();
   switch (avp.DataType()) {
     case AttrType::String:
     case AttrType::Text:
@@ -56,14 +57,12 @@ std::string_view DisplayText(const radius::AVP& avp, TextBuffer& buf) {
     case AttrType::IPv6Addr: {
       auto ip = radius::IsIPv4Type(avp.DataType()) ? avp.IPAddrVal() : avp.IPv6AddrVal();
       if (ip) return AddressText(*ip, buf);
-      if (avp.FromText()) return avp.StringVal();
       return "<nil>";
     }
     case AttrType::Date:
       return Spilled(avp);
     default: {
       auto raw = avp.RawValue();
-      if (avp.FromText() && raw.empty()) return avp.StringVal();
       if (2 + 2 * raw.size() > sizeof buf.chars) return Spilled(avp);
       static constexpr char kHex[] = "0123456789abcdef";
       char* p = buf.chars;
