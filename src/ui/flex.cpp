@@ -1,0 +1,62 @@
+#include "ui/flex.hpp"
+
+#include <algorithm>
+
+namespace vexlon::ui {
+
+void Flex::add_item(std::shared_ptr<Widget> item, int fixed_size, int proportion, bool focus) {
+  items_.push_back({std::move(item), std::max(fixed_size, 0), std::max(proportion, 0), focus});
+}
+
+std::shared_ptr<Widget> Flex::focus_target() {
+  for (auto& item : items_) {
+    if (item.focus && item.widget) return item.widget->focus_target();
+  }
+  return shared_from_this();
+}
+
+void Flex::visible_children(std::vector<Widget*>& out) const {
+  for (const auto& item : items_) {
+    if (item.widget) out.push_back(item.widget.get());
+  }
+}
+
+// Each proportional item's share is rounded down and the remainder passed on to
+// the items after it, so the sizes always add up to the space there is.
+std::vector<int> Flex::sizes_for(int total) const {
+  std::vector<int> sizes(items_.size(), 0);
+  int left = total;
+  int shares = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].fixed_size > 0) {
+      sizes[i] = std::min(items_[i].fixed_size, std::max(left, 0));
+      left -= sizes[i];
+    } else {
+      shares += items_[i].proportion;
+    }
+  }
+  left = std::max(left, 0);
+  for (size_t i = 0; i < items_.size() && shares > 0; ++i) {
+    if (items_[i].fixed_size > 0 || items_[i].proportion == 0) continue;
+    int size = left * items_[i].proportion / shares;
+    sizes[i] = size;
+    left -= size;
+    shares -= items_[i].proportion;
+  }
+  return sizes;
+}
+
+void Flex::draw_content(Region& inner) {
+  bool vertical = direction_ == Direction::Vertical;
+  std::vector<int> sizes = sizes_for(vertical ? inner.height() : inner.width());
+  int at = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].widget && sizes[i] > 0) {
+      Region r = vertical ? inner.sub(0, at, inner.width(), sizes[i]) : inner.sub(at, 0, sizes[i], inner.height());
+      items_[i].widget->draw(r);
+    }
+    at += sizes[i];
+  }
+}
+
+}  // namespace vexlon::ui

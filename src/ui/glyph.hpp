@@ -1,0 +1,37 @@
+#pragma once
+// Text turned into what the screen will show: one glyph per terminal character,
+// each with its width and style. Owns the rule that no byte of any text reaches
+// the terminal as a control character.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ui/style.hpp"
+
+namespace vexlon::ui {
+
+struct Glyph {
+  char32_t ch = U' ';
+  uint8_t width = 1;  // 1 or 2; 0 only for the line-break glyph
+  Style style;
+  friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+inline constexpr char32_t kLineBreak = U'\n';
+
+// Appends the glyphs that show text in the given style. Printable characters
+// stay themselves. Control characters (C0, DEL, C1) and invalid UTF-8 bytes are
+// shown by the same visible escapes the program's text output uses (\t, \n,
+// \x1b, \u0085...), other non-printable code points as \uXXXX; zero-width
+// characters (combining marks, format and bidirectional controls) are dropped.
+// With keep_line_breaks, '\n' becomes a line-break glyph (width 0) instead.
+void append_glyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks = false);
+std::vector<Glyph> to_glyphs(std::string_view text, Style style = {});
+
+// Sum of the glyphs' widths.
+int glyphs_width(std::span<const Glyph> glyphs);
+// Display width of plain text as append_glyphs would show it.
+int text_width(std::string_view text);
+
+}  // namespace vexlon::ui

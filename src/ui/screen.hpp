@@ -1,0 +1,44 @@
+#pragma once
+// What the Application needs of a screen: take it over and give it back, report
+// key presses and size changes through file descriptors it can poll, and show
+// canvases. TerminalScreen is the real one; MemoryScreen stands in for it where
+// no terminal exists.
+#include <vector>
+
+#include "ui/canvas.hpp"
+#include "ui/key.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::ui {
+
+struct ScreenEvent {
+  enum class Kind : uint8_t { Key, Resize };
+  Kind kind = Kind::Key;
+  Key key;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Takes the screen over; the Application calls stop() on every way out.
+  virtual util::Status start() = 0;
+  // Gives the screen back as it was. Safe to call twice.
+  virtual void stop() = 0;
+  virtual Size size() const = 0;
+  // Descriptors that become readable when events may be waiting.
+  virtual std::vector<int> event_fds() const = 0;
+  // Appends the events waiting, without blocking; an error means the screen is
+  // gone (a closed terminal) and ends the loop.
+  virtual util::Status read_events(std::vector<ScreenEvent>& out) = 0;
+  // Shows the canvas; with full_repaint the whole screen is rewritten, not only
+  // what changed since the last call.
+  virtual void show(const Canvas& canvas, bool full_repaint) = 0;
+};
+
+}  // namespace vexlon::ui

@@ -1,0 +1,213 @@
+#include "ui/table.hpp"
+
+#include <algorithm>
+
+#include "ui/markup.hpp"
+
+namespace vexlon::ui {
+
+bool Table::row_selectable(int row) const {
+  if (!source_ || row < 0 || row >= source_->row_count()) return false;
+  int columns = source_->column_count();
+  for (int c = 0; c < columns; ++c) {
+    if (source_->get_cell(row, c, scratch_) && scratch_.selectable) return true;
+  }
+  return false;
+}
+
+// The first selectable row from `from` on in direction step, or -1.
+int Table::find_selectable(int from, int step) const {
+  int n = row_count();
+  for (int r = from; r >= 0 && r < n; r += step) {
+    if (row_selectable(r)) return r;
+  }
+  return -1;
+}
+
+// Puts the selection on a selectable row without reporting it: the highlight
+// rests on the first selectable row at or after the selected one, so a table
+// whose header cannot be selected shows its first data row selected.
+void Table::normalize_selection() {
+  int n = row_count();
+  if (!selectable_ || n == 0) return;
+  // A selection the rows shrank away from is brought back into view.
+  if (selected_row_ >= n) reveal_ = true;
+  int row = std::clamp(selected_row_, 0, n - 1);
+  if (!row_selectable(row)) {
+    int down = find_selectable(row + 1, 1);
+    int found = down >= 0 ? down : find_selectable(row - 1, -1);
+    if (found >= 0) row = found;
+  }
+  selected_row_ = row;
+}
+
+int Table::selected_row() {
+  normalize_selection();
+  return selected_row_;
+}
+
+void Table::move_selection(int row) {
+  reveal_ = true;
+  if (row == selected_row_) return;
+  selected_row_ = row;
+  if (changed_) changed_(row, 0);
+}
+
+void Table::select(int row) { move_selection(std::max(row, 0)); }
+
+bool Table::handle_key(const Key& key) {
+  int n = row_count();
+  if (!selectable_) {
+    switch (key.code) {
+      case KeyCode::Up:
+        offset_ -= 1;
+        break;
+      case KeyCode::Down:
+        offset_ += 1;
+        break;
+      case KeyCode::PageUp:
+        offset_ -= page_;
+        break;
+      case KeyCode::PageDown:
+        offset_ += page_;
+        break;
+      case KeyCode::Home:
+        scroll_to_beginning();
+        break;
+      case KeyCode::End:
+        scroll_to_end();
+        break;
+      default:
+        return false;
+    }
+    offset_ = std::max(offset_, 0);
+    return true;
+  }
+  normalize_selection();
+  int row = selected_row_;
+  auto nearest = [&](int target, int step) {
+    int found = find_selectable(target, step);
+    return found >= 0 ? found : find_selectable(target - step, -step);
+  };
+  switch (key.code) {
+    case KeyCode::Up:
+      row = find_selectable(row - 1, -1);
+      break;
+    case KeyCode::Down:
+      row = find_selectable(row + 1, 1);
+      break;
+    case KeyCode::PageUp:
+      row = nearest(std::max(row - page_, 0), -1);
+      offset_ = std::max(offset_ - page_, 0);
+      break;
+    case KeyCode::PageDown:
+      row = nearest(std::min(row + page_, n - 1), 1);
+      offset_ += page_;
+      break;
+    case KeyCode::Home:
+      row = find_selectable(0, 1);
+      scroll_to_beginning();
+      break;
+    case KeyCode::End:
+      row = find_selectable(n - 1, -1);
+      break;
+    case KeyCode::Enter:
+      if (selected_ && row_selectable(row)) selected_(row, 0);
+      return true;
+    default:
+      return false;
+  }
+  if (row >= 0) move_selection(row);
+  return true;
+}
+
+// Every column as wide as its widest cell in view; what is left over goes to
+// the columns in proportion to their expansion, each share rounded down and the
+// remainder passed on to the columns after it, so the shares add up exactly.
+void Table::layout_columns(int width, int columns) {
+  int used = 0;
+  int total_expansion = 0;
+  for (int c = 0; c < columns; ++c) {
+    used += widths_[static_cast<size_t>(c)];
+    total_expansion += expansions_[static_cast<size_t>(c)];
+  }
+  used += gap_ * std::max(columns - 1, 0);
+  int left = width - used;
+  if (left <= 0 || total_expansion <= 0) return;
+  for (int c = 0; c < columns && total_expansion > 0; ++c) {
+    int e = expansions_[static_cast<size_t>(c)];
+    if (e <= 0) continue;
+    int share = left * e / total_expansion;
+    widths_[static_cast<size_t>(c)] += share;
+    left -= share;
+    total_expansion -= e;
+  }
+}
+
+void Table::draw_content(Region& inner) {
+  int n = row_count();
+  int columns = source_ ? source_->column_count() : 0;
+  int height = inner.height();
+  int fixed = std::min({fixed_rows_, n, height});
+  int visible = std::max(height - fixed, 0);
+  page_ = std::max(visible, 1);
+
+  normalize_selection();
+  if (reveal_ && selectable_ && selected_row_ >= fixed_rows_) {
+    if (selected_row_ < offset_) offset_ = selected_row_;
+    if (selected_row_ >= offset_ + visible) offset_ = selected_row_ - visible + 1;
+  }
+  reveal_ = false;
+  if (to_end_) {
+    offset_ = n - visible;
+    to_end_ = false;
+  }
+  offset_ = std::clamp(offset_, fixed_rows_, std::max(fixed_rows_, n - visible));
+
+  rows_in_view_.clear();
+  for (int r = 0; r < fixed; ++r) rows_in_view_.push_back(r);
+  for (int r = offset_; r < n && r < offset_ + visible; ++r) rows_in_view_.push_back(r);
+
+  size_t slots = rows_in_view_.size() * static_cast<size_t>(columns);
+  if (glyphs_.size() < slots) glyphs_.resize(slots);
+  if (aligns_.size() < slots) aligns_.resize(slots);
+  widths_.assign(static_cast<size_t>(columns), 0);
+  expansions_.assign(static_cast<size_t>(columns), 0);
+  Style base = base_style();
+  for (size_t i = 0; i < rows_in_view_.size(); ++i) {
+    for (int c = 0; c < columns; ++c) {
+      size_t slot = i * static_cast<size_t>(columns) + static_cast<size_t>(c);
+      auto& glyphs = glyphs_[slot];
+      glyphs.clear();
+      aligns_[slot] = Align::Left;
+      if (!source_->get_cell(rows_in_view_[i], c, scratch_)) continue;
+      Style style{scratch_.color.is_default() ? base.fg : scratch_.color, base.bg, scratch_.attrs};
+      append_markup(glyphs, scratch_.text, style);
+      aligns_[slot] = scratch_.align;
+      widths_[static_cast<size_t>(c)] = std::max(widths_[static_cast<size_t>(c)], glyphs_width(glyphs));
+      expansions_[static_cast<size_t>(c)] = std::max(expansions_[static_cast<size_t>(c)], scratch_.expansion);
+    }
+  }
+  layout_columns(inner.width(), columns);
+
+  int row_width = gap_ * std::max(columns - 1, 0);
+  for (int w : widths_) row_width += w;
+  bool highlight = selectable_ && row_selectable(selected_row_);
+  for (size_t i = 0; i < rows_in_view_.size(); ++i) {
+    int y = static_cast<int>(i);
+    int x = 0;
+    for (int c = 0; c < columns; ++c) {
+      size_t slot = i * static_cast<size_t>(columns) + static_cast<size_t>(c);
+      int w = widths_[static_cast<size_t>(c)];
+      const auto& glyphs = glyphs_[slot];
+      int text = glyphs_width(glyphs);
+      int pad = aligns_[slot] == Align::Right ? w - text : aligns_[slot] == Align::Center ? (w - text) / 2 : 0;
+      Region cell = inner.sub(x, y, w, 1);
+      cell.print(pad, 0, glyphs);
+      x += w + gap_;
+    }
+    if (highlight && rows_in_view_[i] == selected_row_) inner.recolor(0, y, row_width, selected_fg_, selected_bg_);
+  }
+}
+
+}  // namespace vexlon::ui

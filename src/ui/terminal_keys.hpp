@@ -1,0 +1,16 @@
+#pragma once
+// How the terminal's keys become Keys: the codes ncurses reports, and the key
+// sequences xterm, tmux, screen and rxvt send that their terminfo entries do not
+// always list (Home and End above all), so the same keys work under each.
+#include <optional>
+
+#include "ui/key.hpp"
+
+namespace vexlon::ui::terminal_keys {
+
+// Teaches the running ncurses screen the extra sequences it does not know yet.
+void define_extra_keys();
+// The Key for an ncurses key code; nullopt for codes the interface has no use for.
+std::optional<Key> from_curses(int code);
+
+}  // namespace vexlon::ui::terminal_keys

@@ -1,0 +1,96 @@
+#include "ui/terminal_restore.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexlon::ui::terminal_restore {
+namespace {
+
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array kStopSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// Everything the handler reads is plain static data written before it is armed.
+int g_tty_fd = -1;
+termios g_modes{};
+char g_reset[512];
+size_t g_reset_len = 0;
+std::atomic<bool> g_armed{false};
+struct sigaction g_previous[65];
+bool g_installed[65];
+
+void write_all(int fd, const char* data, size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, data, len);
+    if (n <= 0) return;
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+void on_signal(int sig, siginfo_t* info, void*) {
+  restore_now();
+  ::sigaction(sig, &g_previous[sig], nullptr);
+  // A fault returns to the faulting instruction, which now meets the previous
+  // handling; a sent signal is sent again.
+  bool fault = info != nullptr && info->si_code > 0 && sig != SIGABRT &&
+               std::find(kStopSignals.begin(), kStopSignals.end(), sig) == kStopSignals.end();
+  if (!fault) ::raise(sig);
+}
+
+void install_one(int sig) {
+  struct sigaction action {};
+  action.sa_sigaction = on_signal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  g_installed[sig] = ::sigaction(sig, &action, &g_previous[sig]) == 0;
+}
+
+void at_exit() { restore_now(); }
+
+}  // namespace
+
+void install(int tty_fd, const termios& saved_modes) {
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(at_exit) == 0;
+  g_tty_fd = tty_fd;
+  g_modes = saved_modes;
+  g_reset_len = 0;
+  for (int sig : kCrashSignals) install_one(sig);
+  for (int sig : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
+      install_one(sig);
+    }
+  }
+  g_armed.store(true);
+}
+
+void set_reset_sequence(std::string_view sequence) {
+  g_armed.store(false);
+  g_reset_len = std::min(sequence.size(), sizeof g_reset);
+  std::memcpy(g_reset, sequence.data(), g_reset_len);
+  g_armed.store(true);
+}
+
+void uninstall() {
+  g_armed.store(false);
+  for (size_t sig = 0; sig < std::size(g_installed); ++sig) {
+    if (!g_installed[sig]) continue;
+    ::sigaction(static_cast<int>(sig), &g_previous[sig], nullptr);
+    g_installed[sig] = false;
+  }
+}
+
+void restore_now() noexcept {
+  if (!g_armed.exchange(false)) return;
+  if (g_reset_len > 0) write_all(g_tty_fd, g_reset, g_reset_len);
+  ::tcsetattr(g_tty_fd, TCSANOW, &g_modes);
+}
+
+}  // namespace vexlon::ui::terminal_restore

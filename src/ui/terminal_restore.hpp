@@ -1,0 +1,26 @@
+#pragma once
+// Gives the terminal back if the process dies while the interface owns it: a
+// crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), exit() from anywhere,
+// or a SIGTERM, SIGINT, SIGHUP or SIGQUIT that nobody else handles. Whoever
+// handles those signals themselves (the program's own shutdown) keeps them, and
+// the interface's normal way out restores the terminal.
+#include <termios.h>
+
+#include <string_view>
+
+namespace vexlon::ui::terminal_restore {
+
+// Installs the handlers. Call before ncurses starts, so it leaves the signals to
+// us; then the terminal's modes are those found at this point.
+void install(int tty_fd, const termios& saved_modes);
+// The terminal's own reset sequence (leave the alternate screen, show the
+// cursor, plain attributes), known once ncurses has read the terminal's
+// description.
+void set_reset_sequence(std::string_view sequence);
+// Puts back the handlers found by install(); the terminal is being restored the
+// normal way.
+void uninstall();
+// Writes the reset sequence and restores the saved modes, once. Async-signal-safe.
+void restore_now() noexcept;
+
+}  // namespace vexlon::ui::terminal_restore

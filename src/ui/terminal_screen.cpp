@@ -1,0 +1,299 @@
+#include "ui/terminal_screen.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/terminal_keys.hpp"
+#include "ui/terminal_restore.hpp"
+
+// Last: curses.h defines macros (clear, move, refresh...) that would clash with
+// the standard headers.
+#include <curses.h>
+
+namespace vexlon::ui {
+namespace {
+
+const WakePipe* g_winch_pipe = nullptr;
+struct sigaction g_previous_winch;
+
+void on_winch(int) {
+  if (g_winch_pipe != nullptr) g_winch_pipe->wake();
+}
+
+// ncursesw writes UTF-8 only when the locale's character set is UTF-8; fall back
+// to C.UTF-8 when the environment names none, since every terminal we serve is.
+void ensure_utf8_locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::string capability(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+attr_t curses_attrs(uint8_t attrs) {
+  attr_t a = A_NORMAL;
+  if (attrs & AttrBold) a |= A_BOLD;
+  if (attrs & AttrDim) a |= A_DIM;
+  if (attrs & AttrItalic) a |= A_ITALIC;
+  if (attrs & AttrUnderline) a |= A_UNDERLINE;
+  if (attrs & AttrReverse) a |= A_REVERSE;
+  return a;
+}
+
+}  // namespace
+
+TerminalScreen::~TerminalScreen() { stop(); }
+
+util::Status TerminalScreen::start() {
+  if (started_) return {};
+  if (!winch_.ok()) return util::Fail("creating the signal pipe failed");
+  ensure_utf8_locale();
+  tty_fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty_fd_ < 0) return util::Fail(std::string("opening the terminal: ") + std::strerror(errno));
+  ::tcgetattr(tty_fd_, &saved_modes_);
+  int out_fd = ::fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0);
+  in_ = ::fdopen(tty_fd_, "r");
+  out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
+  if (in_ == nullptr || out_ == nullptr) {
+    stop();
+    return util::Fail("opening the terminal: cannot open streams");
+  }
+
+  // Our handlers go in before ncurses starts, so it installs none of its own.
+  terminal_restore::install(tty_fd_, saved_modes_);
+  g_winch_pipe = &winch_;
+  struct sigaction winch {};
+  winch.sa_handler = on_winch;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  ::sigaction(SIGWINCH, &winch, &g_previous_winch);
+  started_ = true;
+
+  screen_ = newterm(nullptr, out_, in_);
+  if (screen_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    stop();
+    return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
+  }
+  set_term(screen_);
+  terminal_restore::set_reset_sequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                                       capability("rmcup"));
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  // Escape must act at once: wait only as long as an escape sequence takes to
+  // arrive, not the default second.
+  set_escdelay(25);
+  curs_set(0);
+  cursor_visible_ = false;
+  terminal_keys::define_extra_keys();
+  if (has_colors()) {
+    start_color();
+    default_colors_ = use_default_colors() == OK;
+    colors_ = COLORS;
+    direct_color_ = tigetflag("RGB") > 0 || COLORS >= 0x1000000;
+  }
+  last_ = Canvas();
+  pairs_.clear();
+  return {};
+}
+
+void TerminalScreen::stop() {
+  if (screen_ != nullptr) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  if (started_) {
+    ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    g_winch_pipe = nullptr;
+    terminal_restore::uninstall();
+    ::tcsetattr(tty_fd_, TCSANOW, &saved_modes_);
+    started_ = false;
+  }
+  if (out_ != nullptr) std::fclose(out_);
+  if (in_ != nullptr) {
+    std::fclose(in_);  // closes tty_fd_
+  } else if (tty_fd_ >= 0) {
+    ::close(tty_fd_);
+  }
+  out_ = nullptr;
+  in_ = nullptr;
+  tty_fd_ = -1;
+}
+
+Size TerminalScreen::size() const {
+  if (screen_ == nullptr) return {};
+  int h = 0, w = 0;
+  getmaxyx(stdscr, h, w);
+  return {w, h};
+}
+
+std::vector<int> TerminalScreen::event_fds() const { return {tty_fd_, winch_.read_fd()}; }
+
+util::Status TerminalScreen::read_events(std::vector<ScreenEvent>& out) {
+  if (screen_ == nullptr) return util::Fail("the terminal is not in use");
+  pollfd p{tty_fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    return util::Fail("the terminal was closed");
+  }
+  bool resized = false;
+  if (winch_.drain()) {
+    winsize ws{};
+    if (::ioctl(tty_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resizeterm(ws.ws_row, ws.ws_col);
+    }
+    resized = true;
+  }
+  std::vector<ScreenEvent> keys;
+  read_keys(keys);
+  // ncurses reports a resize it learnt of as a key too; one event is enough.
+  for (const ScreenEvent& e : keys) {
+    if (e.kind == ScreenEvent::Kind::Resize) {
+      resized = true;
+    } else {
+      out.push_back(e);
+    }
+  }
+  if (resized) out.push_back({ScreenEvent::Kind::Resize, {}});
+  return {};
+}
+
+void TerminalScreen::read_keys(std::vector<ScreenEvent>& out) {
+  bool escape_pending = false;
+  auto flush_escape = [&] {
+    if (escape_pending) out.push_back({ScreenEvent::Kind::Key, Key(KeyCode::Escape)});
+    escape_pending = false;
+  };
+  for (;;) {
+    wint_t ch = 0;
+    int r = wget_wch(stdscr, &ch);
+    if (r == ERR) break;
+    if (r == KEY_CODE_YES) {
+      flush_escape();
+      if (ch == KEY_RESIZE) {
+        out.push_back({ScreenEvent::Kind::Resize, {}});
+      } else if (auto key = terminal_keys::from_curses(static_cast<int>(ch))) {
+        out.push_back({ScreenEvent::Kind::Key, *key});
+      }
+      continue;
+    }
+    Key key = key_from_char(static_cast<char32_t>(ch));
+    // Escape directly followed by a character (in the same read) is Alt with it.
+    if (escape_pending && key.code == KeyCode::Rune) {
+      key.alt = true;
+      escape_pending = false;
+      out.push_back({ScreenEvent::Kind::Key, key});
+      continue;
+    }
+    flush_escape();
+    if (key.code == KeyCode::Escape) {
+      escape_pending = true;
+      continue;
+    }
+    out.push_back({ScreenEvent::Kind::Key, key});
+  }
+  flush_escape();
+}
+
+int TerminalScreen::curses_color(Color c) const {
+  switch (c.kind()) {
+    case Color::Kind::Default:
+      return -1;
+    case Color::Kind::Palette:
+      if (direct_color_) return c.value() < 8 ? static_cast<int>(c.value()) : static_cast<int>(*c.to_rgb());
+      if (static_cast<int>(c.value()) < colors_) return static_cast<int>(c.value());
+      return nearest_palette_index(c, colors_ >= 16 ? 16 : 8);
+    case Color::Kind::Rgb:
+      if (direct_color_) return static_cast<int>(c.value());
+      return nearest_palette_index(c, colors_ >= 256 ? 256 : colors_ >= 16 ? 16 : 8);
+  }
+  return -1;
+}
+
+int TerminalScreen::color_pair(Color fg, Color bg) {
+  if (colors_ <= 0) return 0;
+  auto bits = [](Color c) { return (uint64_t{static_cast<uint8_t>(c.kind())} << 24) | c.value(); };
+  uint64_t key = (bits(fg) << 32) | bits(bg);
+  if (auto it = pairs_.find(key); it != pairs_.end()) return it->second;
+  int f = curses_color(fg);
+  int b = curses_color(bg);
+  if (!default_colors_) {
+    if (f < 0) f = COLOR_WHITE;
+    if (b < 0) b = COLOR_BLACK;
+  }
+  int pair = alloc_pair(f, b);
+  if (pair < 0) pair = 0;
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+void TerminalScreen::show(const Canvas& canvas, bool full_repaint) {
+  if (screen_ == nullptr) return;
+  Size s = size();
+  int w = std::min(s.width, canvas.width());
+  int h = std::min(s.height, canvas.height());
+  bool everything = full_repaint || last_.width() != canvas.width() || last_.height() != canvas.height();
+  // Neighbouring cells mostly share their colours: look the pair up once per change.
+  Color pair_fg;
+  Color pair_bg;
+  int pair = color_pair(pair_fg, pair_bg);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Cell& cell = canvas.at(x, y);
+      if (cell.width == 0) continue;
+      if (!everything && cell == last_.at(x, y)) continue;
+      wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+      // Nothing drawn may act on the terminal: a control character put on the
+      // canvas directly goes out as a replacement. So does a character whose
+      // width the C library sees otherwise than our tables (another locale),
+      // which would shift the rest of the line.
+      if (cell.ch < 0x20 || (cell.ch >= 0x7f && cell.ch < 0xa0)) {
+        text[0] = L'\uFFFD';
+      } else if (cell.ch >= 0x7f && ::wcwidth(text[0]) != cell.width) {
+        text[0] = cell.width == 2 ? L'\uFF1F' : L'?';
+      }
+      if (cell.style.fg != pair_fg || cell.style.bg != pair_bg) {
+        pair = color_pair(cell.style.fg, cell.style.bg);
+        pair_fg = cell.style.fg;
+        pair_bg = cell.style.bg;
+      }
+      cchar_t cc;
+      setcchar(&cc, text, curses_attrs(cell.style.attrs), 0, &pair);
+      mvwadd_wch(stdscr, y, x, &cc);
+    }
+  }
+  last_ = canvas;
+  if (full_repaint) clearok(curscr, TRUE);
+  auto cursor = canvas.cursor();
+  bool want_cursor = cursor && cursor->x < w && cursor->y < h;
+  if (want_cursor != cursor_visible_) {
+    curs_set(want_cursor ? 1 : 0);
+    cursor_visible_ = want_cursor;
+  }
+  if (want_cursor) wmove(stdscr, cursor->y, cursor->x);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+}  // namespace vexlon::ui

@@ -1,0 +1,59 @@
+#pragma once
+// The real screen: the controlling terminal driven through ncursesw. Owns taking
+// the terminal over (raw keys, no echo, alternate screen, 25 ms Escape delay),
+// reading keys under xterm, tmux and screen alike, following size changes
+// (SIGWINCH), copying canvases out with wide characters and the best colours the
+// terminal has, and giving the terminal back on every way out.
+#include <termios.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "ui/screen.hpp"
+#include "ui/wake_pipe.hpp"
+
+// ncurses' SCREEN, kept out of this header so its macros stay out of widget code.
+struct screen;
+
+namespace vexlon::ui {
+
+class TerminalScreen : public Screen {
+ public:
+  // device is the terminal to take over: the controlling terminal unless told
+  // otherwise (a pseudo-terminal in benchmarks).
+  explicit TerminalScreen(std::string device = "/dev/tty") : device_(std::move(device)) {}
+  ~TerminalScreen() override;
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  util::Status start() override;
+  void stop() override;
+  Size size() const override;
+  std::vector<int> event_fds() const override;
+  util::Status read_events(std::vector<ScreenEvent>& out) override;
+  void show(const Canvas& canvas, bool full_repaint) override;
+
+ private:
+  void read_keys(std::vector<ScreenEvent>& out);
+  int curses_color(Color c) const;
+  int color_pair(Color fg, Color bg);
+
+  std::string device_;
+  bool started_ = false;
+  int tty_fd_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  ::screen* screen_ = nullptr;
+  termios saved_modes_{};
+  WakePipe winch_;
+  int colors_ = 0;
+  bool direct_color_ = false;
+  bool default_colors_ = false;
+  bool cursor_visible_ = false;
+  Canvas last_;
+  std::unordered_map<uint64_t, int> pairs_;
+};
+
+}  // namespace vexlon::ui

@@ -1,0 +1,120 @@
+#include "ui/text_view.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "ui/markup.hpp"
+
+namespace vexlon::ui {
+
+void TextView::set_text(std::string text) {
+  text_ = std::move(text);
+  parsed_ = false;
+}
+
+void TextView::set_markup(bool on) {
+  if (markup_ != on) parsed_ = false;
+  markup_ = on;
+}
+
+void TextView::set_wrap(bool on) {
+  if (wrap_ != on) rows_width_ = -1;
+  wrap_ = on;
+}
+
+void TextView::layout(int width) {
+  Style base = base_style();
+  if (!parsed_ || base != parsed_base_) {
+    std::vector<Glyph> glyphs;
+    if (markup_) {
+      append_markup(glyphs, text_, base, true);
+    } else {
+      append_glyphs(glyphs, text_, base, true);
+    }
+    lines_.assign(1, {});
+    for (const Glyph& g : glyphs) {
+      if (g.width == 0) {
+        lines_.emplace_back();
+      } else {
+        lines_.back().push_back(g);
+      }
+    }
+    // A final line end closes the last line rather than opening an empty one.
+    if (lines_.size() > 1 && lines_.back().empty()) lines_.pop_back();
+    if (text_.empty()) lines_.clear();
+    parsed_ = true;
+    parsed_base_ = base;
+    rows_width_ = -1;
+  }
+  if (rows_width_ == width) return;
+  rows_width_ = width;
+  rows_.clear();
+  for (int l = 0; l < static_cast<int>(lines_.size()); ++l) {
+    const auto& line = lines_[static_cast<size_t>(l)];
+    int n = static_cast<int>(line.size());
+    if (!wrap_ || width <= 0) {
+      rows_.push_back({l, 0, n});
+      continue;
+    }
+    int begin = 0;
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+      int w = line[static_cast<size_t>(i)].width;
+      if (used + w > width && i > begin) {
+        rows_.push_back({l, begin, i});
+        begin = i;
+        used = 0;
+      }
+      used += w;
+    }
+    rows_.push_back({l, begin, n});
+  }
+}
+
+void TextView::draw_content(Region& inner) {
+  layout(inner.width());
+  page_ = std::max(1, inner.height());
+  int max_offset = std::max(0, static_cast<int>(rows_.size()) - inner.height());
+  offset_ = std::clamp(offset_, 0, max_offset);
+  for (int y = 0; y < inner.height(); ++y) {
+    size_t r = static_cast<size_t>(offset_ + y);
+    if (r >= rows_.size()) break;
+    const Row& row = rows_[r];
+    const auto& line = lines_[static_cast<size_t>(row.line)];
+    inner.print(
+        0, y,
+        std::span<const Glyph>(line).subspan(static_cast<size_t>(row.begin), static_cast<size_t>(row.end - row.begin)));
+  }
+}
+
+bool TextView::handle_key(const Key& key) {
+  if (!scrollable_) return false;
+  int max_offset = std::max(0, static_cast<int>(rows_.size()) - page_);
+  int offset = std::min(offset_, max_offset);
+  switch (key.code) {
+    case KeyCode::Up:
+      offset -= 1;
+      break;
+    case KeyCode::Down:
+      offset += 1;
+      break;
+    case KeyCode::PageUp:
+      offset -= page_;
+      break;
+    case KeyCode::PageDown:
+      offset += page_;
+      break;
+    case KeyCode::Home:
+      offset = 0;
+      break;
+    case KeyCode::End:
+      offset = max_offset;
+      break;
+    default:
+      return false;
+  }
+  offset_ = std::clamp(offset, 0, max_offset);
+  return true;
+}
+
+}  // namespace vexlon::ui

@@ -1,0 +1,60 @@
+#pragma once
+// A scrollable block of text: markup optional, long lines wrapped at the edge
+// at any character (not at word boundaries) or cut off.
+#include <string>
+#include <vector>
+
+#include "ui/widget.hpp"
+
+namespace vexlon::ui {
+
+class TextView : public Widget {
+ public:
+  void set_text(std::string text);
+  const std::string& text() const { return text_; }
+  void clear() { set_text({}); }
+
+  // Interpret colour-tag markup (off by default: brackets show as written).
+  void set_markup(bool on);
+  // Wrap long lines at the right edge (on by default) or cut them off.
+  void set_wrap(bool on);
+  // Let Up, Down, PgUp, PgDn, Home and End scroll the text (on by default).
+  void set_scrollable(bool on) { scrollable_ = on; }
+
+  // The first line shown, counted in screen lines after wrapping.
+  int scroll_offset() const { return offset_; }
+  void scroll_to(int line) { offset_ = line < 0 ? 0 : line; }
+  void scroll_to_beginning() { offset_ = 0; }
+  void scroll_to_end() { offset_ = kEnd; }
+  // Screen lines of the text at the width last drawn.
+  int line_count() const { return static_cast<int>(rows_.size()); }
+
+  bool handle_key(const Key& key) override;
+
+ protected:
+  void draw_content(Region& inner) override;
+
+ private:
+  static constexpr int kEnd = 1 << 30;
+  struct Row {
+    int line;
+    int begin;
+    int end;
+  };
+  void layout(int width);
+
+  std::string text_;
+  bool markup_ = false;
+  bool wrap_ = true;
+  bool scrollable_ = true;
+  int offset_ = 0;
+  int page_ = 1;
+
+  bool parsed_ = false;
+  Style parsed_base_;
+  std::vector<std::vector<Glyph>> lines_;
+  int rows_width_ = -1;
+  std::vector<Row> rows_;
+};
+
+}  // namespace vexlon::ui

@@ -1,0 +1,79 @@
+#include "ui/update_queue.hpp"
+
+namespace vexlon::ui {
+
+bool UpdateTicket::applied() const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->mu);
+  return state_->outcome == Outcome::Applied;
+}
+
+bool UpdateTicket::wait(std::stop_token stop) const {
+  if (!state_) return false;
+  std::unique_lock lock(state_->mu);
+  state_->done.wait(lock, stop, [&] { return state_->outcome != Outcome::Pending; });
+  return state_->outcome == Outcome::Applied;
+}
+
+void UpdateTicket::settle(State& state, Outcome outcome) {
+  {
+    std::lock_guard lock(state.mu);
+    if (state.outcome != Outcome::Pending) return;
+    state.outcome = outcome;
+  }
+  state.done.notify_all();
+}
+
+UpdateQueue::Update::Update(std::function<void()> fn, bool redraw, std::shared_ptr<UpdateTicket::State> state)
+    : fn_(std::move(fn)), redraw_(redraw), state_(std::move(state)) {}
+
+UpdateQueue::Update::~Update() {
+  if (state_) UpdateTicket::settle(*state_, UpdateTicket::Outcome::Dropped);
+}
+
+void UpdateQueue::Update::run() {
+  if (fn_) fn_();
+  auto state = std::move(state_);
+  if (state) UpdateTicket::settle(*state, UpdateTicket::Outcome::Applied);
+}
+
+UpdateQueue::UpdateQueue(size_t capacity, std::function<void()> wake) : capacity_(capacity), wake_(std::move(wake)) {}
+
+UpdateQueue::~UpdateQueue() { close(); }
+
+UpdateTicket UpdateQueue::push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block) {
+  auto state = std::make_shared<UpdateTicket::State>();
+  {
+    std::unique_lock lock(mu_);
+    if (may_block) room_.wait(lock, stop, [&] { return closed_ || pending_.size() < capacity_; });
+    if (closed_ || stop.stop_requested()) {
+      UpdateTicket::settle(*state, UpdateTicket::Outcome::Dropped);
+      return UpdateTicket(state);
+    }
+    pending_.emplace_back(std::move(fn), redraw, state);
+  }
+  if (wake_) wake_();
+  return UpdateTicket(state);
+}
+
+void UpdateQueue::take(std::vector<Update>& out) {
+  {
+    std::lock_guard lock(mu_);
+    for (auto& u : pending_) out.push_back(std::move(u));
+    pending_.clear();
+  }
+  room_.notify_all();
+}
+
+void UpdateQueue::close() {
+  std::deque<Update> dropped;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    dropped.swap(pending_);
+  }
+  room_.notify_all();
+  // dropped settles its tickets as it goes out of scope, outside the lock.
+}
+
+}  // namespace vexlon::ui
