@@ -76,47 +76,61 @@ Result<Duration> ParseDuration(std::string_view text) {
 std::string FormatDuration(Duration d) {
   int64_t ns = d.count();
   if (ns == 0) return "0s";
-  bool negative = ns < 0;
+  const bool negative = ns < 0;
   uint64_t u = negative ? static_cast<uint64_t>(-(ns + 1)) + 1 : static_cast<uint64_t>(ns);
-  std::string out;
-  auto fraction = [](uint64_t v, int digits) {
-    // v's last `digits` decimal digits as ".ddd" without trailing zeros.
-    std::string f;
+
+  // Written backwards from the end of a buffer, as the digits come.
+  char buf[40];
+  size_t w = sizeof buf;
+  auto put = [&](char c) { buf[--w] = c; };
+  auto put_text = [&](std::string_view t) {
+    for (size_t i = t.size(); i > 0; --i) put(t[i - 1]);
+  };
+  auto put_int = [&](uint64_t v) {
+    do {
+      put(static_cast<char>('0' + v % 10));
+      v /= 10;
+    } while (v > 0);
+  };
+  // The last `digits` decimal digits of v as ".ddd" without trailing zeros;
+  // returns what is left of v.
+  auto put_fraction = [&](uint64_t v, int digits) {
     bool printing = false;
-    std::string rev;
     for (int k = 0; k < digits; ++k) {
       int digit = static_cast<int>(v % 10);
       v /= 10;
       printing = printing || digit != 0;
-      if (printing) rev += static_cast<char>('0' + digit);
+      if (printing) put(static_cast<char>('0' + digit));
     }
-    if (!rev.empty()) f = "." + std::string(rev.rbegin(), rev.rend());
-    return std::make_pair(f, v);
+    if (printing) put('.');
+    return v;
   };
-  if (u < 1000000000ULL) {
-    // Below one second: the largest sub-second unit, with a fraction.
-    int digits;
-    const char* unit;
-    if (u < 1000) {
-      return (negative ? "-" : "") + std::to_string(u) + "ns";
-    } else if (u < 1000000) {
-      digits = 3, unit = "\xc2\xb5s";
-    } else {
-      digits = 6, unit = "ms";
-    }
-    auto [f, rest] = fraction(u, digits);
-    out = std::to_string(rest) + f + unit;
+
+  if (u < 1000) {
+    put_text("ns");
+    put_int(u);
+  } else if (u < 1000000) {
+    put_text("\xc2\xb5s");
+    put_int(put_fraction(u, 3));
+  } else if (u < 1000000000) {
+    put_text("ms");
+    put_int(put_fraction(u, 6));
   } else {
-    auto [f, secs] = fraction(u, 9);
-    uint64_t s = secs % 60, mins = secs / 60;
-    out = std::to_string(s) + f + "s";
+    put('s');
+    uint64_t secs = put_fraction(u, 9);
+    put_int(secs % 60);
+    uint64_t mins = secs / 60;
     if (mins > 0) {
-      uint64_t m = mins % 60, h = mins / 60;
-      out = std::to_string(m) + "m" + out;
-      if (h > 0) out = std::to_string(h) + "h" + out;
+      put('m');
+      put_int(mins % 60);
+      if (mins / 60 > 0) {
+        put('h');
+        put_int(mins / 60);
+      }
     }
   }
-  return (negative ? "-" : "") + out;
+  if (negative) put('-');
+  return std::string(buf + w, sizeof buf - w);
 }
 
 }  // namespace vexlon::util
