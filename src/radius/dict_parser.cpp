@@ -468,14 +468,14 @@ util::Status DictParser::Vendor(std::span<const std::string_view> args) {
   vendor.Name = std::string(args[0]);
   vendor.ID = *number;
   if (args.size() >= 3 && args[2].starts_with("format=")) {
-    std::string_view spec = args[2].substr(7);
-    const size_t comma = spec.find(',');
+    std::string_view format = args[2].substr(7);
+    const size_t comma = format.find(',');
     // A single part (format=4) changes nothing; parts after the second
     // (format=1,0,c) are not ours to read.
     if (comma != std::string_view::npos) {
-      std::string_view second = spec.substr(comma + 1);
+      std::string_view second = format.substr(comma + 1);
       second = second.substr(0, second.find(','));
-      if (auto t = ParseDecimalInt(spec.substr(0, comma))) vendor.Format.TypeLen = *t;
+      if (auto t = ParseDecimalInt(format.substr(0, comma))) vendor.Format.TypeLen = *t;
       if (auto l = ParseDecimalInt(second)) vendor.Format.LenLen = *l;
     }
   }
