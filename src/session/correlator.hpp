@@ -1,0 +1,135 @@
+#pragma once
+// Groups packets into user sessions: an Access-Request and its answer, the
+// accounting records that follow and any Disconnect or CoA request aimed at the
+// session. Matches on User-Name, NAS-IP-Address, Acct-Session-Id and the request
+// identifier only; authenticators are never looked at.
+//
+// One thread adds packets; any number of threads read. Readers get immutable
+// session records: a record handed out is never written again (the correlator
+// copies a published record before changing it), so a reader keeps and reads its
+// list without a lock while packets keep arriving.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "radius/packet.hpp"
+#include "session/session.hpp"
+
+namespace vexlon::session {
+
+using SessionPtr = std::shared_ptr<const Session>;
+// Every retained session, oldest first.
+using SessionList = std::vector<SessionPtr>;
+
+inline constexpr size_t kDefaultMaxSessions = 100000;
+
+class Correlator {
+ public:
+  // Keeps at most maxSessions sessions (at least one), dropping the oldest.
+  explicit Correlator(size_t maxSessions = kDefaultMaxSessions);
+  ~Correlator();
+  Correlator(const Correlator&) = delete;
+  Correlator& operator=(const Correlator&) = delete;
+
+  // Attaches the packet to its session, creating one where needed. Returns the
+  // session concerned, or nullptr when the packet kind is not correlated or no
+  // session matched. The pointer is for the adding thread and stays valid until
+  // its next call to Add.
+  const Session* Add(const radius::PacketRef& packet);
+
+  // All retained sessions, oldest first. The list and its sessions never change;
+  // while no packet changed anything, repeated calls return the same list.
+  std::shared_ptr<const SessionList> Sessions() const;
+
+  // Number of retained sessions in StateActive.
+  size_t ActiveCount() const;
+
+  // The session the packet belongs to (by Acct-Session-Id, else the newest with
+  // its user name on its NAS, whatever the state), or nullptr.
+  SessionPtr FindByPacket(const radius::Packet& packet) const;
+
+  // Counts changes: equal values mean Sessions() would return the same list.
+  uint64_t Changes() const;
+  size_t Len() const;
+  size_t MaxSessions() const { return maxSessions_; }
+
+ private:
+  struct Record;
+  struct AuthKey {
+    uint8_t Identifier;
+    std::string NASIP;
+  };
+  struct AuthKeyView {
+    uint8_t Identifier;
+    std::string_view NASIP;
+  };
+  struct AuthKeyHash {
+    using is_transparent = void;
+    size_t operator()(const AuthKey& k) const { return Hash(k.Identifier, k.NASIP); }
+    size_t operator()(const AuthKeyView& k) const { return Hash(k.Identifier, k.NASIP); }
+    static size_t Hash(uint8_t id, std::string_view nas);
+  };
+  struct AuthKeyEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.Identifier == b.Identifier && std::string_view(a.NASIP) == std::string_view(b.NASIP);
+    }
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using RecordRef = std::shared_ptr<Record>;
+  using TextIndex = std::unordered_map<std::string, Record*, TextHash, std::equal_to<>>;
+
+  class Incoming;  // the packet being matched, with its attribute texts
+
+  Record* AddAuthRequest(Incoming& p);
+  Record* AddAuthAnswer(Incoming& p, State s);
+  Record* AddAccounting(Incoming& p);
+  Record* AddChangeOfAuthorization(Incoming& p);
+
+  Record* FindById(std::string_view id) const;
+  Record* FindAwaitingAccounting(std::string_view user, Incoming& p) const;
+  Record* FindActive(std::string_view user) const;
+  Record* FindByUserOnNAS(std::string_view user, Incoming& p) const;
+
+  // A new record holding session s with its first packet, appended as the newest;
+  // evicts the oldest beyond the limit.
+  Record* Append(Session&& s, const radius::PacketRef& first);
+  void Evict();
+  // The record's session, copied first if a reader may hold it.
+  Session& Writable(Record& r);
+  void SetState(Record& r, Session& s, State to);
+  void MarkPublished() const;
+
+  const size_t maxSessions_;
+  mutable std::shared_mutex mu_;
+  TextIndex byAcctSessionID_;
+  std::unordered_map<AuthKey, RecordRef, AuthKeyHash, AuthKeyEq> pendingAuth_;
+  std::deque<RecordRef> sessions_;  // oldest first
+  // By hash of the user name, the newest record whose user name has that hash;
+  // it links to the older ones. Searches compare the names themselves.
+  std::unordered_map<size_t, Record*> newestByUser_;
+  size_t active_ = 0;
+  uint64_t changes_ = 0;
+  // The change count when a record was last handed to a reader: records last
+  // written at or before it may be shared.
+  mutable std::atomic<uint64_t> published_{0};
+  RecordRef returned_;  // keeps the session Add returned alive until the next Add
+
+  mutable std::mutex snapshotMu_;  // serialises readers that build the cached list
+  mutable std::shared_ptr<const SessionList> snapshot_;
+  mutable uint64_t snapshotAt_ = 0;
+};
+
+}  // namespace vexlon::session

@@ -1,0 +1,72 @@
+#pragma once
+// Running counters over every packet the interactive view receives: packets per
+// code, authentication outcomes, packets per NAS, reject reasons and a per-second
+// packet count for the last 15 minutes. One thread adds; others take snapshots.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "radius/packet.hpp"
+#include "stats/snapshot.hpp"
+#include "util/time.hpp"
+
+namespace vexlon::stats {
+
+inline constexpr size_t kTopEntries = 10;
+inline constexpr int64_t kRateWindowSeconds = 5;
+inline constexpr int64_t kKeepSeconds = 15 * 60;
+inline constexpr size_t kTrendMinutes = 15;
+inline constexpr std::string_view kNoReason = "(no reason given)";
+
+class Aggregator {
+ public:
+  // StartTime is now.
+  Aggregator();
+  explicit Aggregator(const util::Timestamp& startTime);
+  Aggregator(const Aggregator&) = delete;
+  Aggregator& operator=(const Aggregator&) = delete;
+
+  // Counts one packet. A packet with the zero time counts at the current time.
+  void Add(const radius::Packet& packet);
+
+  // The counters now, with activeSessions copied in as given.
+  stats::Snapshot Snapshot(int64_t activeSessions) const;
+  stats::Snapshot Snapshot(int64_t activeSessions, const util::Timestamp& now) const;
+
+  const util::Timestamp& StartTime() const { return startTime_; }
+
+ private:
+  struct RateBucket {
+    int64_t second;  // Unix seconds
+    uint64_t count;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using TextCounts = std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>>;
+
+  void CountNAS(const radius::Packet& packet);
+  static void CountText(TextCounts& counts, std::string_view key);
+
+  mutable std::shared_mutex mu_;
+  const util::Timestamp startTime_;
+  std::array<uint64_t, 256> packetTypes_{};  // by code; 0 = never seen
+  uint64_t authAccepts_ = 0;
+  uint64_t authRejects_ = 0;
+  uint64_t authChallenges_ = 0;
+  // Packets per NAS by address text. Texts of IPv4 addresses (the common case)
+  // are kept by number and printed only for a snapshot; the two maps never hold
+  // the same text.
+  std::unordered_map<uint32_t, uint64_t> nasV4_;
+  TextCounts nasText_;
+  TextCounts rejectReasons_;
+  uint64_t totalPackets_ = 0;
+  std::deque<RateBucket> rateBuckets_;  // oldest first
+};
+
+}  // namespace vexlon::stats
