@@ -7,24 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/text.hpp"
+
 namespace vexlon::capture {
 namespace {
-
-// The system's text for an errno value, lower-case so it reads as the tail of
-// a sentence ("open /x: no such file or directory").
-std::string ReasonText(int err) {
-  char buf[128];
-  std::string text = strerror_r(err, buf, sizeof buf);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 util::Error SystemError(std::string_view op, const std::string& path, int err) {
   std::string message(op);
   message += ' ';
   message += path;
   message += ": ";
-  message += ReasonText(err);
+  message += util::SystemErrorText(err);
   return util::Error(std::move(message), err == ENOENT ? util::ErrorKind::NotFound : util::ErrorKind::Generic);
 }
 

@@ -23,12 +23,6 @@ namespace {
 // Datagrams taken from the kernel per system call.
 constexpr int kBatch = 64;
 
-std::string ErrnoText(int err) {
-  std::string s = std::strerror(err);
-  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
 util::Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view addr) {
   auto missing_port = [&] { return util::Fail(fmt::format("address {}: missing port in address", addr)); };
   if (!addr.empty() && addr[0] == '[') {
@@ -68,7 +62,7 @@ std::optional<util::IPAddr> FromSockaddr(const sockaddr_storage& ss, uint16_t& p
 util::Result<int> Bind(const UDPAddress& a) {
   auto try_bind = [](int family, const sockaddr* sa, socklen_t len, bool dual) -> util::Result<int> {
     int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return util::Fail("socket: " + ErrnoText(errno));
+    if (fd < 0) return util::Fail("socket: " + util::SystemErrorText(errno));
     if (dual) {
       int off = 0;
       setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
@@ -79,7 +73,7 @@ util::Result<int> Bind(const UDPAddress& a) {
     if (::bind(fd, sa, len) != 0) {
       int err = errno;
       ::close(fd);
-      return util::Fail("bind: " + ErrnoText(err));
+      return util::Fail("bind: " + util::SystemErrorText(err));
     }
     return fd;
   };
@@ -179,7 +173,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      util::log::Warn("UDP read error", {{"error", ErrnoText(errno)}});
+      util::log::Warn("UDP read error", {{"error", util::SystemErrorText(errno)}});
       continue;
     }
     if (stop.stop_requested()) break;
@@ -196,7 +190,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     if (got < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       if (stop.stop_requested()) break;
-      util::log::Warn("UDP read error", {{"error", ErrnoText(errno)}});
+      util::log::Warn("UDP read error", {{"error", util::SystemErrorText(errno)}});
       continue;
     }
     for (int i = 0; i < got; ++i) {

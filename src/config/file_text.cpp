@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "util/text.hpp"
 
 namespace vexlon::config {
 namespace {
 
 util::Error SystemError(std::string_view op, const std::string& path, int err) {
-  std::string text = std::error_code(err, std::generic_category()).message();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  std::string text = util::SystemErrorText(err);
   const bool missing = err == ENOENT || err == ENOTDIR;
   return util::Error(std::string(op) + " " + path + ": " + text,
                      missing ? util::ErrorKind::NotFound : util::ErrorKind::Generic);

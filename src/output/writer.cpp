@@ -6,17 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/text.hpp"
+
 namespace vexlon::output {
 namespace {
-
-// The system's text for an errno value, starting lower-case so it reads as the
-// tail of a sentence ("write /dev/stdout: broken pipe").
-std::string ReasonText(int err) {
-  char buf[128];
-  std::string text = strerror_r(err, buf, sizeof buf);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 std::string DefaultName(int fd) {
   switch (fd) {
@@ -90,7 +83,7 @@ util::Status FdWriter::Raw::Write(std::string_view data) {
       if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
       err = errno;
     }
-    return util::Fail("write " + name_ + ": " + ReasonText(err));
+    return util::Fail("write " + name_ + ": " + util::SystemErrorText(err));
   }
   return {};
 }

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -17,7 +16,7 @@
 namespace vexlon::radius {
 namespace {
 
-std::string SystemReason(int err) { return std::generic_category().message(err); }
+std::string SystemReason(int err) { return util::SystemErrorText(err); }
 
 // White space as Unicode defines it (the ASCII blanks, NEL, NBSP and the Z
 // space separators): dictionaries written on other systems sometimes carry a

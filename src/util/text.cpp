@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 namespace vexlon::util {
 namespace {
 
@@ -54,6 +56,12 @@ bool AppendShortEscape(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(int err) {
+  std::string text = std::generic_category().message(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
 
 int32_t DecodeUTF8(std::string_view s, size_t& i) {
   auto b0 = static_cast<uint8_t>(s[i]);

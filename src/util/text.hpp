@@ -39,6 +39,10 @@ void AppendEscapedControl(std::string& out, std::string_view s);
 // True when s holds nothing EscapeControl would change.
 bool IsTerminalSafe(std::string_view s);
 
+// The operating system's text for an errno value, starting lower-case so it
+// reads as the tail of a message: "write /dev/stdout: broken pipe".
+std::string SystemErrorText(int err);
+
 // Decodes one UTF-8 code point at s[i]; on invalid input returns -1 and
 // consumes one byte. Advances i.
 int32_t DecodeUTF8(std::string_view s, size_t& i);

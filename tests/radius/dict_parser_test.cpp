@@ -311,7 +311,7 @@ TEST(DictParserTest, MissingFile) {
   Dictionary d;
   auto missing = (dir.path() / "absent.dict").string();
   auto st = d.ParseFile(missing);
-  EXPECT_EQ(ErrorOf(st), "opening dictionary " + missing + ": No such file or directory");
+  EXPECT_EQ(ErrorOf(st), "opening dictionary " + missing + ": no such file or directory");
   EXPECT_EQ(st.error().kind(), util::ErrorKind::NotFound);
 }
 
@@ -547,9 +547,9 @@ TEST(DictIncludeTest, MissingIncludeAndNestedErrors) {
   Dictionary d;
   auto st = d.ParseFile(top.string());
   EXPECT_EQ(ErrorOf(st), top.string() + ":2: including missing.dict: opening dictionary " + base +
-                             "/missing.dict: No such file or directory");
+                             "/missing.dict: no such file or directory");
   ASSERT_NE(st.error().cause(), nullptr);
-  EXPECT_EQ(st.error().cause()->message(), "opening dictionary " + base + "/missing.dict: No such file or directory");
+  EXPECT_EQ(st.error().cause()->message(), "opening dictionary " + base + "/missing.dict: no such file or directory");
   EXPECT_NE(st.error().find(util::ErrorKind::NotFound), nullptr);
 
   dir.Write("inner/bad.dict", "ATTRIBUTE Ok 1 string\n\nBEGIN-VENDOR Nope\n");
@@ -569,7 +569,7 @@ TEST(DictIncludeTest, IncludingADirectoryIsAReadError) {
   Dictionary d;
   auto st = ParseText(d, "$INCLUDE " + (dir.path() / "sub").string());
   EXPECT_EQ(ErrorOf(st), "<reader>:1: including " + (dir.path() / "sub").string() + ": " +
-                             (dir.path() / "sub").string() + ":1: reading: Is a directory");
+                             (dir.path() / "sub").string() + ":1: reading: is a directory");
 }
 
 }  // namespace
