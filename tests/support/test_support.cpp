@@ -1,8 +1,11 @@
 #include "support/test_support.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,87 +47,10 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
 
 ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
                         const std::vector<std::string>& env) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    bool replaced = false;
-    for (const auto& extra : env) {
-      auto key = extra.substr(0, extra.find('=') + 1);
-      if (entry.rfind(key, 0) == 0) replaced = true;
-    }
-    if (!replaced) env_strings.push_back(entry);
-  }
-  for (const auto& extra : env) env_strings.push_back(extra);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv{const_cast<char*>(VEXLON_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(VEXLON_BINARY, argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-
-  ProcessResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  bool terminated = false;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  while (open_fds > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 && !terminated) {
-      kill(pid, SIGTERM);
-      terminated = true;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      continue;
-    }
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
-    for (auto& fd : fds) {
-      if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP))) continue;
-      char buf[65536];
-      ssize_t n = read(fd.fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fd.fd);
-        fd.fd = -1;
-        --open_fds;
-        continue;
-      }
-      (fd.fd == out_pipe[0] ? result.out : result.err).append(buf, static_cast<size_t>(n));
-    }
-  }
-  for (auto& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  Process proc(args, env);
+  return proc.Wait(timeout_ms);
 }
 
-}  // namespace vexlon::testing
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-namespace vexlon::testing {
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
   int out_pipe[2] = {-1, -1}, err_pipe[2];
@@ -211,13 +137,15 @@ ProcessResult Process::Wait(int timeout_ms) {
   if (waited_) return result_;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int status = 0;
+  bool terminated = false;
   while (true) {
     Pump(20);
     if (waitpid(pid_, &status, WNOHANG) == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
+      // Overdue: ask it to end as a user would, then insist.
+      kill(pid_, terminated ? SIGKILL : SIGTERM);
+      terminated = true;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     }
   }
   for (int i = 0; i < 50 && (out_fd_ >= 0 || err_fd_ >= 0); ++i) Pump(20);

@@ -53,7 +53,8 @@ class Process {
   // Closes the reading end of standard output (a reader that goes away).
   void CloseStdout();
   void Signal(int sig);
-  // Waits for the exit (SIGKILL after timeout_ms) and collects the rest of the output.
+  // Waits for the exit (SIGTERM after timeout_ms, SIGKILL 5 s later) and collects
+  // the rest of the output.
   ProcessResult Wait(int timeout_ms = 10000);
 
   const std::string& out() const { return out_; }
