@@ -11,54 +11,14 @@
 #include "output/formatter.hpp"
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
-#include "radius/dictionary.hpp"
+#include "radius/embedded.hpp"
 
 namespace vexlon::bench {
 namespace {
 
-using radius::AttrType;
-
-// The definitions the packet mix uses, as the built-in dictionaries give them.
+// The built-in dictionaries, as a run has them.
 const radius::Dictionary& BenchDictionary() {
-  static radius::Dictionary* dict = [] {
-    auto* d = new radius::Dictionary();
-    struct Def {
-      const char* name;
-      uint8_t type;
-      AttrType data_type;
-      uint32_t vendor = 0;
-    };
-    const Def defs[] = {
-        {"User-Name", 1, AttrType::String},          {"User-Password", 2, AttrType::String},
-        {"NAS-IP-Address", 4, AttrType::IPAddr},     {"NAS-Port", 5, AttrType::Integer},
-        {"Service-Type", 6, AttrType::Integer},      {"Framed-Protocol", 7, AttrType::Integer},
-        {"Framed-IP-Address", 8, AttrType::IPAddr},  {"Reply-Message", 18, AttrType::String},
-        {"Session-Timeout", 27, AttrType::Integer},  {"Called-Station-Id", 30, AttrType::String},
-        {"Calling-Station-Id", 31, AttrType::String}, {"NAS-Identifier", 32, AttrType::String},
-        {"Acct-Status-Type", 40, AttrType::Integer}, {"Acct-Input-Octets", 42, AttrType::Integer},
-        {"Acct-Output-Octets", 43, AttrType::Integer}, {"Acct-Session-Id", 44, AttrType::String},
-        {"Acct-Authentic", 45, AttrType::Integer},   {"Acct-Session-Time", 46, AttrType::Integer},
-        {"Acct-Input-Packets", 47, AttrType::Integer}, {"Acct-Output-Packets", 48, AttrType::Integer},
-        {"NAS-Port-Type", 61, AttrType::Integer},    {"Mikrotik-Rate-Limit", 8, AttrType::String, 14988},
-        {"Cisco-AVPair", 1, AttrType::String, 9},
-    };
-    for (const Def& def : defs) {
-      radius::DictAttr a;
-      a.Name = def.name;
-      a.Type = def.type;
-      a.DataType = def.data_type;
-      a.VendorID = def.vendor;
-      d->AddAttr(std::move(a));
-    }
-    d->AddVendor({"Mikrotik", 14988, {}});
-    d->AddVendor({"Cisco", 9, {}});
-    d->AddValue({"Service-Type", "Framed-User", 2});
-    d->AddValue({"Framed-Protocol", "PPP", 1});
-    d->AddValue({"Acct-Status-Type", "Interim-Update", 3});
-    d->AddValue({"Acct-Authentic", "RADIUS", 1});
-    d->AddValue({"NAS-Port-Type", "Ethernet", 15});
-    return d;
-  }();
+  static const auto dict = radius::LoadEmbeddedDictionaries();
   return *dict;
 }
 
