@@ -37,29 +37,33 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
   uint64_t captured = 0;
   uint64_t matched = 0;
   util::Status result;
-  while (true) {
-    // Drain what is queued without waiting; when the queue runs empty, push the
-    // buffered output out so a reader sees every packet at once.
-    auto packet = queue.TryPop();
-    if (!packet) {
+  // Packets are taken in bursts (one lock per burst); when the queue runs
+  // empty, the buffered output is pushed out so a reader sees every packet at once.
+  constexpr size_t kBurst = 256;
+  std::vector<radius::PacketRef> burst;
+  burst.reserve(kBurst);
+  while (!stop.stop_requested()) {
+    queue.TryPopBatch(burst, kBurst);
+    if (burst.empty()) {
       auto flushed = (*formatter)->Flush();
       if (flushed) flushed = out.Flush();
-      if (auto& st = flushed; !st) {
+      if (!flushed) {
+        result = util::Wrap("writing output", flushed.error());
+        break;
+      }
+      if (!queue.PopBatch(burst, kBurst, stop)) break;
+    }
+    for (auto& packet : burst) {
+      ring.Add(packet);
+      ++captured;
+      if (filter != nullptr && !filter->Match(*packet)) continue;
+      ++matched;
+      if (auto st = (*formatter)->WritePacket(*packet); !st) {
         result = util::Wrap("writing output", st.error());
         break;
       }
-      packet = queue.Pop(stop);
-      if (!packet) break;
     }
-    if (stop.stop_requested()) break;
-    ring.Add(*packet);
-    ++captured;
-    if (filter != nullptr && !filter->Match(**packet)) continue;
-    ++matched;
-    if (auto st = (*formatter)->WritePacket(**packet); !st) {
-      result = util::Wrap("writing output", st.error());
-      break;
-    }
+    if (!result) break;
   }
   WriteSummary(captured, matched, std::chrono::steady_clock::now() - start);
   (void)(*formatter)->Flush();

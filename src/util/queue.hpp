@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace vexlon::util {
 
@@ -17,10 +18,17 @@ class BoundedQueue {
   // Waits for room; false when stop was requested first (the item is not queued).
   bool Push(T item, std::stop_token stop) {
     std::unique_lock lock(mu_);
-    if (!not_full_.wait(lock, stop, [&] { return items_.size() < capacity_; })) return false;
+    if (items_.size() >= capacity_) {
+      ++waiting_producers_;
+      bool room = not_full_.wait(lock, stop, [&] { return items_.size() < capacity_; });
+      --waiting_producers_;
+      if (!room) return false;
+    }
     items_.push_back(std::move(item));
+    // Waking costs a system call: only when the consumer sleeps.
+    const bool wake = waiting_consumers_ > 0;
     lock.unlock();
-    not_empty_.notify_one();
+    if (wake) not_empty_.notify_one();
     return true;
   }
 
@@ -28,15 +36,40 @@ class BoundedQueue {
   // the stop are both there, the stop wins.
   std::optional<T> Pop(std::stop_token stop) {
     std::unique_lock lock(mu_);
-    if (!not_empty_.wait(lock, stop, [&] { return !items_.empty(); })) return std::nullopt;
-    if (stop.stop_requested()) return std::nullopt;
-    return TakeFront(lock);
+    if (!WaitForItems(lock, stop)) return std::nullopt;
+    T item = std::move(items_.front());
+    items_.pop_front();
+    ReleaseProducer(lock);
+    return item;
+  }
+
+  // Waits for at least one item, then moves up to max items into out (which is
+  // cleared first): one lock for a whole burst. False when stop was requested first.
+  bool PopBatch(std::vector<T>& out, size_t max, std::stop_token stop) {
+    out.clear();
+    std::unique_lock lock(mu_);
+    if (!WaitForItems(lock, stop)) return false;
+    TakeUpTo(out, max);
+    ReleaseProducer(lock);
+    return true;
+  }
+
+  // Moves up to max queued items into out without waiting.
+  void TryPopBatch(std::vector<T>& out, size_t max) {
+    out.clear();
+    std::unique_lock lock(mu_);
+    if (items_.empty()) return;
+    TakeUpTo(out, max);
+    ReleaseProducer(lock);
   }
 
   std::optional<T> TryPop() {
     std::unique_lock lock(mu_);
     if (items_.empty()) return std::nullopt;
-    return TakeFront(lock);
+    T item = std::move(items_.front());
+    items_.pop_front();
+    ReleaseProducer(lock);
+    return item;
   }
 
   size_t Size() const {
@@ -46,12 +79,27 @@ class BoundedQueue {
   size_t Capacity() const { return capacity_; }
 
  private:
-  std::optional<T> TakeFront(std::unique_lock<std::mutex>& lock) {
-    T item = std::move(items_.front());
-    items_.pop_front();
+  bool WaitForItems(std::unique_lock<std::mutex>& lock, std::stop_token& stop) {
+    if (items_.empty()) {
+      ++waiting_consumers_;
+      bool any = not_empty_.wait(lock, stop, [&] { return !items_.empty(); });
+      --waiting_consumers_;
+      if (!any) return false;
+    }
+    return !stop.stop_requested();
+  }
+
+  void TakeUpTo(std::vector<T>& out, size_t max) {
+    while (!items_.empty() && out.size() < max) {
+      out.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+  }
+
+  void ReleaseProducer(std::unique_lock<std::mutex>& lock) {
+    const bool wake = waiting_producers_ > 0;
     lock.unlock();
-    not_full_.notify_one();
-    return item;
+    if (wake) not_full_.notify_one();
   }
 
   const size_t capacity_;
@@ -59,6 +107,8 @@ class BoundedQueue {
   std::condition_variable_any not_full_;
   std::condition_variable_any not_empty_;
   std::deque<T> items_;
+  int waiting_producers_ = 0;
+  int waiting_consumers_ = 0;
 };
 
 }  // namespace vexlon::util

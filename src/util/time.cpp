@@ -89,9 +89,32 @@ Timestamp::Civil Timestamp::ToCivil() const {
   return c;
 }
 
+namespace {
+
+// Fixed-width decimal digits; these texts are written for every packet of a
+// headless run, so they avoid the general formatter.
+void AppendDigits(std::string& out, int64_t v, int width) {
+  char buf[20];
+  int n = 0;
+  uint64_t u = v < 0 ? 0 : static_cast<uint64_t>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0 || n < width);
+  while (n > 0) out += buf[--n];
+}
+
+}  // namespace
+
 void Timestamp::AppendClock(std::string& out) const {
   Civil c = ToCivil();
-  fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}.{:03}", c.hour, c.minute, c.second, nanos_ / 1000000);
+  AppendDigits(out, c.hour, 2);
+  out += ':';
+  AppendDigits(out, c.minute, 2);
+  out += ':';
+  AppendDigits(out, c.second, 2);
+  out += '.';
+  AppendDigits(out, nanos_ / 1000000, 3);
 }
 
 std::string Timestamp::Clock() const {
@@ -102,8 +125,17 @@ std::string Timestamp::Clock() const {
 
 void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
   Civil c = ToCivil();
-  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour,
-                 c.minute, c.second);
+  AppendDigits(out, c.year, 4);
+  out += '-';
+  AppendDigits(out, c.month, 2);
+  out += '-';
+  AppendDigits(out, c.day, 2);
+  out += 'T';
+  AppendDigits(out, c.hour, 2);
+  out += ':';
+  AppendDigits(out, c.minute, 2);
+  out += ':';
+  AppendDigits(out, c.second, 2);
   if (with_nanos && nanos_ != 0) {
     char frac[10];
     uint32_t n = nanos_;
@@ -120,7 +152,10 @@ void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
     out += 'Z';
   } else {
     int32_t o = offset_ < 0 ? -offset_ : offset_;
-    fmt::format_to(std::back_inserter(out), "{}{:02}:{:02}", offset_ < 0 ? '-' : '+', o / 3600, o / 60 % 60);
+    out += offset_ < 0 ? '-' : '+';
+    AppendDigits(out, o / 3600, 2);
+    out += ':';
+    AppendDigits(out, o / 60 % 60, 2);
   }
 }
 
