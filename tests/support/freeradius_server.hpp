@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_process.hpp"
 #include "support/test_support.hpp"
 
 namespace vexlon::testing {
@@ -48,15 +47,12 @@ class FreeRadiusServer {
       return false;
     }
     WriteConfig();
-    if (!server_.Start({kServer, "-f", "-x", "-l", "stdout", "-d", (dir_ / "raddb").string()},
-                       (dir_ / "server.log").string())) {
-      error = "cannot start " + std::string(kServer);
-      return false;
-    }
+    server_ = Process::Program({kServer, "-f", "-x", "-l", "stdout", "-d", (dir_ / "raddb").string()},
+                               (dir_ / "server.log").string());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string last;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (!server_.Running()) {
+      if (!server_->Running()) {
         error = "FreeRADIUS exited during start-up:\n" + Log();
         return false;
       }
@@ -97,17 +93,11 @@ class FreeRadiusServer {
   bool Send(const std::string& attributes, int timeout_s, std::string& error) {
     auto request = dir_ / ("request-" + std::to_string(++requests_));
     std::ofstream(request) << attributes;
-    ChildProcess client;
-    if (!client.Start({kClient, "-r", "1", "-t", std::to_string(timeout_s), "-f", request.string(),
-                       "127.0.0.1:" + std::to_string(port_), "acct", kSecret})) {
-      error = "cannot start radclient";
-      return false;
-    }
-    client.WaitFor([&](const std::string&, const std::string&) { return !client.Running(); },
-                   std::chrono::seconds(timeout_s + 5));
-    int status = client.Stop();
-    if (status == 0) return true;
-    error = "radclient exited with " + std::to_string(status) + ": " + client.out() + client.err();
+    auto client = Process::Program({kClient, "-r", "1", "-t", std::to_string(timeout_s), "-f", request.string(),
+                                    "127.0.0.1:" + std::to_string(port_), "acct", kSecret});
+    auto result = client->Wait((timeout_s + 5) * 1000);
+    if (result.status == 0) return true;
+    error = "radclient exited with " + std::to_string(result.status) + ": " + result.out + result.err;
     return false;
   }
 
@@ -164,7 +154,7 @@ class FreeRadiusServer {
   std::filesystem::path dir_;
   uint16_t port_ = 0;
   int requests_ = 0;
-  ChildProcess server_;
+  std::unique_ptr<Process> server_;
 };
 
 }  // namespace vexlon::testing

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -53,8 +54,26 @@ ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
 
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
-  int out_pipe[2] = {-1, -1}, err_pipe[2];
-  if ((stdout_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> argv{VEXLON_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Spawn(argv, env, stdout_pipe, "");
+}
+
+Process::Process(AnyProgram, const std::vector<std::string>& argv, const std::string& log_path) {
+  Spawn(argv, {}, true, log_path);
+}
+
+std::unique_ptr<Process> Process::Program(const std::vector<std::string>& argv, const std::string& log_path) {
+  return std::unique_ptr<Process>(new Process(AnyProgram{}, argv, log_path));
+}
+
+void Process::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool stdout_pipe,
+                    const std::string& log_path) {
+  const bool to_log = !log_path.empty();
+  int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  if ((!to_log && stdout_pipe && pipe2(out_pipe, O_CLOEXEC) != 0) || (!to_log && pipe2(err_pipe, O_CLOEXEC) != 0)) {
+    throw std::runtime_error("pipe");
+  }
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -66,25 +85,30 @@ Process::Process(const std::vector<std::string>& args, const std::vector<std::st
   }
   for (const auto& extra : env) env_strings.push_back(extra);
   pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
-    dup2(stdout_pipe ? out_pipe[1] : devnull, 1);
-    dup2(err_pipe[1], 2);
-    std::vector<char*> argv{const_cast<char*>(VEXLON_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    if (to_log) {
+      int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(log, 1);
+      dup2(log, 2);
+    } else {
+      dup2(stdout_pipe ? out_pipe[1] : devnull, 1);
+      dup2(err_pipe[1], 2);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    execve(VEXLON_BINARY, argv.data(), envp.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
-  if (stdout_pipe) {
-    close(out_pipe[1]);
-    out_fd_ = out_pipe[0];
-  }
-  close(err_pipe[1]);
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
+  out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
 }
 
@@ -98,6 +122,10 @@ Process::~Process() {
 }
 
 void Process::Pump(int timeout_ms) {
+  if (out_fd_ < 0 && err_fd_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) <= 0) return;
   for (int i = 0; i < 2; ++i) {
@@ -131,16 +159,29 @@ void Process::CloseStdout() {
   out_fd_ = -1;
 }
 
-void Process::Signal(int sig) { kill(pid_, sig); }
+void Process::Signal(int sig) {
+  if (!waited_) kill(pid_, sig);
+}
+
+bool Process::Reap(int options) {
+  if (waited_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, options) != pid_) return false;
+  waited_ = true;
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+bool Process::Running() {
+  Pump(0);
+  return !Reap(WNOHANG);
+}
 
 ProcessResult Process::Wait(int timeout_ms) {
-  if (waited_) return result_;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  int status = 0;
   bool terminated = false;
-  while (true) {
+  while (!Reap(WNOHANG)) {
     Pump(20);
-    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) {
       // Overdue: ask it to end as a user would, then insist.
       kill(pid_, terminated ? SIGKILL : SIGTERM);
@@ -149,8 +190,6 @@ ProcessResult Process::Wait(int timeout_ms) {
     }
   }
   for (int i = 0; i < 50 && (out_fd_ >= 0 || err_fd_ >= 0); ++i) Pump(20);
-  waited_ = true;
-  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result_.out = out_;
   result_.err = err_;
   return result_;

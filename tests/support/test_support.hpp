@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary directories and running the real executable.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,16 @@ ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms = 1
 
 namespace vexlon::testing {
 
-// A running vexlon process whose output the test reads as it comes.
+// A running program whose output the test reads as it comes.
 class Process {
  public:
-  // stdout_pipe false sends standard output to /dev/null.
+  // The vexlon executable with args; stdout_pipe false sends standard output
+  // to /dev/null.
   explicit Process(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                    bool stdout_pipe = true);
+  // Any program (argv[0] is its path). With a log_path, standard output and
+  // error are appended to that file instead of being collected.
+  static std::unique_ptr<Process> Program(const std::vector<std::string>& argv, const std::string& log_path = "");
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -53,6 +58,7 @@ class Process {
   // Closes the reading end of standard output (a reader that goes away).
   void CloseStdout();
   void Signal(int sig);
+  bool Running();
   // Waits for the exit (SIGTERM after timeout_ms, SIGKILL 5 s later) and collects
   // the rest of the output.
   ProcessResult Wait(int timeout_ms = 10000);
@@ -61,8 +67,14 @@ class Process {
   const std::string& err() const { return err_; }
 
  private:
+  struct AnyProgram {};
+  Process(AnyProgram, const std::vector<std::string>& argv, const std::string& log_path);
+  void Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool stdout_pipe,
+             const std::string& log_path);
   bool WaitFor(const std::string& needle, bool on_stdout, int timeout_ms);
   void Pump(int timeout_ms);
+  // Collects the exit status if the process has ended (waitpid options).
+  bool Reap(int options);
 
   int pid_ = -1;
   int out_fd_ = -1;
