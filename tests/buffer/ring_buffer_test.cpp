@@ -96,18 +96,27 @@ TEST(RingBuffer, WalksWhileOneThreadAdds) {
     done = true;
   });
   int walks = 0;
+  const int64_t cap = 1000;
   while (!done || walks < 3) {
     const int64_t head_before = ring.Count();
     auto seen = Walk(ring);
+    const int64_t head_after = ring.Count();
     ++walks;
     EXPECT_LE(seen.size(), 1000u);
-    // A slot overwritten during the walk may show a packet newer than the walk;
-    // everything that was there when the walk began comes in arrival order.
-    std::vector<int64_t> old;
-    for (int64_t v : seen) {
-      if (v < head_before) old.push_back(v);
+    // A slot that the writer touches during the walk may show the packet
+    // replacing it or the one being replaced, so values need not increase; but
+    // the walk visits slots in order, once round the ring at most, and every
+    // packet it shows was in the store around the walk.
+    int64_t travelled = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_GE(seen[i], head_before - 2 * cap);
+      ASSERT_LT(seen[i], head_after);
+      if (i == 0) continue;
+      const int64_t step = ((seen[i] - seen[i - 1]) % cap + cap) % cap;
+      ASSERT_GE(step, 1) << seen[i - 1] << " then " << seen[i];
+      travelled += step;
     }
-    for (size_t i = 1; i < old.size(); ++i) ASSERT_LT(old[i - 1], old[i]);
+    EXPECT_LT(travelled, cap);
   }
   writer.join();
   auto final_walk = Walk(ring);
