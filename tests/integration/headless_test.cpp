@@ -129,8 +129,9 @@ TEST(Headless, DurationEndsTheRunWithAnEmptySummary) {
   auto r = run.proc.Wait(5000);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");  // CSV writes not even its header without a packet
-  // The limit counts from startup, the summary's clock from the loop's start.
-  std::regex summary(R"(Captured: 0 packets, Matched: 0, Duration: (9[0-9][0-9]ms|1(\.[0-9]+)?s) \(0\.0 pps\)\n$)");
+  // The limit counts from startup, the summary's clock from the loop's start,
+  // so a slow startup shows less than the full second.
+  std::regex summary(R"(Captured: 0 packets, Matched: 0, Duration: ([0-9]{3}ms|1(\.[0-9]+)?s) \(0\.0 pps\)\n$)");
   EXPECT_TRUE(std::regex_search(r.err, summary)) << r.err;
 }
 
