@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <vector>
 #include <fmt/format.h>
 
 #include "util/log.hpp"
@@ -168,6 +169,8 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
   std::array<iovec, kBatch> iov;
   std::array<mmsghdr, kBatch> msgs;
   std::array<sockaddr_storage, kBatch> senders;
+  std::vector<radius::PacketRef> decoded;
+  decoded.reserve(kBatch);
   util::Status result;
   while (!stop.stop_requested()) {
     pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
@@ -206,8 +209,10 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
         util::log::Debug("failed to decode packet", {{"error", packet.error().message()}, {"src", src}});
         continue;
       }
-      if (!queue.Push(std::move(*packet), stop)) break;
+      decoded.push_back(std::move(*packet));
     }
+    // The whole batch goes to the queue under one lock.
+    if (!decoded.empty() && !queue.PushAll(decoded, stop)) break;
   }
   ::close(sock);
   ::close(wake);

@@ -32,6 +32,30 @@ class BoundedQueue {
     return true;
   }
 
+  // Queues every item of `items` in order, waiting for room as needed; one lock
+  // for as many as fit. False when stop was requested before all were queued
+  // (those not queued stay in `items`, from the returned position on).
+  bool PushAll(std::vector<T>& items, std::stop_token stop) {
+    size_t next = 0;
+    std::unique_lock lock(mu_);
+    while (next < items.size()) {
+      if (items_.size() >= capacity_) {
+        WakeConsumer(lock);
+        ++waiting_producers_;
+        bool room = not_full_.wait(lock, stop, [&] { return items_.size() < capacity_; });
+        --waiting_producers_;
+        if (!room) {
+          items.erase(items.begin(), items.begin() + static_cast<long>(next));
+          return false;
+        }
+      }
+      while (next < items.size() && items_.size() < capacity_) items_.push_back(std::move(items[next++]));
+    }
+    items.clear();
+    WakeConsumer(lock);
+    return true;
+  }
+
   // Waits for an item; nullopt when stop was requested first. When an item and
   // the stop are both there, the stop wins.
   std::optional<T> Pop(std::stop_token stop) {
@@ -94,6 +118,14 @@ class BoundedQueue {
       out.push_back(std::move(items_.front()));
       items_.pop_front();
     }
+  }
+
+  // Wakes a sleeping consumer; the lock is held again on return.
+  void WakeConsumer(std::unique_lock<std::mutex>& lock) {
+    if (waiting_consumers_ == 0) return;
+    lock.unlock();
+    not_empty_.notify_one();
+    lock.lock();
   }
 
   void ReleaseProducer(std::unique_lock<std::mutex>& lock) {

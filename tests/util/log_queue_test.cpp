@@ -68,5 +68,36 @@ TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
   stopper.join();
 }
 
+TEST(BoundedQueue, BatchesKeepOrderAndWaitForRoom) {
+  BoundedQueue<int> q(3);
+  std::stop_source stop;
+  std::vector<int> items{1, 2, 3, 4, 5};
+  std::vector<int> got;
+  std::thread consumer([&] {
+    std::vector<int> burst;
+    while (got.size() < 5 && q.PopBatch(burst, 2, stop.get_token())) {
+      EXPECT_LE(burst.size(), 2u);
+      got.insert(got.end(), burst.begin(), burst.end());
+    }
+  });
+  EXPECT_TRUE(q.PushAll(items, stop.get_token()));  // five items through a queue of three
+  consumer.join();
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5}));
+
+  // Full queue, nobody taking: a stop returns what was not queued.
+  std::vector<int> more{6, 7, 8, 9};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.request_stop();
+  });
+  EXPECT_FALSE(q.PushAll(more, stop.get_token()));
+  stopper.join();
+  EXPECT_EQ(more, std::vector<int>{9});
+  std::vector<int> rest;
+  q.TryPopBatch(rest, 10);
+  EXPECT_EQ(rest, (std::vector<int>{6, 7, 8}));
+}
+
 }  // namespace
 }  // namespace vexlon::util
