@@ -106,13 +106,16 @@ void AppendDigits(std::string& out, int64_t v, int width) {
 
 }  // namespace
 
-void Timestamp::AppendClock(std::string& out) const {
-  Civil c = ToCivil();
+void Timestamp::AppendTimeOfDay(std::string& out, const Civil& c) {
   AppendDigits(out, c.hour, 2);
   out += ':';
   AppendDigits(out, c.minute, 2);
   out += ':';
   AppendDigits(out, c.second, 2);
+}
+
+void Timestamp::AppendClock(std::string& out) const {
+  AppendTimeOfDay(out, ToCivil());
   out += '.';
   AppendDigits(out, nanos_ / 1000000, 3);
 }
@@ -131,11 +134,7 @@ void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
   out += '-';
   AppendDigits(out, c.day, 2);
   out += 'T';
-  AppendDigits(out, c.hour, 2);
-  out += ':';
-  AppendDigits(out, c.minute, 2);
-  out += ':';
-  AppendDigits(out, c.second, 2);
+  AppendTimeOfDay(out, c);
   if (with_nanos && nanos_ != 0) {
     char frac[10];
     uint32_t n = nanos_;

@@ -58,6 +58,8 @@ class Timestamp {
     int month, day, hour, minute, second, weekday;
   };
   Civil ToCivil() const;
+  // hh:mm:ss
+  static void AppendTimeOfDay(std::string& out, const Civil& c);
 
   int64_t unix_seconds_ = kZeroUnixSeconds;
   uint32_t nanos_ = 0;
