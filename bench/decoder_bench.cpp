@@ -175,11 +175,11 @@ std::vector<std::vector<uint8_t>> Mix() {
 
 void CheckDecodes(benchmark::State& state, const Decoder& decoder, const std::vector<std::vector<uint8_t>>& mix) {
   for (const auto& d : mix) {
-    if (auto r = decoder.Decode(d); !r) state.SkipWithError(r.error().message().c_str());
+    if (auto r = decoder.Decode(d); !r) state.SkipWithError(r.error().Message().c_str());
   }
 }
 
-void BM_DecodeMix(benchmark::State& state) {
+void BmDecodeMix(benchmark::State& state) {
   auto dict = LoadEmbeddedDictionaries();
   Decoder decoder(*dict);
   const auto mix = Mix();
@@ -198,9 +198,9 @@ void BM_DecodeMix(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["allocs/packet"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DecodeMix);
+BENCHMARK(BmDecodeMix);
 
-void BM_DecodeOne(benchmark::State& state) {
+void BmDecodeOne(benchmark::State& state) {
   auto dict = LoadEmbeddedDictionaries();
   Decoder decoder(*dict);
   const auto mix = Mix();
@@ -216,7 +216,7 @@ void BM_DecodeOne(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["allocs/packet"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DecodeOne)->DenseRange(0, 3);
+BENCHMARK(BmDecodeOne)->DenseRange(0, 3);
 
 // Resident set size of this process in bytes.
 double ResidentBytes() {
@@ -226,7 +226,7 @@ double ResidentBytes() {
   return static_cast<double>(resident) * 4096.0;
 }
 
-void BM_StoreMillion(benchmark::State& state) {
+void BmStoreMillion(benchmark::State& state) {
   constexpr size_t kPackets = 1000000;
   auto dict = LoadEmbeddedDictionaries();
   Decoder decoder(*dict);
@@ -253,6 +253,6 @@ void BM_StoreMillion(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPackets));
 }
-BENCHMARK(BM_StoreMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmStoreMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

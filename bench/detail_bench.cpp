@@ -36,7 +36,7 @@ constexpr int64_t kFirstTimestamp = 1797300465;
 
 // The whole file text, made once: header, 13 attribute lines, empty line.
 const std::string& FileText() {
-  static const std::string text = [] {
+  static const std::string kText = [] {
     std::string t;
     t.reserve(static_cast<size_t>(kRecords) * 420);
     char buf[1024];
@@ -64,7 +64,7 @@ const std::string& FileText() {
     }
     return t;
   }();
-  return text;
+  return kText;
 }
 
 // Appends the file text in large writes, as fast as the file takes them.
@@ -96,7 +96,7 @@ void Report(benchmark::State& state, int received, Clock::duration took) {
 }
 
 // The source and a consumer that takes every packet and checks its order.
-void BM_DetailFileFollower(benchmark::State& state) {
+void BmDetailFileFollower(benchmark::State& state) {
   auto dict = vexlon::radius::LoadEmbeddedDictionaries();
   vexlon::radius::Decoder decoder(*dict);
   FileText();
@@ -151,10 +151,10 @@ void BM_DetailFileFollower(benchmark::State& state) {
     if (!in_order) state.SkipWithError("records out of order");
   }
 }
-BENCHMARK(BM_DetailFileFollower)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDetailFileFollower)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The record parser alone, on one typical record.
-void BM_DetailRecordParse(benchmark::State& state) {
+void BmDetailRecordParse(benchmark::State& state) {
   auto dict = vexlon::radius::LoadEmbeddedDictionaries();
   vexlon::capture::DetailRecordParser parser(*dict);
   std::string_view first(FileText().data(), FileText().find("\n\n") + 1);
@@ -168,7 +168,7 @@ void BM_DetailRecordParse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(parser.Parse(lines, header));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DetailRecordParse);
+BENCHMARK(BmDetailRecordParse);
 
 // The executable next to this benchmark's build folder (build/src/vexlon).
 std::filesystem::path VexlonBinary() {
@@ -179,7 +179,7 @@ std::filesystem::path VexlonBinary() {
 
 // The real executable: vexlon --detail FILE --headless --format json, its
 // standard output a pipe whose lines are counted.
-void BM_DetailFileHeadless(benchmark::State& state) {
+void BmDetailFileHeadless(benchmark::State& state) {
   auto binary = VexlonBinary();
   if (!std::filesystem::exists(binary)) {
     state.SkipWithError("vexlon executable not built");
@@ -241,6 +241,6 @@ void BM_DetailFileHeadless(benchmark::State& state) {
     Report(state, received, took);
   }
 }
-BENCHMARK(BM_DetailFileHeadless)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDetailFileHeadless)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

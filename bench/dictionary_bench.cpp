@@ -13,7 +13,7 @@ namespace {
 
 using namespace vexlon::radius;
 
-void BM_LoadEmbeddedDictionaries(benchmark::State& state) {
+void BmLoadEmbeddedDictionaries(benchmark::State& state) {
   size_t bytes = 0;
   for (const auto& f : EmbeddedDictionaryFiles()) bytes += f.data.size();
   for (auto _ : state) {
@@ -22,9 +22,9 @@ void BM_LoadEmbeddedDictionaries(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_LoadEmbeddedDictionaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmLoadEmbeddedDictionaries)->Unit(benchmark::kMillisecond);
 
-void BM_ParseLargestFile(benchmark::State& state) {
+void BmParseLargestFile(benchmark::State& state) {
   std::string_view text;
   for (const auto& f : EmbeddedDictionaryFiles()) {
     if (f.data.size() > text.size()) text = f.data;
@@ -33,14 +33,14 @@ void BM_ParseLargestFile(benchmark::State& state) {
     Dictionary dict;
     std::ispanstream in(std::span<const char>(text.data(), text.size()));
     auto st = dict.ParseReader(in);
-    if (!st) state.SkipWithError(st.error().message().c_str());
+    if (!st) state.SkipWithError(st.error().Message().c_str());
     benchmark::DoNotOptimize(&dict);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ParseLargestFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmParseLargestFile)->Unit(benchmark::kMicrosecond);
 
-void BM_LookupByName(benchmark::State& state) {
+void BmLookupByName(benchmark::State& state) {
   auto dict = LoadEmbeddedDictionaries();
   const char* names[] = {"User-Name", "acct-status-type", "Mikrotik-Rate-Limit", "CISCO-AVPAIR", "No-Such-Name"};
   size_t i = 0;
@@ -49,6 +49,6 @@ void BM_LookupByName(benchmark::State& state) {
     benchmark::DoNotOptimize(dict->LookupValueByName("Acct-Status-Type", "interim-update"));
   }
 }
-BENCHMARK(BM_LookupByName);
+BENCHMARK(BmLookupByName);
 
 }  // namespace

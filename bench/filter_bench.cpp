@@ -31,16 +31,16 @@ struct Store {
     radius::Decoder decoder(*dict);
     for (size_t i = 0; i < count; ++i) {
       auto p = decoder.Decode(mix[i % mix.size()]);
-      if (!p) throw std::runtime_error(p.error().message());
+      if (!p) throw std::runtime_error(p.error().Message());
       packets.Add(std::move(*p));
     }
   }
 };
 
 const Store& Stored(size_t count) {
-  static const Store full(kStoredPackets);
-  static const Store cached(kCachedPackets);
-  return count == kStoredPackets ? full : cached;
+  static const Store kFull(kStoredPackets);
+  static const Store kCached(kCachedPackets);
+  return count == kStoredPackets ? kFull : kCached;
 }
 
 // One pass over a store: the ForEach walk and a Match per packet.
@@ -49,7 +49,7 @@ void Refilter(benchmark::State& state, const std::string& expr) {
   const Store& store = Stored(count);
   auto compiled = filter::Compile(expr, store.dict.get());
   if (!compiled) {
-    state.SkipWithError(compiled.error().message().c_str());
+    state.SkipWithError(compiled.error().Message().c_str());
     return;
   }
   const filter::FilterPtr f = *compiled;
@@ -87,7 +87,7 @@ BENCHMARK_CAPTURE(Refilter, AbsentAttribute, std::string("Acct-Delay-Time == 3")
 const std::string kHundredChars =
     "User-Name contains \"guest\" AND NOT packet.type == Access-Reject OR NAS-IP-Address in 10.0.0.0/8 OR x";
 
-void BM_Compile(benchmark::State& state, const std::string& expr) {
+void BmCompile(benchmark::State& state, const std::string& expr) {
   const auto* dict = Stored(kCachedPackets).dict.get();
   for (auto _ : state) {
     auto f = filter::Compile(expr, dict);
@@ -95,8 +95,8 @@ void BM_Compile(benchmark::State& state, const std::string& expr) {
   }
   state.counters["chars"] = static_cast<double>(expr.size());
 }
-BENCHMARK_CAPTURE(BM_Compile, HundredChars, kHundredChars)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Compile, HundredCharsWithRegex,
+BENCHMARK_CAPTURE(BmCompile, HundredChars, kHundredChars)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BmCompile, HundredCharsWithRegex,
                   std::string("User-Name =~ /^(guest|visitor)-[0-9]+@example\\.net$/ AND NAS-IP-Address in 10.0.0.0/8 "
                               "OR Acct-Session-Time > 3600"))
     ->Unit(benchmark::kMicrosecond);

@@ -18,15 +18,15 @@ namespace {
 
 // The built-in dictionaries, as a run has them.
 const radius::Dictionary& BenchDictionary() {
-  static const auto dict = radius::LoadEmbeddedDictionaries();
-  return *dict;
+  static const auto kDict = radius::LoadEmbeddedDictionaries();
+  return *kDict;
 }
 
 // mix[0] is the Access-Request, mix[2] the Accounting-Request.
 radius::PacketRef MixPacket(size_t index) {
-  static const auto mix = PacketMix();
+  static const auto kMix = PacketMix();
   auto p = radius::Decoder(BenchDictionary())
-               .DecodeWithAddr(mix[index], util::IPAddr::Parse("10.0.0.1"), 40000, util::IPAddr::Parse("10.0.0.2"),
+               .DecodeWithAddr(kMix[index], util::IPAddr::Parse("10.0.0.1"), 40000, util::IPAddr::Parse("10.0.0.2"),
                                index == 0 ? 1812 : 1813);
   if (!p) std::abort();
   return *p;
@@ -48,7 +48,7 @@ class MemoryWriter final : public output::Writer {
   std::string out_;
 };
 
-void BM_Format(benchmark::State& state, const char* format, size_t packet) {
+void BmFormat(benchmark::State& state, const char* format, size_t packet) {
   auto p = MixPacket(packet);
   MemoryWriter w;
   auto f = output::NewFormatter(format, w);
@@ -61,18 +61,18 @@ void BM_Format(benchmark::State& state, const char* format, size_t packet) {
   state.SetBytesProcessed(static_cast<int64_t>(w.bytes));
 }
 
-BENCHMARK_CAPTURE(BM_Format, text_access_request, "text", 0);
-BENCHMARK_CAPTURE(BM_Format, text_accounting_request, "text", 2);
-BENCHMARK_CAPTURE(BM_Format, json_access_request, "json", 0);
-BENCHMARK_CAPTURE(BM_Format, json_accounting_request, "json", 2);
-BENCHMARK_CAPTURE(BM_Format, csv_access_request, "csv", 0);
-BENCHMARK_CAPTURE(BM_Format, csv_accounting_request, "csv", 2);
-BENCHMARK_CAPTURE(BM_Format, detail_access_request, "detail", 0);
-BENCHMARK_CAPTURE(BM_Format, detail_accounting_request, "detail", 2);
+BENCHMARK_CAPTURE(BmFormat, text_access_request, "text", 0);
+BENCHMARK_CAPTURE(BmFormat, text_accounting_request, "text", 2);
+BENCHMARK_CAPTURE(BmFormat, json_access_request, "json", 0);
+BENCHMARK_CAPTURE(BmFormat, json_accounting_request, "json", 2);
+BENCHMARK_CAPTURE(BmFormat, csv_access_request, "csv", 0);
+BENCHMARK_CAPTURE(BmFormat, csv_accounting_request, "csv", 2);
+BENCHMARK_CAPTURE(BmFormat, detail_access_request, "detail", 0);
+BENCHMARK_CAPTURE(BmFormat, detail_accounting_request, "detail", 2);
 
 // The headless path: JSON into a buffered /dev/null, flushed every `range(0)`
 // packets (1 when the queue runs empty after every packet, more in a flood).
-void BM_JSONToDevNull(benchmark::State& state) {
+void BmJsonToDevNull(benchmark::State& state) {
   auto access = MixPacket(0);
   auto accounting = MixPacket(2);
   int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -91,7 +91,7 @@ void BM_JSONToDevNull(benchmark::State& state) {
   close(fd);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_JSONToDevNull)->Arg(1)->Arg(1024);
+BENCHMARK(BmJsonToDevNull)->Arg(1)->Arg(1024);
 
 }  // namespace
 }  // namespace vexlon::bench

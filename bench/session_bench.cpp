@@ -33,7 +33,7 @@ std::vector<radius::PacketRef> UserTraffic(int u, int generation) {
   // consecutive identifiers.
   const auto ident = static_cast<uint8_t>(u / 64);
   std::vector<radius::PacketRef> out;
-  out.push_back(Message(code::AccessRequest, ident)
+  out.push_back(Message(code::kAccessRequest, ident)
                     .User(user)
                     .NAS(nas)
                     .Calling("aa-bb-cc-dd-ee-" + std::to_string(u % 100))
@@ -44,7 +44,7 @@ std::vector<radius::PacketRef> UserTraffic(int u, int generation) {
                     .To("192.0.2.10")
                     .Build());
   const bool reject = u % 5 == 0;
-  out.push_back(Message(reject ? code::AccessReject : code::AccessAccept, ident)
+  out.push_back(Message(reject ? code::kAccessReject : code::kAccessAccept, ident)
                     .User(user)
                     .Reply(reject ? "Authentication failed" : "Welcome")
                     .Framed("100.64." + std::to_string(u % 250) + ".1")
@@ -55,13 +55,13 @@ std::vector<radius::PacketRef> UserTraffic(int u, int generation) {
   if (reject) return out;
   const uint32_t statuses[] = {kStart, kInterimUpdate, kInterimUpdate, kStop};
   for (uint32_t i = 0; i < 4; ++i) {
-    const auto acctIdent = static_cast<uint8_t>(ident + i + 1);
-    Message acct(code::AccountingRequest, acctIdent);
+    const auto acct_ident = static_cast<uint8_t>(ident + i + 1);
+    Message acct(code::kAccountingRequest, acct_ident);
     acct.User(user).NAS(nas).SessionId(id).Status(statuses[i]).Framed("100.64." + std::to_string(u % 250) + ".1");
     acct.U32(5, static_cast<uint32_t>(u)).InOctets(i * 1000).OutOctets(i * 5000).SessionTime(i * 600);
     if (statuses[i] == kStop) acct.Cause(1);
     out.push_back(acct.From(nas).To("192.0.2.10").Build());
-    out.push_back(Message(code::AccountingResponse, acctIdent).From("192.0.2.10").To(nas).Build());
+    out.push_back(Message(code::kAccountingResponse, acct_ident).From("192.0.2.10").To(nas).Build());
   }
   return out;
 }
@@ -110,7 +110,7 @@ double ThreadSeconds() {
 
 // Add with the program's limit of 100000 sessions reached, so every new session
 // evicts the oldest. Each iteration is one generation of fresh traffic.
-void AddLoop(benchmark::State& state, int64_t listEvery) {
+void AddLoop(benchmark::State& state, int64_t list_every) {
   session::Correlator c(session::kDefaultMaxSessions);
   int generation = Fill(c);
   int64_t added = 0, n = 0;
@@ -120,7 +120,7 @@ void AddLoop(benchmark::State& state, int64_t listEvery) {
     const double t0 = ThreadSeconds();
     for (const auto& p : chunk) {
       benchmark::DoNotOptimize(c.Add(p));
-      if (listEvery > 0 && ++n % listEvery == 0) held = c.Sessions();
+      if (list_every > 0 && ++n % list_every == 0) held = c.Sessions();
     }
     state.SetIterationTime(ThreadSeconds() - t0);
     added += static_cast<int64_t>(chunk.size());
@@ -129,14 +129,14 @@ void AddLoop(benchmark::State& state, int64_t listEvery) {
   state.counters["sessions"] = static_cast<double>(c.Len());
 }
 
-void BM_CorrelatorAdd(benchmark::State& state) { AddLoop(state, 0); }
-BENCHMARK(BM_CorrelatorAdd)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+void BmCorrelatorAdd(benchmark::State& state) { AddLoop(state, 0); }
+BENCHMARK(BmCorrelatorAdd)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The same while a reader takes the sessions list every 50000 packets (twenty times
 // a second at 1M packets/s, ten times what the interface asks): a list makes the
 // next change to each session copy it first.
-void BM_CorrelatorAddWhileListed(benchmark::State& state) { AddLoop(state, 50000); }
-BENCHMARK(BM_CorrelatorAddWhileListed)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+void BmCorrelatorAddWhileListed(benchmark::State& state) { AddLoop(state, 50000); }
+BENCHMARK(BmCorrelatorAddWhileListed)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 session::Correlator& Full() {
   static session::Correlator c(session::kDefaultMaxSessions);
@@ -146,16 +146,16 @@ session::Correlator& Full() {
 }
 
 // The interface asks again while nothing changed.
-void BM_Sessions100kUnchanged(benchmark::State& state) {
+void BmSessions100kUnchanged(benchmark::State& state) {
   auto& c = Full();
   for (auto _ : state) benchmark::DoNotOptimize(c.Sessions());
   state.counters["sessions"] = static_cast<double>(c.Sessions()->size());
 }
-BENCHMARK(BM_Sessions100kUnchanged);
+BENCHMARK(BmSessions100kUnchanged);
 
 // A packet arrived since the last list; the list before is still held, as the
 // sessions page holds it until the next refresh.
-void BM_Sessions100kChanged(benchmark::State& state) {
+void BmSessions100kChanged(benchmark::State& state) {
   auto& c = Full();
   const auto traffic = Chunk(-1);
   size_t i = 0;
@@ -172,11 +172,11 @@ void BM_Sessions100kChanged(benchmark::State& state) {
   }
   state.counters["sessions"] = static_cast<double>(held->size());
 }
-BENCHMARK(BM_Sessions100kChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmSessions100kChanged)->Unit(benchmark::kMillisecond);
 
 // For comparison: copying every session into a list of values, packet
 // references included.
-void BM_DeepCopy100kSessions(benchmark::State& state) {
+void BmDeepCopy100kSessions(benchmark::State& state) {
   auto list = Full().Sessions();
   for (auto _ : state) {
     std::vector<session::Session> copy;
@@ -185,11 +185,11 @@ void BM_DeepCopy100kSessions(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(BM_DeepCopy100kSessions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDeepCopy100kSessions)->Unit(benchmark::kMillisecond);
 
 // Heap bytes per retained session besides the packets: the packets are made and
 // held first, then the correlator's growth is measured.
-void BM_MemoryPerSession(benchmark::State& state) {
+void BmMemoryPerSession(benchmark::State& state) {
   std::vector<radius::PacketRef> traffic;
   for (int g = 0; g < 10; ++g) {
     auto chunk = Chunk(1000 + g);
@@ -214,6 +214,6 @@ void BM_MemoryPerSession(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MemoryPerSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmMemoryPerSession)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,45 +16,45 @@ using testing::Message;
 
 // Requests, answers (one reject in five, with a reason), accounting and its
 // responses, from nasCount NASes.
-std::vector<radius::PacketRef> Mix(int nasCount, int packets) {
+std::vector<radius::PacketRef> Mix(int nas_count, int packets) {
   std::vector<radius::PacketRef> out;
   out.reserve(static_cast<size_t>(packets));
   for (int i = 0; i < packets; ++i) {
-    const int nas = i % nasCount;
-    const std::string nasIP = "10." + std::to_string(nas / 250) + "." + std::to_string(nas % 250) + ".1";
+    const int nas = i % nas_count;
+    const std::string nas_ip = "10." + std::to_string(nas / 250) + "." + std::to_string(nas % 250) + ".1";
     const std::string user = "user" + std::to_string(i % 5000) + "@example.net";
     switch (i % 6) {
       case 0:
-        out.push_back(Message(code::AccessRequest).User(user).NAS(nasIP).Calling("aa-bb").U32(5, 1).From(nasIP).Build());
+        out.push_back(Message(code::kAccessRequest).User(user).NAS(nas_ip).Calling("aa-bb").U32(5, 1).From(nas_ip).Build());
         break;
       case 1:
         if (i % 5 == 0) {
-          out.push_back(Message(code::AccessReject).User(user).Reply("reason " + std::to_string(i % 37)).From("192.0.2.10").To(nasIP).Build());
+          out.push_back(Message(code::kAccessReject).User(user).Reply("reason " + std::to_string(i % 37)).From("192.0.2.10").To(nas_ip).Build());
         } else {
-          out.push_back(Message(code::AccessAccept).User(user).Framed("100.64.0.1").From("192.0.2.10").To(nasIP).Build());
+          out.push_back(Message(code::kAccessAccept).User(user).Framed("100.64.0.1").From("192.0.2.10").To(nas_ip).Build());
         }
         break;
       case 2:
       case 4:
-        out.push_back(Message(code::AccountingRequest)
+        out.push_back(Message(code::kAccountingRequest)
                           .User(user)
-                          .NAS(nasIP)
+                          .NAS(nas_ip)
                           .SessionId("s" + std::to_string(i))
                           .Status(testing::kInterimUpdate)
                           .InOctets(1000)
                           .OutOctets(2000)
-                          .From(nasIP)
+                          .From(nas_ip)
                           .Build());
         break;
       default:
-        out.push_back(Message(code::AccountingResponse).From("192.0.2.10").To(nasIP).Build());
+        out.push_back(Message(code::kAccountingResponse).From("192.0.2.10").To(nas_ip).Build());
         break;
     }
   }
   return out;
 }
 
-void BM_AggregatorAdd(benchmark::State& state) {
+void BmAggregatorAdd(benchmark::State& state) {
   const auto packets = Mix(static_cast<int>(state.range(0)), 60000);
   stats::Aggregator a;
   size_t i = 0;
@@ -64,11 +64,11 @@ void BM_AggregatorAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AggregatorAdd)->Arg(10)->Arg(1000);
+BENCHMARK(BmAggregatorAdd)->Arg(10)->Arg(1000);
 
 // The dashboard's snapshot with 1000 distinct NASes, 37 reject reasons and a full
 // 15 minutes of one-second buckets.
-void BM_Snapshot1000NAS(benchmark::State& state) {
+void BmSnapshot1000Nas(benchmark::State& state) {
   stats::Aggregator a;
   const auto packets = Mix(1000, 60000);
   const int64_t now = util::Timestamp::Now().UnixSeconds();
@@ -87,6 +87,6 @@ void BM_Snapshot1000NAS(benchmark::State& state) {
   state.counters["top_nas"] = static_cast<double>(nas);
   state.counters["trend_buckets"] = static_cast<double>(buckets);
 }
-BENCHMARK(BM_Snapshot1000NAS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmSnapshot1000Nas)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -33,14 +33,14 @@ constexpr int kHeight = 60;
 class PacketRows : public ui::TableDataSource {
  public:
   explicit PacketRows(int rows) : rows_(rows) {}
-  int row_count() const override { return rows_ + 1; }
-  int column_count() const override { return 6; }
-  bool get_cell(int row, int column, ui::TableCell& cell) const override {
-    static const char* kHeaders[] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT"};
+  int RowCount() const override { return rows_ + 1; }
+  int ColumnCount() const override { return 6; }
+  bool GetCell(int row, int column, ui::TableCell& cell) const override {
+    static const char* k_headers[] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT"};
     cell = ui::TableCell{};
     if (row == 0) {
-      cell.text = kHeaders[column];
-      cell.color = ui::colors::yellow;
+      cell.text = k_headers[column];
+      cell.color = ui::colors::kYellow;
       cell.attrs = ui::AttrBold;
       cell.selectable = false;
       cell.expansion = column == 0 ? 0 : 1;
@@ -74,7 +74,7 @@ class PacketRows : public ui::TableDataSource {
   int rows_;
 };
 
-std::string detail_text() {
+std::string DetailText() {
   std::string text =
       "[yellow]Access-Request[white] — [::b]14:03:07.250[::-]\n[gray]10.0.0.1:1645 → 10.0.0.2:1812[white]\n\n";
   for (int i = 0; i < 30; ++i) {
@@ -86,58 +86,58 @@ std::string detail_text() {
 
 // The main page of the interface: filter input, status line, packet table over
 // detail pane (3:2), footer.
-std::shared_ptr<ui::Pages> main_page(int rows) {
+std::shared_ptr<ui::Pages> MainPage(int rows) {
   auto input = std::make_shared<ui::InputField>();
-  input->set_label(" Filter: ");
-  input->set_field_background_color(ui::Color::rgb(0x2f4f4f));
-  input->set_text("packet.type == Access-Request AND User-Name contains \"user\"");
+  input->SetLabel(" Filter: ");
+  input->SetFieldBackgroundColor(ui::Color::Rgb(0x2f4f4f));
+  input->SetText("packet.type == Access-Request AND User-Name contains \"user\"");
   auto status = std::make_shared<ui::TextView>();
-  status->set_markup(true);
-  status->set_background_color(ui::Color::rgb(0x00008b));
-  status->set_text(
+  status->SetMarkup(true);
+  status->SetBackgroundColor(ui::Color::Rgb(0x00008b));
+  status->SetText(
       " [white]Source: [aqua]udp:1813[white]  │  Captured: [yellow]1000000[white]  │  Matched: [green]1000000[white]");
   auto table = std::make_shared<ui::Table>();
-  table->set_data_source(std::make_shared<PacketRows>(rows));
-  table->set_fixed_rows(1);
-  table->set_selectable(true);
+  table->SetDataSource(std::make_shared<PacketRows>(rows));
+  table->SetFixedRows(1);
+  table->SetSelectable(true);
   auto detail = std::make_shared<ui::TextView>();
-  detail->set_markup(true);
-  detail->set_border(true);
-  detail->set_border_color(ui::colors::gray);
-  detail->set_title(" Packet Detail: Access-Request (14:03:07.250) ");
-  detail->set_text(detail_text());
+  detail->SetMarkup(true);
+  detail->SetBorder(true);
+  detail->SetBorderColor(ui::colors::kGray);
+  detail->SetTitle(" Packet Detail: Access-Request (14:03:07.250) ");
+  detail->SetText(DetailText());
   auto footer = std::make_shared<ui::TextView>();
-  footer->set_markup(true);
-  footer->set_background_color(ui::Color::rgb(0x00008b));
-  footer->set_text(
+  footer->SetMarkup(true);
+  footer->SetBackgroundColor(ui::Color::Rgb(0x00008b));
+  footer->SetText(
       " [yellow]F1[white] Help │ [yellow]F2[white] Filter │ [yellow]F3[white] Sessions │ [yellow]F10[white] Quit");
   auto content = std::make_shared<ui::Flex>();
-  content->add_item(table, 0, 3, true);
-  content->add_item(detail, 0, 2, false);
+  content->AddItem(table, 0, 3, true);
+  content->AddItem(detail, 0, 2, false);
   auto layout = std::make_shared<ui::Flex>();
-  layout->add_item(input, 1, 0, false);
-  layout->add_item(status, 1, 0, false);
-  layout->add_item(content, 0, 1, true);
-  layout->add_item(footer, 1, 0, false);
+  layout->AddItem(input, 1, 0, false);
+  layout->AddItem(status, 1, 0, false);
+  layout->AddItem(content, 0, 1, true);
+  layout->AddItem(footer, 1, 0, false);
   auto pages = std::make_shared<ui::Pages>();
-  pages->add_page("main", layout, true);
+  pages->AddPage("main", layout, true);
   return pages;
 }
 
-void compose(ui::Widget& root, ui::Canvas& canvas) {
-  canvas.clear();
-  root.draw(ui::Region(canvas, ui::Rect{0, 0, canvas.width(), canvas.height()}));
+void Compose(ui::Widget& root, ui::Canvas& canvas) {
+  canvas.Clear();
+  root.Draw(ui::Region(canvas, ui::Rect{0, 0, canvas.Width(), canvas.Height()}));
 }
 
-void BM_ComposeFullScreen(benchmark::State& state) {
-  auto root = main_page(1'000'000);
+void BmComposeFullScreen(benchmark::State& state) {
+  auto root = MainPage(1'000'000);
   ui::Canvas canvas(kWidth, kHeight);
   for (auto _ : state) {
-    compose(*root, canvas);
-    benchmark::DoNotOptimize(canvas.at(0, 0));
+    Compose(*root, canvas);
+    benchmark::DoNotOptimize(canvas.At(0, 0));
   }
 }
-BENCHMARK(BM_ComposeFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmComposeFullScreen)->Unit(benchmark::kMicrosecond);
 
 // A pseudo-terminal of 200x60 whose output is read and thrown away, as a
 // terminal emulator would consume it.
@@ -167,7 +167,7 @@ class PseudoTerminal {
     reader_.join();
     ::close(master_);
   }
-  const std::string& device() const { return device_; }
+  const std::string& Device() const { return device_; }
 
  private:
   int master_ = -1;
@@ -178,34 +178,34 @@ class PseudoTerminal {
 };
 
 // Compose and copy out, every cell rewritten: the cost of a full repaint.
-void BM_FullRedrawToTerminal(benchmark::State& state) {
+void BmFullRedrawToTerminal(benchmark::State& state) {
   PseudoTerminal pty;
   ::setenv("TERM", "xterm-256color", 1);
-  ui::TerminalScreen screen(pty.device());
-  if (auto started = screen.start(); !started) {
-    state.SkipWithError(started.error().message().c_str());
+  ui::TerminalScreen screen(pty.Device());
+  if (auto started = screen.Start(); !started) {
+    state.SkipWithError(started.error().Message().c_str());
     return;
   }
-  auto root = main_page(1'000'000);
+  auto root = MainPage(1'000'000);
   ui::Canvas canvas(kWidth, kHeight);
   for (auto _ : state) {
-    compose(*root, canvas);
-    screen.show(canvas, true);
+    Compose(*root, canvas);
+    screen.Show(canvas, true);
   }
-  screen.stop();
+  screen.Stop();
 }
-BENCHMARK(BM_FullRedrawToTerminal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmFullRedrawToTerminal)->Unit(benchmark::kMicrosecond);
 
 // The usual redraw: one key moved the table's selection down a row.
-void BM_IncrementalRedrawToTerminal(benchmark::State& state) {
+void BmIncrementalRedrawToTerminal(benchmark::State& state) {
   PseudoTerminal pty;
   ::setenv("TERM", "xterm-256color", 1);
-  ui::TerminalScreen screen(pty.device());
-  if (auto started = screen.start(); !started) {
-    state.SkipWithError(started.error().message().c_str());
+  ui::TerminalScreen screen(pty.Device());
+  if (auto started = screen.Start(); !started) {
+    state.SkipWithError(started.error().Message().c_str());
     return;
   }
-  auto root = main_page(1'000'000);
+  auto root = MainPage(1'000'000);
   ui::Widget* table = nullptr;
   {
     std::vector<ui::Widget*> stack{root.get()};
@@ -213,39 +213,39 @@ void BM_IncrementalRedrawToTerminal(benchmark::State& state) {
       ui::Widget* w = stack.back();
       stack.pop_back();
       if (dynamic_cast<ui::Table*>(w)) table = w;
-      w->visible_children(stack);
+      w->VisibleChildren(stack);
     }
   }
   ui::Canvas canvas(kWidth, kHeight);
-  compose(*root, canvas);
-  screen.show(canvas, true);
+  Compose(*root, canvas);
+  screen.Show(canvas, true);
   bool down = true;
   for (auto _ : state) {
-    table->handle_key(down ? ui::KeyCode::Down : ui::KeyCode::Up);
+    table->HandleKey(down ? ui::KeyCode::Down : ui::KeyCode::Up);
     down = !down;
-    compose(*root, canvas);
-    screen.show(canvas, false);
+    Compose(*root, canvas);
+    screen.Show(canvas, false);
   }
-  screen.stop();
+  screen.Stop();
 }
-BENCHMARK(BM_IncrementalRedrawToTerminal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmIncrementalRedrawToTerminal)->Unit(benchmark::kMicrosecond);
 
 // A full-screen table: the draw reads only the rows in view, so its cost does
 // not grow with the number of rows behind it.
-void BM_TableDraw(benchmark::State& state) {
+void BmTableDraw(benchmark::State& state) {
   auto source = std::make_shared<PacketRows>(static_cast<int>(state.range(0)));
   ui::Table table;
-  table.set_data_source(source);
-  table.set_fixed_rows(1);
-  table.set_selectable(true);
-  table.select(static_cast<int>(state.range(0)) / 2);
+  table.SetDataSource(source);
+  table.SetFixedRows(1);
+  table.SetSelectable(true);
+  table.Select(static_cast<int>(state.range(0)) / 2);
   ui::Canvas canvas(kWidth, kHeight);
   for (auto _ : state) {
-    compose(table, canvas);
-    benchmark::DoNotOptimize(canvas.at(0, 1));
+    Compose(table, canvas);
+    benchmark::DoNotOptimize(canvas.At(0, 1));
   }
-  state.counters["rows_drawn"] = static_cast<double>(table.rows_drawn().size());
+  state.counters["rows_drawn"] = static_cast<double>(table.RowsDrawn().size());
 }
-BENCHMARK(BM_TableDraw)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmTableDraw)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

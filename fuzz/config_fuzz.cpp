@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto file = vexlon::config::ParseFileConfig(text);
   if (!file) {
-    const std::string& m = file.error().message();
+    const std::string& m = file.error().Message();
     if (!m.starts_with("reading config: ") && !m.starts_with("parsing config: ")) std::abort();
   }
   (void)vexlon::config::ParsePresetsFile(text);

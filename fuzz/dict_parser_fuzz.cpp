@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexlon::radius::Dictionary dict;
   std::ispanstream in(std::span<const char>(reinterpret_cast<const char*>(data), size));
   auto st = dict.ParseReader(in);
-  if (!st && st.error().message().empty()) std::abort();
+  if (!st && st.error().Message().empty()) std::abort();
   // Whatever was defined must be usable: every name resolves, and a packet
   // using the defined vendors decodes or fails cleanly.
   for (const auto& name : dict.AttrNames()) {

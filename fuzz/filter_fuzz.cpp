@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) {
       const util::Error& e = f.error();
       // Every failure names where it happened, inside the text.
-      if (e.kind() != util::ErrorKind::Parse || e.pos < 0 || static_cast<size_t>(e.pos) > size || e.line < 1 ||
+      if (e.Kind() != util::ErrorKind::Parse || e.pos < 0 || static_cast<size_t>(e.pos) > size || e.line < 1 ||
           e.col < 1) {
         std::abort();
       }

@@ -76,7 +76,7 @@ util::Result<bool> ParseBool(std::string_view v) {
 util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool bare) {
   auto invalid = [&](const util::Error& e) {
     return util::Fail(fmt::format("invalid argument {} for \"--{}\" flag: {}", util::Quote(value), flag.name,
-                                  e.message()));
+                                  e.Message()));
   };
   config::Config& s = cmd.settings;
   std::string_view name = flag.name;

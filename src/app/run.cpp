@@ -34,7 +34,7 @@ util::Status Run(config::Config settings) {
   // Settings: the command line, completed by the configuration file.
   auto file = config::LoadFileConfig(settings.ConfigFile);
   if (!file) {
-    util::log::Warn("Failed to load config file", {{"error", file.error().message()}});
+    util::log::Warn("Failed to load config file", {{"error", file.error().Message()}});
   } else {
     config::MergeWithCLI(settings, &*file);
   }
@@ -43,7 +43,7 @@ util::Status Run(config::Config settings) {
   auto dict = radius::LoadEmbeddedDictionaries();
   for (const auto& path : settings.Dictionaries) {
     if (auto st = dict->ParseFile(path); !st) {
-      util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().message()}});
+      util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().Message()}});
     }
   }
   const radius::Decoder decoder(*dict);
@@ -72,7 +72,7 @@ util::Status Run(config::Config settings) {
 
   std::jthread capture_task([&src, &decoder, &queue, run]() mutable {
     if (auto st = src.Start(run.get_token(), decoder, queue); !st) {
-      util::log::Error("Capture error", {{"source", src.Name()}, {"error", st.error().message()}});
+      util::log::Error("Capture error", {{"source", src.Name()}, {"error", st.error().Message()}});
       run.request_stop();
     }
   });
@@ -116,7 +116,7 @@ int Main(const std::vector<std::string>& args) {
     result = Run(std::move(command->settings));
   }
   if (!result) {
-    WriteAll(STDERR_FILENO, "Error: " + result.error().message() + "\n");
+    WriteAll(STDERR_FILENO, "Error: " + result.error().Message() + "\n");
     return 1;
   }
   return 0;

@@ -67,7 +67,7 @@ void RingBuffer::ForEach(Visitor&& visit) const {
         if (++ahead == size_) ahead = 0;
       }
       for (int64_t i = n; i < stop; ++i) {
-        if (const auto* p = packets_[ahead].get()) __builtin_prefetch(p, 1);
+        if (const auto* p = packets_[ahead].Get()) __builtin_prefetch(p, 1);
         if (++ahead == size_) ahead = 0;
         batch[got++] = packets_[slot];
         if (++slot == size_) slot = 0;
@@ -77,7 +77,7 @@ void RingBuffer::ForEach(Visitor&& visit) const {
     for (size_t i = 0; i < got; ++i) {
       // Visitors read the packet's header and first attributes.
       if (i + kPrefetchAhead < got && batch[i + kPrefetchAhead]) {
-        const auto* ahead = reinterpret_cast<const char*>(batch[i + kPrefetchAhead].get());
+        const auto* ahead = reinterpret_cast<const char*>(batch[i + kPrefetchAhead].Get());
         __builtin_prefetch(ahead + 64);
         __builtin_prefetch(ahead + 128);
         __builtin_prefetch(ahead + 192);
@@ -85,7 +85,7 @@ void RingBuffer::ForEach(Visitor&& visit) const {
       if (!batch[i]) continue;  // a slot still being filled
       if (!visit(position, static_cast<const PacketRef&>(batch[i]))) return;
       ++position;
-      batch[i].reset();
+      batch[i].Reset();
     }
   }
 }

@@ -23,7 +23,7 @@ class PendingRecord {
     spans_.emplace_back(text_.size(), line.size());
     text_.append(line);
   }
-  bool empty() const { return spans_.empty(); }
+  bool Empty() const { return spans_.empty(); }
   std::span<const std::string_view> Lines() {
     views_.clear();
     for (auto [off, len] : spans_) views_.emplace_back(text_.data() + off, len);
@@ -49,7 +49,7 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   }
   util::log::Info("Detail file reader started", {{"path", path_}});
   if (auto sought = reader.SeekToEnd(); !sought) {
-    util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().message()}});
+    util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().Message()}});
   }
 
   DetailRecordParser parser(*decoder.Dict);
@@ -61,7 +61,7 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   // Makes the pending record into a packet and offers it to the queue; false
   // when the run was cancelled while waiting for room.
   auto hand_on = [&]() -> bool {
-    if (pending.empty()) return true;
+    if (pending.Empty()) return true;
     auto packet = parser.Parse(pending.Lines(), record_time);
     pending.Clear();
     return !packet || queue.Push(std::move(*packet), stop);
@@ -94,9 +94,9 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
         continue;
     }
 
-    if (isTimestampLine(line)) {
+    if (IsTimestampLine(line)) {
       if (!hand_on()) return {};
-      record_time = parseDetailTimestamp(line);
+      record_time = ParseDetailTimestamp(line);
     } else if (!line.empty()) {
       pending.Add(line);
     } else if (!hand_on()) {

@@ -26,7 +26,7 @@ class DetailFile : public Source {
   util::Status Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) override;
   std::string Type() const override { return "detail"; }
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

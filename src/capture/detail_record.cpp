@@ -178,7 +178,7 @@ void DetailRecordParser::AddAttribute(std::string_view key, std::string_view val
     case AttrType::IPAddr:
     case AttrType::IPv4Addr: {
       auto ip = util::IPAddr::Parse(value);
-      auto v4 = ip ? ip->v4_value() : std::nullopt;
+      auto v4 = ip ? ip->V4Value() : std::nullopt;
       if (v4) {
         uint8_t b[4] = {static_cast<uint8_t>(*v4 >> 24), static_cast<uint8_t>(*v4 >> 16),
                         static_cast<uint8_t>(*v4 >> 8), static_cast<uint8_t>(*v4)};
@@ -190,11 +190,11 @@ void DetailRecordParser::AddAttribute(std::string_view key, std::string_view val
     }
     case AttrType::IPv6Addr: {
       auto ip = util::IPAddr::Parse(value);
-      if (ip && ip->is_v6()) {
-        builder_.SetIPv6(ip->bytes().data());
+      if (ip && ip->IsV6()) {
+        builder_.SetIPv6(ip->Bytes().data());
       } else if (ip) {
         uint8_t mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-        std::memcpy(mapped + 12, ip->bytes().data(), 4);
+        std::memcpy(mapped + 12, ip->Bytes().data(), 4);
         builder_.SetIPv6(mapped);
       } else {
         builder_.SetString(value);
@@ -209,7 +209,7 @@ void DetailRecordParser::AddAttribute(std::string_view key, std::string_view val
       }
       return;
     case AttrType::Date:
-      if (auto seconds = parseDetailDate(value)) {
+      if (auto seconds = ParseDetailDate(value)) {
         builder_.SetDate(*seconds);
       } else {
         builder_.SetString(value);
@@ -284,13 +284,13 @@ std::optional<radius::PacketRef> DetailRecordParser::Parse(std::span<const std::
   // FreeRADIUS writes no Packet-Type line into accounting detail files; its own
   // detail reader takes a record with an Acct-Status-Type for an
   // Accounting-Request, and so does this one.
-  if (!has_packet_type && has_status_type) builder_.SetCode(radius::code::AccountingRequest);
+  if (!has_packet_type && has_status_type) builder_.SetCode(radius::code::kAccountingRequest);
   builder_.SetSource(src_ip, src_port);
   builder_.SetDestination(dst_ip, dst_port);
   return builder_.Build();
 }
 
-std::optional<radius::PacketRef> parseDetailRecord(std::span<const std::string_view> lines,
+std::optional<radius::PacketRef> ParseDetailRecord(std::span<const std::string_view> lines,
                                                    const util::Timestamp& record_time,
                                                    const radius::Dictionary& dict) {
   DetailRecordParser parser(dict);

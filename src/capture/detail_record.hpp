@@ -58,7 +58,7 @@ class DetailRecordParser {
 
 // The packet a record's lines describe, stamped with the record time unless a
 // Timestamp line says otherwise; none for an empty list of lines.
-std::optional<radius::PacketRef> parseDetailRecord(std::span<const std::string_view> lines,
+std::optional<radius::PacketRef> ParseDetailRecord(std::span<const std::string_view> lines,
                                                    const util::Timestamp& record_time,
                                                    const radius::Dictionary& dict);
 

@@ -167,7 +167,7 @@ bool ValidDate(int year, int month, int day) { return day >= 1 && day <= DaysIn(
 
 }  // namespace
 
-bool isTimestampLine(std::string_view line) {
+bool IsTimestampLine(std::string_view line) {
   if (line.size() < 4 || line[3] != ' ') return false;
   std::string_view head = line.substr(0, 3);
   for (auto w : kWeekdays) {
@@ -176,7 +176,7 @@ bool isTimestampLine(std::string_view line) {
   return false;
 }
 
-util::Timestamp parseDetailTimestamp(std::string_view line) {
+util::Timestamp ParseDetailTimestamp(std::string_view line) {
   // weekday month day hh:mm:ss [zone] year; the day may be blank-padded, and
   // any run of blanks separates two fields.
   std::array<std::string_view, 6> f;
@@ -199,7 +199,7 @@ util::Timestamp parseDetailTimestamp(std::string_view line) {
   return util::Timestamp::InZone(nanos(wall), 0, zone);
 }
 
-std::optional<uint32_t> parseDetailDate(std::string_view text) {
+std::optional<uint32_t> ParseDetailDate(std::string_view text) {
   text = TrimSpace(text);
   if (!text.empty() && IsDigit(text.front())) {
     uint32_t v = 0;

@@ -51,7 +51,7 @@ std::optional<util::IPAddr> FromSockaddr(const sockaddr_storage& ss, uint16_t& p
     port = ntohs(in6->sin6_port);
     auto ip = util::IPAddr::V6(reinterpret_cast<const uint8_t*>(&in6->sin6_addr));
     // A dual-stack socket reports IPv4 senders as IPv4-mapped addresses.
-    if (auto v4 = ip.v4_value()) return util::IPAddr::V4(*v4);
+    if (auto v4 = ip.V4Value()) return util::IPAddr::V4(*v4);
     return ip;
   }
   port = 0;
@@ -78,7 +78,7 @@ util::Result<int> Bind(const UDPAddress& a) {
     }
     return fd;
   };
-  if (!a.ip || (a.ip->is_unspecified() && a.ip->is_v6())) {
+  if (!a.ip || (a.ip->IsUnspecified() && a.ip->IsV6())) {
     sockaddr_in6 in6{};
     in6.sin6_family = AF_INET6;
     in6.sin6_port = htons(a.port);
@@ -86,17 +86,17 @@ util::Result<int> Bind(const UDPAddress& a) {
     auto fd = try_bind(AF_INET6, reinterpret_cast<sockaddr*>(&in6), sizeof in6, true);
     if (fd || a.ip) return fd;
   }
-  if (!a.ip || a.ip->is_v4()) {
+  if (!a.ip || a.ip->IsV4()) {
     sockaddr_in in{};
     in.sin_family = AF_INET;
     in.sin_port = htons(a.port);
-    if (a.ip) std::memcpy(&in.sin_addr, a.ip->bytes().data(), 4);
+    if (a.ip) std::memcpy(&in.sin_addr, a.ip->Bytes().data(), 4);
     return try_bind(AF_INET, reinterpret_cast<sockaddr*>(&in), sizeof in, false);
   }
   sockaddr_in6 in6{};
   in6.sin6_family = AF_INET6;
   in6.sin6_port = htons(a.port);
-  std::memcpy(&in6.sin6_addr, a.ip->bytes().data(), 16);
+  std::memcpy(&in6.sin6_addr, a.ip->Bytes().data(), 16);
   return try_bind(AF_INET6, reinterpret_cast<sockaddr*>(&in6), sizeof in6, false);
 }
 
@@ -154,7 +154,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
   util::log::Info("UDP mirror receiver started", {{"addr", addr_}});
 
   std::optional<util::IPAddr> dst_ip = util::IPAddr::V4(0u);
-  if (resolved->ip && !resolved->ip->is_unspecified()) dst_ip = resolved->ip;
+  if (resolved->ip && !resolved->ip->IsUnspecified()) dst_ip = resolved->ip;
   const uint16_t dst_port = resolved->port;
 
   // The closer: a stop wakes the receive wait through an eventfd; the socket is
@@ -203,10 +203,10 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
       auto src_ip = FromSockaddr(senders[i], src_port);
       auto packet = decoder.DecodeWithAddr({buffers[i].data(), len}, src_ip, src_port, dst_ip, dst_port);
       if (!packet) {
-        std::string src = src_ip ? (src_ip->is_v6() ? fmt::format("[{}]:{}", src_ip->ToString(), src_port)
+        std::string src = src_ip ? (src_ip->IsV6() ? fmt::format("[{}]:{}", src_ip->ToString(), src_port)
                                                     : fmt::format("{}:{}", src_ip->ToString(), src_port))
                                  : std::string();
-        util::log::Debug("failed to decode packet", {{"error", packet.error().message()}, {"src", src}});
+        util::log::Debug("failed to decode packet", {{"error", packet.error().Message()}, {"src", src}});
         continue;
       }
       decoded.push_back(std::move(*packet));

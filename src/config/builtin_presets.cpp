@@ -3,7 +3,7 @@
 namespace vexlon::config {
 
 const std::vector<PresetEntry>& BuiltinPresets() {
-  static const std::vector<PresetEntry> presets = {
+  static const std::vector<PresetEntry> kPresets = {
       {"rejects-only", {"Auth Rejects Only", "packet.type == Access-Reject", ""}},
       {"auth-traffic",
        {"Authentication Traffic", "packet.type in [Access-Request, Access-Accept, Access-Reject, Access-Challenge]",
@@ -17,7 +17,7 @@ const std::vector<PresetEntry>& BuiltinPresets() {
         "packet.type in [CoA-Request, CoA-ACK, CoA-NAK, Disconnect-Request, Disconnect-ACK, Disconnect-NAK]", ""}},
       {"long-sessions", {"Long Sessions (>1h)", "Acct-Session-Time > 3600", "Sessions active longer than 1 hour"}},
   };
-  return presets;
+  return kPresets;
 }
 
 }  // namespace vexlon::config

@@ -173,7 +173,7 @@ util::Result<FileConfig> ParseFileConfig(std::string_view text) {
     // The document must be a mapping of settings with distinct keys; like a
     // syntax error, anything else means the file could not be read as one.
     auto root = reader.Mapping(*doc, "");
-    if (!root) return util::Wrap("reading config", util::Error("yaml: " + root.error().message()));
+    if (!root) return util::Wrap("reading config", util::Error("yaml: " + root.error().Message()));
     FileConfig fc = DefaultFileConfig();
     if (auto st = Decode(reader, *root, fc); !st) return util::Wrap("parsing config", st.error());
     return fc;
@@ -194,7 +194,7 @@ util::Result<FileConfig> LoadFileConfig(const std::string& path) {
   }
   auto text = ReadSettingsFile(file);
   if (!text) {
-    if (text.error().kind() == util::ErrorKind::NotFound) return DefaultFileConfig();
+    if (text.error().Kind() == util::ErrorKind::NotFound) return DefaultFileConfig();
     return util::Wrap("reading config", text.error());
   }
   return ParseFileConfig(*text);

@@ -31,7 +31,7 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -41,12 +41,12 @@ class FileDescriptor {
 
 util::Result<std::string> ReadSettingsFile(const std::string& path, size_t limit) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return util::Fail(SystemError("open", path, errno));
+  if (fd.Get() < 0) return util::Fail(SystemError("open", path, errno));
 
   std::string text;
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return util::Fail(SystemError("read", path, errno));

@@ -12,8 +12,8 @@ namespace {
 // alone (it is whatever the user's environment says), so a private C.UTF-8 is
 // used. Without it, only ASCII letters are folded.
 locale_t UnicodeLocale() {
-  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
+  static const locale_t kLoc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return kLoc;
 }
 
 }  // namespace

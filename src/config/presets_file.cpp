@@ -6,7 +6,7 @@
 namespace vexlon::config {
 namespace {
 
-util::Error ReaderError(const util::Error& e) { return util::Error("yaml: " + e.message()); }
+util::Error ReaderError(const util::Error& e) { return util::Error("yaml: " + e.Message()); }
 
 // name, filter and description of one preset; a null preset is all empty.
 util::Result<Preset> DecodePreset(yaml::Reader& r, const YAML::Node& node, const std::string& path) {

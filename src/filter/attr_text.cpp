@@ -26,8 +26,8 @@ std::string_view DottedQuad(uint32_t v, TextBuffer& buf) {
 }
 
 std::string_view AddressText(const util::IPAddr& ip, TextBuffer& buf) {
-  if (auto v4 = ip.v4_value()) return DottedQuad(*v4, buf);
-  if (inet_ntop(AF_INET6, ip.bytes().data(), buf.chars, sizeof buf.chars) == nullptr) return {};
+  if (auto v4 = ip.V4Value()) return DottedQuad(*v4, buf);
+  if (inet_ntop(AF_INET6, ip.Bytes().data(), buf.chars, sizeof buf.chars) == nullptr) return {};
   return {buf.chars, std::strlen(buf.chars)};
 }
 

@@ -63,8 +63,8 @@ std::optional<util::IPAddr> AvpIP(const AVP& avp) {
 // The 16-byte form, IPv4 as IPv4-mapped IPv6.
 Bytes16 To16(const util::IPAddr& ip) {
   Bytes16 b{};
-  auto src = ip.bytes();
-  if (ip.is_v4()) {
+  auto src = ip.Bytes();
+  if (ip.IsV4()) {
     b[10] = b[11] = 0xff;
     std::memcpy(b.data() + 12, src.data(), 4);
   } else {
@@ -95,8 +95,8 @@ class Terms {
                      [](const PredicatePtr& a, const PredicatePtr& b) { return a->Cost() < b->Cost(); });
     for (const auto& t : terms_) cost_ += t->Cost();
   }
-  const std::vector<PredicatePtr>& all() const { return terms_; }
-  int cost() const { return cost_; }
+  const std::vector<PredicatePtr>& All() const { return terms_; }
+  int Cost() const { return cost_; }
 
  private:
   std::vector<PredicatePtr> terms_;
@@ -107,12 +107,12 @@ class AllOf final : public Predicate {
  public:
   explicit AllOf(std::vector<PredicatePtr> terms) : terms_(std::move(terms)) {}
   bool Eval(const Packet& p) const override {
-    for (const auto& t : terms_.all()) {
+    for (const auto& t : terms_.All()) {
       if (!t->Eval(p)) return false;
     }
     return true;
   }
-  int Cost() const override { return terms_.cost(); }
+  int Cost() const override { return terms_.Cost(); }
 
  private:
   Terms terms_;
@@ -122,12 +122,12 @@ class AnyOf final : public Predicate {
  public:
   explicit AnyOf(std::vector<PredicatePtr> terms) : terms_(std::move(terms)) {}
   bool Eval(const Packet& p) const override {
-    for (const auto& t : terms_.all()) {
+    for (const auto& t : terms_.All()) {
       if (t->Eval(p)) return true;
     }
     return false;
   }
-  int Cost() const override { return terms_.cost(); }
+  int Cost() const override { return terms_.Cost(); }
 
  private:
   Terms terms_;
@@ -339,13 +339,13 @@ struct InNetwork {
   int Cost() const { return kValueCost; }
 
   static InNetwork Of(const util::IPPrefix& network) {
-    InNetwork n{network.addr().is_v4()};
-    const int bits = network.bits();
+    InNetwork n{network.Addr().IsV4()};
+    const int bits = network.Bits();
     if (n.v4) {
       n.mask4 = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
-      n.base4 = *network.addr().v4_value() & n.mask4;
+      n.base4 = *network.Addr().V4Value() & n.mask4;
     } else {
-      auto addr = network.addr().bytes();
+      auto addr = network.Addr().Bytes();
       for (int i = 0; i < 16; ++i) {
         int keep = std::clamp(bits - i * 8, 0, 8);
         auto m = static_cast<uint8_t>(keep == 0 ? 0 : 0xff << (8 - keep));
@@ -359,10 +359,10 @@ struct InNetwork {
   bool operator()(const AVP& avp) const {
     auto ip = AvpIP(avp);
     if (!ip) return false;
-    auto v = ip->v4_value();
+    auto v = ip->V4Value();
     if (v4) return v.has_value() && (*v & mask4) == base4;
     if (v.has_value()) return false;
-    auto b = ip->bytes();
+    auto b = ip->Bytes();
     for (size_t i = 0; i < 16; ++i) {
       if ((b[i] & mask6[i]) != base6[i]) return false;
     }

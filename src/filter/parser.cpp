@@ -230,7 +230,7 @@ class Parser {
         (ec != std::errc() && ec != std::errc::result_out_of_range)) {
       return std::unexpected("bad prefix length " + util::Quote(bits_text));
     }
-    const uint64_t max = addr->is_v4() ? 32 : 128;
+    const uint64_t max = addr->IsV4() ? 32 : 128;
     if (ec == std::errc::result_out_of_range || bits > max) {
       return std::unexpected(fmt::format("prefix length {} out of range (0-{})", bits_text, max));
     }
@@ -241,9 +241,9 @@ class Parser {
 
   // The 16-byte form: IPv4 as IPv4-mapped IPv6.
   static util::IPAddr To16(const util::IPAddr& a) {
-    if (a.is_v6()) return a;
+    if (a.IsV6()) return a;
     uint8_t b[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    auto v4 = a.bytes();
+    auto v4 = a.Bytes();
     std::copy(v4.begin(), v4.end(), b + 12);
     return util::IPAddr::V6(b);
   }

@@ -110,8 +110,8 @@ class StringWriter final : public Writer {
     out_.append(data);
     return {};
   }
-  const std::string& str() const { return out_; }
-  void clear() { out_.clear(); }
+  const std::string& Str() const { return out_; }
+  void Clear() { out_.clear(); }
 
  private:
   std::string out_;

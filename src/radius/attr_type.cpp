@@ -31,12 +31,12 @@ constexpr std::pair<PacketCode, std::string_view> kCodeNames[] = {
 
 // Indexed by code for the packet path: one array read per lookup.
 const std::array<std::string_view, 256>& CodeTable() {
-  static const auto table = [] {
+  static const auto kTable = [] {
     std::array<std::string_view, 256> t{};
     for (const auto& [c, name] : kCodeNames) t[c] = name;
     return t;
   }();
-  return table;
+  return kTable;
 }
 
 }  // namespace

@@ -48,20 +48,20 @@ std::string_view PacketCodeName(PacketCode code);
 std::optional<PacketCode> PacketCodeFromName(std::string_view name);
 
 namespace code {
-inline constexpr PacketCode AccessRequest = 1;
-inline constexpr PacketCode AccessAccept = 2;
-inline constexpr PacketCode AccessReject = 3;
-inline constexpr PacketCode AccountingRequest = 4;
-inline constexpr PacketCode AccountingResponse = 5;
-inline constexpr PacketCode AccessChallenge = 11;
-inline constexpr PacketCode StatusServer = 12;
-inline constexpr PacketCode StatusClient = 13;
-inline constexpr PacketCode DisconnectRequest = 40;
-inline constexpr PacketCode DisconnectACK = 41;
-inline constexpr PacketCode DisconnectNAK = 42;
-inline constexpr PacketCode CoARequest = 43;
-inline constexpr PacketCode CoAACK = 44;
-inline constexpr PacketCode CoANAK = 45;
+inline constexpr PacketCode kAccessRequest = 1;
+inline constexpr PacketCode kAccessAccept = 2;
+inline constexpr PacketCode kAccessReject = 3;
+inline constexpr PacketCode kAccountingRequest = 4;
+inline constexpr PacketCode kAccountingResponse = 5;
+inline constexpr PacketCode kAccessChallenge = 11;
+inline constexpr PacketCode kStatusServer = 12;
+inline constexpr PacketCode kStatusClient = 13;
+inline constexpr PacketCode kDisconnectRequest = 40;
+inline constexpr PacketCode kDisconnectAck = 41;
+inline constexpr PacketCode kDisconnectNak = 42;
+inline constexpr PacketCode kCoARequest = 43;
+inline constexpr PacketCode kCoAack = 44;
+inline constexpr PacketCode kCoAnak = 45;
 }  // namespace code
 
 }  // namespace vexlon::radius

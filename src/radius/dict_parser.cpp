@@ -245,7 +245,7 @@ class DictLineReader {
       start_ = 0;
       auto got = Read(buf_.get() + end_, kMaxDictLineBytes - end_);
       if (!got) {
-        error_ = got.error().message();
+        error_ = got.error().Message();
         return Outcome::ReadError;
       }
       if (*got == 0) {

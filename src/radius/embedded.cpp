@@ -14,15 +14,15 @@ constexpr std::string_view kEmbeddedFolder = "dictionaries/";
 void LoadAll(Dictionary& dict, std::span<const EmbeddedFile> files, std::span<const std::string_view> names,
              std::string_view warning) {
   for (std::string_view name : names) {
-    if (auto st = loadEmbeddedDict(dict, files, name); !st) {
-      util::log::Warn(warning, {{"name", name}, {"error", st.error().message()}});
+    if (auto st = LoadEmbeddedDict(dict, files, name); !st) {
+      util::log::Warn(warning, {{"name", name}, {"error", st.error().Message()}});
     }
   }
 }
 
 }  // namespace
 
-util::Status loadEmbeddedDict(Dictionary& dict, std::span<const EmbeddedFile> files, std::string_view name) {
+util::Status LoadEmbeddedDict(Dictionary& dict, std::span<const EmbeddedFile> files, std::string_view name) {
   const EmbeddedFile* file = nullptr;
   for (const EmbeddedFile& f : files) {
     if (f.name == name) {
@@ -40,8 +40,8 @@ util::Status loadEmbeddedDict(Dictionary& dict, std::span<const EmbeddedFile> fi
   return {};
 }
 
-util::Status loadEmbeddedDict(Dictionary& dict, std::string_view name) {
-  return loadEmbeddedDict(dict, EmbeddedDictionaryFiles(), name);
+util::Status LoadEmbeddedDict(Dictionary& dict, std::string_view name) {
+  return LoadEmbeddedDict(dict, EmbeddedDictionaryFiles(), name);
 }
 
 std::unique_ptr<Dictionary> LoadEmbeddedDictionaries(std::span<const EmbeddedFile> files) {

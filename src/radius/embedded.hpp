@@ -30,7 +30,7 @@ std::unique_ptr<Dictionary> LoadEmbeddedDictionaries();
 std::unique_ptr<Dictionary> LoadEmbeddedDictionaries(std::span<const EmbeddedFile> files);
 
 // Reads the built-in file `name` ("dictionary.rfc2865") into dict.
-util::Status loadEmbeddedDict(Dictionary& dict, std::string_view name);
-util::Status loadEmbeddedDict(Dictionary& dict, std::span<const EmbeddedFile> files, std::string_view name);
+util::Status LoadEmbeddedDict(Dictionary& dict, std::string_view name);
+util::Status LoadEmbeddedDict(Dictionary& dict, std::span<const EmbeddedFile> files, std::string_view name);
 
 }  // namespace vexlon::radius

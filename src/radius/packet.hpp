@@ -155,14 +155,14 @@ class PacketRef {
   }
   ~PacketRef() { Release(); }
 
-  const Packet* get() const { return p_; }
+  const Packet* Get() const { return p_; }
   const Packet& operator*() const { return *p_; }
   const Packet* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
   friend bool operator==(const PacketRef& a, const PacketRef& b) { return a.p_ == b.p_; }
-  void reset() { PacketRef().swap(*this); }
+  void Reset() { PacketRef().swap(*this); }
   void swap(PacketRef& o) noexcept { std::swap(p_, o.p_); }
-  uint32_t use_count() const { return p_ ? p_->refs_.load(std::memory_order_relaxed) : 0; }
+  uint32_t UseCount() const { return p_ ? p_->refs_.load(std::memory_order_relaxed) : 0; }
 
  private:
   friend class PacketBuilder;

@@ -35,18 +35,18 @@ class Correlator::Incoming {
 
   // Whether a session's NAS passes the "nas is empty, or the session has no
   // NASIPAddress, or its text equals nas" test of the searches by user.
-  bool NASMatches(const std::optional<util::IPAddr>& sessionNAS) {
-    if (!sessionNAS || NAS().empty()) return true;
-    if (!nasResolved_) {
-      nasResolved_ = true;
-      nasAddr_ = fields.Address(Field::NASIPAddress);
-      if (!nasAddr_) {
+  bool NASMatches(const std::optional<util::IPAddr>& session_nas) {
+    if (!session_nas || NAS().empty()) return true;
+    if (!nas_resolved_) {
+      nas_resolved_ = true;
+      nas_addr_ = fields.Address(Field::NASIPAddress);
+      if (!nas_addr_) {
         // Only a text that prints back unchanged can equal an address's text.
-        nasAddr_ = util::IPAddr::Parse(NAS());
-        if (nasAddr_ && nasAddr_->ToString() != NAS()) nasAddr_.reset();
+        nas_addr_ = util::IPAddr::Parse(NAS());
+        if (nas_addr_ && nas_addr_->ToString() != NAS()) nas_addr_.reset();
       }
     }
-    return nasAddr_ && SameAddressText(*sessionNAS, *nasAddr_);
+    return nas_addr_ && SameAddressText(*session_nas, *nas_addr_);
   }
 
   const radius::Packet& packet;
@@ -54,8 +54,8 @@ class Correlator::Incoming {
   const PacketRef* ref;  // the packet being added; null for a lookup
 
  private:
-  bool nasResolved_ = false;
-  std::optional<util::IPAddr> nasAddr_;
+  bool nas_resolved_ = false;
+  std::optional<util::IPAddr> nas_addr_;
 };
 
 namespace {
@@ -71,10 +71,10 @@ size_t Correlator::AuthKeyHash::Hash(uint8_t id, std::string_view nas) {
   return std::hash<std::string_view>{}(nas) * 31 + id;
 }
 
-Correlator::Correlator(size_t maxSessions) : maxSessions_(std::max<size_t>(maxSessions, 1)) {
-  const size_t expected = std::min<size_t>(maxSessions_, size_t{1} << 17);
-  byAcctSessionID_.reserve(expected);
-  newestByUser_.reserve(expected);
+Correlator::Correlator(size_t max_sessions) : max_sessions_(std::max<size_t>(max_sessions, 1)) {
+  const size_t expected = std::min<size_t>(max_sessions_, size_t{1} << 17);
+  by_acct_session_id_.reserve(expected);
+  newest_by_user_.reserve(expected);
 }
 
 Correlator::~Correlator() = default;
@@ -86,23 +86,23 @@ const Session* Correlator::Add(const PacketRef& packet) {
   returned_.reset();
   Record* r = nullptr;
   switch (packet->Code()) {
-    case radius::code::AccessRequest:
+    case radius::code::kAccessRequest:
       r = AddAuthRequest(p);
       break;
-    case radius::code::AccessAccept:
+    case radius::code::kAccessAccept:
       r = AddAuthAnswer(p, StateActive);
       break;
-    case radius::code::AccessReject:
+    case radius::code::kAccessReject:
       r = AddAuthAnswer(p, StateRejected);
       break;
-    case radius::code::AccessChallenge:
+    case radius::code::kAccessChallenge:
       r = AddAuthAnswer(p, StatePending);
       break;
-    case radius::code::AccountingRequest:
+    case radius::code::kAccountingRequest:
       r = AddAccounting(p);
       break;
-    case radius::code::DisconnectRequest:
-    case radius::code::CoARequest:
+    case radius::code::kDisconnectRequest:
+    case radius::code::kCoARequest:
       r = AddChangeOfAuthorization(p);
       break;
     default:
@@ -121,7 +121,7 @@ Correlator::Record* Correlator::AddAuthRequest(Incoming& p) {
   Record* r = Append(std::move(s), *p.ref);
   // A retransmission replaces the entry: the earlier session stays pending.
   AuthKey key{p.packet.Identifier(), std::string(p.NAS())};
-  pendingAuth_.insert_or_assign(std::move(key), sessions_.back());
+  pending_auth_.insert_or_assign(std::move(key), sessions_.back());
   return r;
 }
 
@@ -129,21 +129,21 @@ Correlator::Record* Correlator::AddAuthAnswer(Incoming& p, State to) {
   ++changes_;
   // The answer travels to the NAS; seen from the other side of a mirror, the
   // NAS is its source.
-  std::string keyText;
+  std::string key_text;
   if (auto dst = p.packet.DstIP()) {
-    dst->AppendTo(keyText);
+    dst->AppendTo(key_text);
   } else {
-    keyText = p.NAS();
+    key_text = p.NAS();
   }
-  auto it = pendingAuth_.find(AuthKeyView{p.packet.Identifier(), keyText});
-  if (it == pendingAuth_.end()) {
+  auto it = pending_auth_.find(AuthKeyView{p.packet.Identifier(), key_text});
+  if (it == pending_auth_.end()) {
     if (auto src = p.packet.SrcIP()) {
-      keyText.clear();
-      src->AppendTo(keyText);
-      it = pendingAuth_.find(AuthKeyView{p.packet.Identifier(), keyText});
+      key_text.clear();
+      src->AppendTo(key_text);
+      it = pending_auth_.find(AuthKeyView{p.packet.Identifier(), key_text});
     }
   }
-  if (it == pendingAuth_.end()) {
+  if (it == pending_auth_.end()) {
     Session s;
     s.UserName = p.Text(Field::UserName);
     s.StartTime = p.packet.Time();
@@ -158,9 +158,9 @@ Correlator::Record* Correlator::AddAuthAnswer(Incoming& p, State to) {
   s.Packets.push_back(*p.ref);
   if (to != StatePending) {
     SetState(r, s, to);
-    pendingAuth_.erase(it);
+    pending_auth_.erase(it);
   }
-  if (p.packet.Code() == radius::code::AccessAccept && p.fields.Get(Field::FramedIPAddress) != nullptr) {
+  if (p.packet.Code() == radius::code::kAccessAccept && p.fields.Get(Field::FramedIPAddress) != nullptr) {
     s.FramedIP = p.fields.Address(Field::FramedIPAddress);
   }
   return &r;
@@ -187,7 +187,7 @@ Correlator::Record* Correlator::AddAccounting(Incoming& p) {
   }
   Session& s = Writable(*r);
   if (index) {
-    byAcctSessionID_.emplace(std::string(id), r);
+    by_acct_session_id_.emplace(std::string(id), r);
     // A session that already had an id is now also known by this one.
     if (s.AcctSessionID != id) r->extraIds.emplace_back(id);
   }
@@ -226,13 +226,13 @@ Correlator::Record* Correlator::AddChangeOfAuthorization(Incoming& p) {
 
 Correlator::Record* Correlator::FindById(std::string_view id) const {
   if (id.empty()) return nullptr;
-  auto it = byAcctSessionID_.find(id);
-  return it == byAcctSessionID_.end() ? nullptr : it->second;
+  auto it = by_acct_session_id_.find(id);
+  return it == by_acct_session_id_.end() ? nullptr : it->second;
 }
 
 Correlator::Record* Correlator::FindAwaitingAccounting(std::string_view user, Incoming& p) const {
-  auto it = newestByUser_.find(UserKey(user));
-  if (it == newestByUser_.end()) return nullptr;
+  auto it = newest_by_user_.find(UserKey(user));
+  if (it == newest_by_user_.end()) return nullptr;
   for (Record* r = it->second; r != nullptr; r = r->older) {
     const Session& s = *r->cur;
     if (s.UserName != user) continue;
@@ -243,8 +243,8 @@ Correlator::Record* Correlator::FindAwaitingAccounting(std::string_view user, In
 }
 
 Correlator::Record* Correlator::FindActive(std::string_view user) const {
-  auto it = newestByUser_.find(UserKey(user));
-  if (it == newestByUser_.end()) return nullptr;
+  auto it = newest_by_user_.find(UserKey(user));
+  if (it == newest_by_user_.end()) return nullptr;
   for (Record* r = it->second; r != nullptr; r = r->older) {
     if (r->cur->State == StateActive && r->cur->UserName == user) return r;
   }
@@ -252,8 +252,8 @@ Correlator::Record* Correlator::FindActive(std::string_view user) const {
 }
 
 Correlator::Record* Correlator::FindByUserOnNAS(std::string_view user, Incoming& p) const {
-  auto it = newestByUser_.find(UserKey(user));
-  if (it == newestByUser_.end()) return nullptr;
+  auto it = newest_by_user_.find(UserKey(user));
+  if (it == newest_by_user_.end()) return nullptr;
   for (Record* r = it->second; r != nullptr; r = r->older) {
     if (r->cur->UserName == user && p.NASMatches(r->cur->NASIPAddress)) return r;
   }
@@ -267,7 +267,7 @@ Correlator::Record* Correlator::Append(Session&& s, const PacketRef& first) {
   rec->cur = std::make_shared<Session>(std::move(s));
   rec->stamp = changes_;
   Record* r = rec.get();
-  auto [it, inserted] = newestByUser_.try_emplace(UserKey(r->cur->UserName), r);
+  auto [it, inserted] = newest_by_user_.try_emplace(UserKey(r->cur->UserName), r);
   if (!inserted) {
     r->older = it->second;
     it->second->newer = r;
@@ -275,7 +275,7 @@ Correlator::Record* Correlator::Append(Session&& s, const PacketRef& first) {
   }
   sessions_.push_back(std::move(rec));
   // The newest is never among the evicted: the limit is at least one.
-  while (sessions_.size() > maxSessions_) Evict();
+  while (sessions_.size() > max_sessions_) Evict();
   return r;
 }
 
@@ -289,14 +289,14 @@ void Correlator::Evict() {
   // The oldest retained session is the oldest of its user too.
   if (r.newer != nullptr) {
     r.newer->older = nullptr;
-  } else if (auto it = newestByUser_.find(UserKey(s.UserName)); it != newestByUser_.end() && it->second == &r) {
-    newestByUser_.erase(it);
+  } else if (auto it = newest_by_user_.find(UserKey(s.UserName)); it != newest_by_user_.end() && it->second == &r) {
+    newest_by_user_.erase(it);
   }
   r.newer = nullptr;
   auto unindex = [&](std::string_view id) {
     if (id.empty()) return;
-    if (auto it = byAcctSessionID_.find(id); it != byAcctSessionID_.end() && it->second == &r) {
-      byAcctSessionID_.erase(it);
+    if (auto it = by_acct_session_id_.find(id); it != by_acct_session_id_.end() && it->second == &r) {
+      by_acct_session_id_.erase(it);
     }
   };
   unindex(s.AcctSessionID);
@@ -325,14 +325,14 @@ void Correlator::MarkPublished() const { published_.store(changes_, std::memory_
 
 std::shared_ptr<const SessionList> Correlator::Sessions() const {
   std::shared_lock lock(mu_);
-  std::lock_guard snap(snapshotMu_);
-  if (snapshot_ && snapshotAt_ == changes_) return snapshot_;
+  std::lock_guard snap(snapshot_mu_);
+  if (snapshot_ && snapshot_at_ == changes_) return snapshot_;
   auto list = std::make_shared<SessionList>();
   list->reserve(sessions_.size());
   for (const RecordRef& r : sessions_) list->push_back(r->cur);
   MarkPublished();
   snapshot_ = std::move(list);
-  snapshotAt_ = changes_;
+  snapshot_at_ = changes_;
   return snapshot_;
 }
 

@@ -34,7 +34,7 @@ inline constexpr size_t kDefaultMaxSessions = 100000;
 class Correlator {
  public:
   // Keeps at most maxSessions sessions (at least one), dropping the oldest.
-  explicit Correlator(size_t maxSessions = kDefaultMaxSessions);
+  explicit Correlator(size_t max_sessions = kDefaultMaxSessions);
   ~Correlator();
   Correlator(const Correlator&) = delete;
   Correlator& operator=(const Correlator&) = delete;
@@ -59,7 +59,7 @@ class Correlator {
   // Counts changes: equal values mean Sessions() would return the same list.
   uint64_t Changes() const;
   size_t Len() const;
-  size_t MaxSessions() const { return maxSessions_; }
+  size_t MaxSessions() const { return max_sessions_; }
 
  private:
   struct Record;
@@ -112,14 +112,14 @@ class Correlator {
   void SetState(Record& r, Session& s, State to);
   void MarkPublished() const;
 
-  const size_t maxSessions_;
+  const size_t max_sessions_;
   mutable std::shared_mutex mu_;
-  TextIndex byAcctSessionID_;
-  std::unordered_map<AuthKey, RecordRef, AuthKeyHash, AuthKeyEq> pendingAuth_;
+  TextIndex by_acct_session_id_;
+  std::unordered_map<AuthKey, RecordRef, AuthKeyHash, AuthKeyEq> pending_auth_;
   std::deque<RecordRef> sessions_;  // oldest first
   // By hash of the user name, the newest record whose user name has that hash;
   // it links to the older ones. Searches compare the names themselves.
-  std::unordered_map<size_t, Record*> newestByUser_;
+  std::unordered_map<size_t, Record*> newest_by_user_;
   size_t active_ = 0;
   uint64_t changes_ = 0;
   // The change count when a record was last handed to a reader: records last
@@ -127,9 +127,9 @@ class Correlator {
   mutable std::atomic<uint64_t> published_{0};
   RecordRef returned_;  // keeps the session Add returned alive until the next Add
 
-  mutable std::mutex snapshotMu_;  // serialises readers that build the cached list
+  mutable std::mutex snapshot_mu_;  // serialises readers that build the cached list
   mutable std::shared_ptr<const SessionList> snapshot_;
-  mutable uint64_t snapshotAt_ = 0;
+  mutable uint64_t snapshot_at_ = 0;
 };
 
 }  // namespace vexlon::session

@@ -31,7 +31,7 @@ void AppendLiteral(std::string& out, std::string_view value) {
 // as the lexer reads it as an address. The lexer cannot read IPv6 text with hex
 // letters or a leading colon, so other addresses are compared by their text.
 void AppendAddress(std::string& out, const util::IPAddr& a) {
-  if (a.v4_value()) {
+  if (a.V4Value()) {
     a.AppendTo(out);
   } else {
     AppendLiteral(out, a.ToString());

@@ -103,8 +103,8 @@ std::optional<util::IPAddr> PacketFields::ParsedAddress(Field f) {
 }
 
 bool SameAddressText(const util::IPAddr& a, const util::IPAddr& b) {
-  const auto av = a.v4_value();
-  const auto bv = b.v4_value();
+  const auto av = a.V4Value();
+  const auto bv = b.V4Value();
   if (av || bv) return av == bv;
   return a == b;
 }

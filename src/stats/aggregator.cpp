@@ -34,9 +34,9 @@ util::Duration Since(const util::Timestamp& from, const util::Timestamp& to) {
 // keys are counted by number.
 std::optional<uint32_t> DottedValue(const radius::AVP& a) {
   if (radius::IsIPv4Type(a.DataType())) {
-    if (auto ip = a.IPAddrVal()) return ip->v4_value();
+    if (auto ip = a.IPAddrVal()) return ip->V4Value();
   } else if (a.DataType() == AttrType::IPv6Addr) {
-    if (auto ip = a.IPv6AddrVal()) return ip->v4_value();
+    if (auto ip = a.IPv6AddrVal()) return ip->V4Value();
   }
   return std::nullopt;
 }
@@ -44,7 +44,7 @@ std::optional<uint32_t> DottedValue(const radius::AVP& a) {
 std::optional<uint32_t> DottedValue(std::string_view text) {
   auto ip = util::IPAddr::Parse(text);
   if (!ip) return std::nullopt;
-  auto v = ip->v4_value();
+  auto v = ip->V4Value();
   if (v && ip->ToString() == text) return v;
   return std::nullopt;
 }
@@ -71,7 +71,7 @@ void SortByCount(std::vector<Entry>& v, size_t keep) {
 
 Aggregator::Aggregator() : Aggregator(util::Timestamp::Now()) {}
 
-Aggregator::Aggregator(const util::Timestamp& startTime) : startTime_(startTime) {}
+Aggregator::Aggregator(const util::Timestamp& start_time) : start_time_(start_time) {}
 
 void Aggregator::CountText(TextCounts& counts, std::string_view key) {
   auto it = counts.find(key);
@@ -86,94 +86,94 @@ void Aggregator::Add(const radius::Packet& packet) {
   // The packet is immutable: its attributes are looked up before taking the lock.
   const radius::PacketCode code = packet.Code();
   const radius::AVP* nas = packet.Get("NAS-IP-Address");
-  std::optional<uint32_t> nasV4;
-  std::string nasText;
+  std::optional<uint32_t> nas_v4;
+  std::string nas_text;
   if (nas != nullptr) {
-    nasV4 = DottedValue(*nas);
-    if (!nasV4) {
+    nas_v4 = DottedValue(*nas);
+    if (!nas_v4) {
       std::string scratch;
-      nasText = TextOf(*nas, scratch);
-      if (!nasText.empty()) {
-        nasV4 = DottedValue(nasText);
-        if (nasV4) nasText.clear();
+      nas_text = TextOf(*nas, scratch);
+      if (!nas_text.empty()) {
+        nas_v4 = DottedValue(nas_text);
+        if (nas_v4) nas_text.clear();
       }
     }
   }
-  if (!nasV4 && nasText.empty()) {
+  if (!nas_v4 && nas_text.empty()) {
     if (auto src = packet.SrcIP()) {
-      nasV4 = src->v4_value();
-      if (!nasV4) nasText = src->ToString();
+      nas_v4 = src->V4Value();
+      if (!nas_v4) nas_text = src->ToString();
     }
   }
-  std::string reasonScratch;
+  std::string reason_scratch;
   std::string_view reason;
-  if (code == radius::code::AccessReject) {
-    if (const radius::AVP* msg = packet.Get("Reply-Message")) reason = TextOf(*msg, reasonScratch);
+  if (code == radius::code::kAccessReject) {
+    if (const radius::AVP* msg = packet.Get("Reply-Message")) reason = TextOf(*msg, reason_scratch);
     if (reason.empty()) reason = kNoReason;
   }
   const util::Timestamp t = packet.Time().IsZero() ? util::Timestamp::Now() : packet.Time();
 
   std::unique_lock lock(mu_);
-  ++totalPackets_;
-  ++packetTypes_[code];
+  ++total_packets_;
+  ++packet_types_[code];
   switch (code) {
-    case radius::code::AccessAccept:
-      ++authAccepts_;
+    case radius::code::kAccessAccept:
+      ++auth_accepts_;
       break;
-    case radius::code::AccessReject:
-      ++authRejects_;
-      CountText(rejectReasons_, reason);
+    case radius::code::kAccessReject:
+      ++auth_rejects_;
+      CountText(reject_reasons_, reason);
       break;
-    case radius::code::AccessChallenge:
-      ++authChallenges_;
+    case radius::code::kAccessChallenge:
+      ++auth_challenges_;
       break;
     default:
       break;
   }
-  if (nasV4) {
-    ++nasV4_[*nasV4];
-  } else if (!nasText.empty()) {
-    CountText(nasText_, nasText);
+  if (nas_v4) {
+    ++nas_v4_[*nas_v4];
+  } else if (!nas_text.empty()) {
+    CountText(nas_text_, nas_text);
   }
 
   const int64_t second = t.UnixSeconds();
-  if (!rateBuckets_.empty() && rateBuckets_.back().second == second) {
-    ++rateBuckets_.back().count;
+  if (!rate_buckets_.empty() && rate_buckets_.back().second == second) {
+    ++rate_buckets_.back().count;
   } else {
-    rateBuckets_.push_back({second, 1});
+    rate_buckets_.push_back({second, 1});
   }
   const int64_t cutoff = second - kKeepSeconds;
-  while (!rateBuckets_.empty() && SecondBefore(rateBuckets_.front().second, cutoff, t.Nanos())) {
-    rateBuckets_.pop_front();
+  while (!rate_buckets_.empty() && SecondBefore(rate_buckets_.front().second, cutoff, t.Nanos())) {
+    rate_buckets_.pop_front();
   }
 }
 
-Snapshot Aggregator::Snapshot(int64_t activeSessions) const {
-  return Snapshot(activeSessions, util::Timestamp::Now());
+Snapshot Aggregator::Snapshot(int64_t active_sessions) const {
+  return Snapshot(active_sessions, util::Timestamp::Now());
 }
 
-Snapshot Aggregator::Snapshot(int64_t activeSessions, const util::Timestamp& now) const {
+Snapshot Aggregator::Snapshot(int64_t active_sessions, const util::Timestamp& now) const {
   stats::Snapshot out;
   std::shared_lock lock(mu_);
-  out.Uptime = Since(startTime_, now);
-  out.TotalPackets = totalPackets_;
-  out.AuthAccepts = authAccepts_;
-  out.AuthRejects = authRejects_;
-  out.AuthChallenges = authChallenges_;
-  out.ActiveSessions = activeSessions;
+  out.Uptime = Since(start_time_, now);
+  out.TotalPackets = total_packets_;
+  out.AuthAccepts = auth_accepts_;
+  out.AuthRejects = auth_rejects_;
+  out.AuthChallenges = auth_challenges_;
+  out.ActiveSessions = active_sessions;
 
   uint64_t recent = 0;
-  const int64_t rateCutoff = now.UnixSeconds() - kRateWindowSeconds;
-  for (auto it = rateBuckets_.rbegin(); it != rateBuckets_.rend(); ++it) {
-    if (SecondBefore(it->second, rateCutoff, now.Nanos())) break;
+  const int64_t rate_cutoff = now.UnixSeconds() - kRateWindowSeconds;
+  for (auto it = rate_buckets_.rbegin(); it != rate_buckets_.rend(); ++it) {
+    if (SecondBefore(it->second, rate_cutoff, now.Nanos())) break;
     recent += it->count;
   }
   out.Rate = static_cast<double>(recent) / static_cast<double>(kRateWindowSeconds);
 
-  for (size_t c = 0; c < packetTypes_.size(); ++c) {
-    if (packetTypes_[c] == 0) continue;
+  for (size_t c = 0; c < packet_types_.size(); ++c) {
+    if (packet_types_[c] == 0) continue;
     const auto pc = static_cast<radius::PacketCode>(c);
-    out.PacketTypes.push_back({pc, radius::PacketCodeString(pc), packetTypes_[c]});
+    out.PacketTypes.push_back({pc, radius::PacketCodeString(pc), packet_types_[c]});
   }
   SortByCount(out.PacketTypes, out.PacketTypes.size());
 
@@ -184,9 +184,9 @@ Snapshot Aggregator::Snapshot(int64_t activeSessions, const util::Timestamp& now
     const std::string* text;
   };
   std::vector<NASEntry> nas;
-  nas.reserve(nasV4_.size() + nasText_.size());
-  for (const auto& [v4, count] : nasV4_) nas.push_back({count, v4, nullptr});
-  for (const auto& [text, count] : nasText_) nas.push_back({count, 0, &text});
+  nas.reserve(nas_v4_.size() + nas_text_.size());
+  for (const auto& [v4, count] : nas_v4_) nas.push_back({count, v4, nullptr});
+  for (const auto& [text, count] : nas_text_) nas.push_back({count, 0, &text});
   SortByCount(nas, kTopEntries);
   out.TopNAS.reserve(nas.size());
   for (const NASEntry& e : nas) {
@@ -198,24 +198,24 @@ Snapshot Aggregator::Snapshot(int64_t activeSessions, const util::Timestamp& now
     const std::string* text;
   };
   std::vector<ReasonEntry> reasons;
-  reasons.reserve(rejectReasons_.size());
-  for (const auto& [text, count] : rejectReasons_) reasons.push_back({count, &text});
+  reasons.reserve(reject_reasons_.size());
+  for (const auto& [text, count] : reject_reasons_) reasons.push_back({count, &text});
   SortByCount(reasons, kTopEntries);
   out.TopRejectReasons.reserve(reasons.size());
   for (const ReasonEntry& e : reasons) out.TopRejectReasons.push_back({*e.text, e.Count});
 
-  if (!rateBuckets_.empty()) {
+  if (!rate_buckets_.empty()) {
     // Whole minutes of the absolute time line, whatever the local zone.
-    const int64_t lastMinute = FloorDiv(now.UnixSeconds(), 60) * 60;
-    const int64_t firstMinute = lastMinute - static_cast<int64_t>(kTrendMinutes - 1) * 60;
+    const int64_t last_minute = FloorDiv(now.UnixSeconds(), 60) * 60;
+    const int64_t first_minute = last_minute - static_cast<int64_t>(kTrendMinutes - 1) * 60;
     out.RejectTrend.resize(kTrendMinutes);
     for (size_t i = 0; i < kTrendMinutes; ++i) {
-      out.RejectTrend[i].Time = util::Timestamp::FromUnixLocal(firstMinute + static_cast<int64_t>(i) * 60);
+      out.RejectTrend[i].Time = util::Timestamp::FromUnixLocal(first_minute + static_cast<int64_t>(i) * 60);
     }
-    for (const RateBucket& b : rateBuckets_) {
+    for (const RateBucket& b : rate_buckets_) {
       const int64_t minute = FloorDiv(b.second, 60) * 60;
-      if (minute < firstMinute || minute > lastMinute) continue;
-      out.RejectTrend[static_cast<size_t>((minute - firstMinute) / 60)].Count += b.count;
+      if (minute < first_minute || minute > last_minute) continue;
+      out.RejectTrend[static_cast<size_t>((minute - first_minute) / 60)].Count += b.count;
     }
   }
   return out;

@@ -26,7 +26,7 @@ class Aggregator {
  public:
   // StartTime is now.
   Aggregator();
-  explicit Aggregator(const util::Timestamp& startTime);
+  explicit Aggregator(const util::Timestamp& start_time);
   Aggregator(const Aggregator&) = delete;
   Aggregator& operator=(const Aggregator&) = delete;
 
@@ -34,10 +34,10 @@ class Aggregator {
   void Add(const radius::Packet& packet);
 
   // The counters now, with activeSessions copied in as given.
-  stats::Snapshot Snapshot(int64_t activeSessions) const;
-  stats::Snapshot Snapshot(int64_t activeSessions, const util::Timestamp& now) const;
+  stats::Snapshot Snapshot(int64_t active_sessions) const;
+  stats::Snapshot Snapshot(int64_t active_sessions, const util::Timestamp& now) const;
 
-  const util::Timestamp& StartTime() const { return startTime_; }
+  const util::Timestamp& StartTime() const { return start_time_; }
 
  private:
   struct RateBucket {
@@ -54,19 +54,19 @@ class Aggregator {
   static void CountText(TextCounts& counts, std::string_view key);
 
   mutable std::shared_mutex mu_;
-  const util::Timestamp startTime_;
-  std::array<uint64_t, 256> packetTypes_{};  // by code; 0 = never seen
-  uint64_t authAccepts_ = 0;
-  uint64_t authRejects_ = 0;
-  uint64_t authChallenges_ = 0;
+  const util::Timestamp start_time_;
+  std::array<uint64_t, 256> packet_types_{};  // by code; 0 = never seen
+  uint64_t auth_accepts_ = 0;
+  uint64_t auth_rejects_ = 0;
+  uint64_t auth_challenges_ = 0;
   // Packets per NAS by address text. Texts of IPv4 addresses (the common case)
   // are kept by number and printed only for a snapshot; the two maps never hold
   // the same text.
-  std::unordered_map<uint32_t, uint64_t> nasV4_;
-  TextCounts nasText_;
-  TextCounts rejectReasons_;
-  uint64_t totalPackets_ = 0;
-  std::deque<RateBucket> rateBuckets_;  // oldest first
+  std::unordered_map<uint32_t, uint64_t> nas_v4_;
+  TextCounts nas_text_;
+  TextCounts reject_reasons_;
+  uint64_t total_packets_ = 0;
+  std::deque<RateBucket> rate_buckets_;  // oldest first
 };
 
 }  // namespace vexlon::stats

@@ -29,50 +29,50 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // The widget that fills the screen. Interface thread (or before run()).
-  void set_root(std::shared_ptr<Widget> root);
-  const std::shared_ptr<Widget>& root() const { return root_; }
+  void SetRoot(std::shared_ptr<Widget> root);
+  const std::shared_ptr<Widget>& Root() const { return root_; }
 
   // Gives the keyboard to widget's focus target (a container hands it on to its
   // own). When the focused widget ends up hidden by something else than a
   // set_focus (a page switch), the focus moves to the root's focus target.
-  void set_focus(const std::shared_ptr<Widget>& widget);
-  std::shared_ptr<Widget> get_focus() const { return focus_.lock(); }
+  void SetFocus(const std::shared_ptr<Widget>& widget);
+  std::shared_ptr<Widget> GetFocus() const { return focus_.lock(); }
 
   // Sees every key before the focused widget; returning true consumes the key.
   // A Ctrl-C it does not consume stops the loop.
-  void set_input_capture(std::function<bool(const Key&)> capture) { capture_ = std::move(capture); }
+  void SetInputCapture(std::function<bool(const Key&)> capture) { capture_ = std::move(capture); }
 
   // Runs the loop until stop(), an unconsumed Ctrl-C, or a screen error (which
   // it returns). The screen is given back on every way out. Once only.
-  util::Status run();
+  util::Status Run();
   // Ends the loop after what it is doing now. Any thread.
-  void stop();
-  bool running() const { return running_.load(); }
+  void Stop();
+  bool Running() const { return running_.load(); }
 
   // Hands fn to the interface thread, waiting while 100 updates are pending
   // (never on the interface thread itself). The ticket tells when fn has run.
   // Refused (ticket false at once) once the loop has ended, or when stop is
   // requested while waiting for room. Any thread.
-  UpdateTicket queue_update(std::function<void()> fn, std::stop_token stop = {});
+  UpdateTicket QueueUpdate(std::function<void()> fn, std::stop_token stop = {});
   // The same, then redraws.
-  UpdateTicket queue_update_draw(std::function<void()> fn, std::stop_token stop = {});
+  UpdateTicket QueueUpdateDraw(std::function<void()> fn, std::stop_token stop = {});
   // Redraws soon: after the current key or update on the interface thread, at
   // once from any other. Any thread.
-  void draw();
+  void Draw();
   // Makes the next draw rewrite the whole screen, for when something else wrote
   // to the terminal (log lines on standard error). Any thread.
-  void request_full_repaint() { full_repaint_.store(true); }
+  void RequestFullRepaint() { full_repaint_.store(true); }
 
   // The canvas of the last draw (interface thread).
-  const Canvas& canvas() const { return canvas_; }
+  const Canvas& GetCanvas() const { return canvas_; }
 
  private:
-  bool on_loop_thread() const { return loop_thread_.load() == std::this_thread::get_id(); }
-  void render(bool full);
-  void dispatch_key(const Key& key);
-  void after_handler();
-  bool focus_visible() const;
-  util::Status loop();
+  bool OnLoopThread() const { return loop_thread_.load() == std::this_thread::get_id(); }
+  void Render(bool full);
+  void DispatchKey(const Key& key);
+  void AfterHandler();
+  bool FocusVisible() const;
+  util::Status Loop();
 
   std::unique_ptr<Screen> screen_;
   std::shared_ptr<Widget> root_;

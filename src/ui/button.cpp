@@ -4,21 +4,21 @@
 
 namespace vexlon::ui {
 
-int Button::preferred_width() const { return text_width(label_) + 4; }
+int Button::PreferredWidth() const { return TextWidth(label_) + 4; }
 
-bool Button::handle_key(const Key& key) {
-  if (key.code == KeyCode::Enter || key.is(U' ')) {
+bool Button::HandleKey(const Key& key) {
+  if (key.code == KeyCode::Enter || key.Is(U' ')) {
     if (pressed_) pressed_();
     return true;
   }
   return false;
 }
 
-void Button::draw_content(Region& inner) {
-  Style style = has_focus() ? Style{button_bg_, label_color_, AttrBold} : Style{label_color_, button_bg_, AttrNone};
-  inner.fill(style);
-  int x = std::max(0, (inner.width() - text_width(label_)) / 2);
-  inner.print(x, inner.height() / 2, label_, style);
+void Button::DrawContent(Region& inner) {
+  Style style = HasFocus() ? Style{button_bg_, label_color_, AttrBold} : Style{label_color_, button_bg_, AttrNone};
+  inner.Fill(style);
+  int x = std::max(0, (inner.Width() - TextWidth(label_)) / 2);
+  inner.Print(x, inner.Height() / 2, label_, style);
 }
 
 }  // namespace vexlon::ui

@@ -33,48 +33,48 @@ struct Rect {
   int width = 0;
   int height = 0;
 
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-  Rect intersect(const Rect& o) const;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+  Rect Intersect(const Rect& o) const;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 class Canvas {
  public:
   Canvas() = default;
-  Canvas(int width, int height) { resize(width, height); }
+  Canvas(int width, int height) { Resize(width, height); }
 
   // Changes the size; every cell becomes a blank in the default style.
-  void resize(int width, int height);
-  int width() const { return width_; }
-  int height() const { return height_; }
+  void Resize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
-  const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
-  std::span<const Cell> row(int y) const { return {cells_.data() + index(0, y), static_cast<size_t>(width_)}; }
+  const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
+  std::span<const Cell> Row(int y) const { return {cells_.data() + Index(0, y), static_cast<size_t>(width_)}; }
   // Sets every cell to a blank in style and hides the cursor.
-  void clear(Style style = {});
+  void Clear(Style style = {});
 
   // Writes one character of the given width (1 or 2) at (x, y), repairing any
   // wide character it cuts in half. A wide character that would stick out of
   // the canvas, or of clip, is drawn as a blank.
-  void put(int x, int y, char32_t ch, int width, Style style, const Rect& clip);
+  void Put(int x, int y, char32_t ch, int width, Style style, const Rect& clip);
 
   // Where the terminal's cursor should show, if anywhere.
-  std::optional<Point> cursor() const { return cursor_; }
-  void set_cursor(std::optional<Point> p) { cursor_ = p; }
+  std::optional<Point> Cursor() const { return cursor_; }
+  void SetCursor(std::optional<Point> p) { cursor_ = p; }
 
   // The row's characters as UTF-8, each wide character once.
-  std::string row_text(int y) const;
+  std::string RowText(int y) const;
   // Every row, joined by '\n'.
-  std::string text() const;
+  std::string Text() const;
 
  private:
   friend class Region;
-  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
-  size_t index(int x, int y) const {
+  Cell& CellAt(int x, int y) { return cells_[Index(x, y)]; }
+  size_t Index(int x, int y) const {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
   }
-  void blank_at(int x, int y);
+  void BlankAt(int x, int y);
 
   int width_ = 0;
   int height_ = 0;
@@ -89,25 +89,25 @@ class Region {
   Region(Canvas& canvas, Rect area);
 
   // The region's place on the canvas (already clipped to it).
-  const Rect& area() const { return area_; }
-  int width() const { return area_.width; }
-  int height() const { return area_.height; }
-  Canvas& canvas() const { return *canvas_; }
+  const Rect& Area() const { return area_; }
+  int Width() const { return area_.width; }
+  int Height() const { return area_.height; }
+  Canvas& GetCanvas() const { return *canvas_; }
 
   // The part of this region at local (x, y) of the given size.
-  Region sub(int x, int y, int width, int height) const;
+  Region Sub(int x, int y, int width, int height) const;
 
-  void fill(Style style, char32_t ch = U' ');
-  void put(int x, int y, char32_t ch, Style style);
+  void Fill(Style style, char32_t ch = U' ');
+  void Put(int x, int y, char32_t ch, Style style);
   // Draws glyphs on row y from column x, stopping at the right edge; returns the
   // column after the last glyph drawn.
-  int print(int x, int y, std::span<const Glyph> glyphs);
+  int Print(int x, int y, std::span<const Glyph> glyphs);
   // Plain text (control characters shown visibly) in one style.
-  int print(int x, int y, std::string_view text, Style style);
+  int Print(int x, int y, std::string_view text, Style style);
   // Gives the cells of row y from x to x + width - 1 these colours, keeping
   // their characters and attributes.
-  void recolor(int x, int y, int width, Color fg, Color bg);
-  void set_cursor(int x, int y);
+  void Recolor(int x, int y, int width, Color fg, Color bg);
+  void SetCursor(int x, int y);
 
  private:
   Canvas* canvas_;

@@ -323,18 +323,18 @@ constexpr Range kDoubleWidth[] = {
     {0x2f800, 0x2fa1d}, {0x30000, 0x3134a}, 
 };
 
-bool in(const Range* begin, const Range* end, char32_t cp) {
+bool In(const Range* begin, const Range* end, char32_t cp) {
   auto it = std::upper_bound(begin, end, cp, [](char32_t c, const Range& r) { return c < r.first; });
   return it != begin && cp <= std::prev(it)->last;
 }
 
 }  // namespace
 
-int char_width(char32_t cp) {
+int CharWidth(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7f) return 1;
-  if (cp > 0x10ffff || in(std::begin(kNonPrintable), std::end(kNonPrintable), cp)) return -1;
-  if (in(std::begin(kZeroWidth), std::end(kZeroWidth), cp)) return 0;
-  if (in(std::begin(kDoubleWidth), std::end(kDoubleWidth), cp)) return 2;
+  if (cp > 0x10ffff || In(std::begin(kNonPrintable), std::end(kNonPrintable), cp)) return -1;
+  if (In(std::begin(kZeroWidth), std::end(kZeroWidth), cp)) return 0;
+  if (In(std::begin(kDoubleWidth), std::end(kDoubleWidth), cp)) return 2;
   return 1;
 }
 

@@ -178,7 +178,7 @@ constexpr std::array<uint32_t, 16> kBasicRgb = {
 
 constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
-uint32_t palette_rgb(uint32_t index) {
+uint32_t PaletteRgb(uint32_t index) {
   if (index < 16) return kBasicRgb[index];
   if (index < 232) {
     uint32_t i = index - 16;
@@ -189,14 +189,14 @@ uint32_t palette_rgb(uint32_t index) {
 }
 
 // Perceptually weighted distance ("redmean"), good enough to pick a palette entry.
-long distance(uint32_t a, uint32_t b) {
+long Distance(uint32_t a, uint32_t b) {
   long r1 = (a >> 16) & 0xff, g1 = (a >> 8) & 0xff, b1 = a & 0xff;
   long r2 = (b >> 16) & 0xff, g2 = (b >> 8) & 0xff, b2 = b & 0xff;
   long rm = (r1 + r2) / 2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
   return (((512 + rm) * dr * dr) >> 8) + 4 * dg * dg + (((767 - rm) * db * db) >> 8);
 }
 
-std::optional<uint32_t> parse_hex(std::string_view s) {
+std::optional<uint32_t> ParseHex(std::string_view s) {
   if (s.size() != 7 || s[0] != '#') return std::nullopt;
   uint32_t v = 0;
   for (char c : s.substr(1)) {
@@ -217,49 +217,49 @@ std::optional<uint32_t> parse_hex(std::string_view s) {
 
 }  // namespace
 
-std::optional<uint32_t> Color::to_rgb() const {
+std::optional<uint32_t> Color::ToRgb() const {
   switch (kind_) {
     case Kind::Default:
       return std::nullopt;
     case Kind::Palette:
-      return palette_rgb(value_);
+      return PaletteRgb(value_);
     case Kind::Rgb:
       return value_;
   }
   return std::nullopt;
 }
 
-std::optional<Color> color_from_name(std::string_view name) {
+std::optional<Color> ColorFromName(std::string_view name) {
   if (!name.empty() && name[0] == '#') {
-    if (auto v = parse_hex(name)) return Color::rgb(*v);
+    if (auto v = ParseHex(name)) return Color::Rgb(*v);
     return std::nullopt;
   }
   for (size_t i = 0; i < kBasicNames.size(); ++i) {
-    if (kBasicNames[i] == name) return Color::palette(static_cast<uint8_t>(i));
+    if (kBasicNames[i] == name) return Color::Palette(static_cast<uint8_t>(i));
   }
   auto it = std::lower_bound(std::begin(kW3CColors), std::end(kW3CColors), name,
                              [](const NamedColor& c, std::string_view n) { return c.name < n; });
-  if (it != std::end(kW3CColors) && it->name == name) return Color::rgb(it->rgb);
+  if (it != std::end(kW3CColors) && it->name == name) return Color::Rgb(it->rgb);
   return std::nullopt;
 }
 
-uint8_t nearest_palette_index(Color c, int count) {
-  auto rgb = c.to_rgb();
+uint8_t NearestPaletteIndex(Color c, int count) {
+  auto rgb = c.ToRgb();
   if (!rgb) return 0;
-  if (c.kind() == Color::Kind::Palette && static_cast<int>(c.value()) < count) {
-    return static_cast<uint8_t>(c.value());
+  if (c.GetKind() == Color::Kind::Palette && static_cast<int>(c.Value()) < count) {
+    return static_cast<uint8_t>(c.Value());
   }
   // Eight-colour terminals show the bright colours 9-15 as their plain
   // counterparts; gray (8) would vanish as black, so it becomes silver.
-  if (c.kind() == Color::Kind::Palette && count < 16 && c.value() < 16) {
-    return static_cast<uint8_t>(c.value() == 8 ? 7 : c.value() - 8);
+  if (c.GetKind() == Color::Kind::Palette && count < 16 && c.Value() < 16) {
+    return static_cast<uint8_t>(c.Value() == 8 ? 7 : c.Value() - 8);
   }
-  int first = (count >= 256 && c.kind() == Color::Kind::Rgb) ? 16 : 0;
+  int first = (count >= 256 && c.GetKind() == Color::Kind::Rgb) ? 16 : 0;
   int last = std::min(count, 256);
   uint8_t best = static_cast<uint8_t>(first);
   long best_distance = std::numeric_limits<long>::max();
   for (int i = first; i < last; ++i) {
-    long d = distance(*rgb, palette_rgb(static_cast<uint32_t>(i)));
+    long d = Distance(*rgb, PaletteRgb(static_cast<uint32_t>(i)));
     if (d < best_distance) {
       best_distance = d;
       best = static_cast<uint8_t>(i);

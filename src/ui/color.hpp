@@ -14,20 +14,20 @@ class Color {
   enum class Kind : uint8_t { Default, Palette, Rgb };
 
   constexpr Color() = default;
-  static constexpr Color default_color() { return Color(); }
-  static constexpr Color palette(uint8_t index) { return Color(Kind::Palette, index); }
-  static constexpr Color rgb(uint32_t rgb) { return Color(Kind::Rgb, rgb & 0xffffff); }
-  static constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) {
-    return rgb((uint32_t{r} << 16) | (uint32_t{g} << 8) | b);
+  static constexpr Color DefaultColor() { return Color(); }
+  static constexpr Color Palette(uint8_t index) { return Color(Kind::Palette, index); }
+  static constexpr Color Rgb(uint32_t rgb) { return Color(Kind::Rgb, rgb & 0xffffff); }
+  static constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return Rgb((uint32_t{r} << 16) | (uint32_t{g} << 8) | b);
   }
 
-  constexpr Kind kind() const { return kind_; }
-  constexpr bool is_default() const { return kind_ == Kind::Default; }
+  constexpr Kind GetKind() const { return kind_; }
+  constexpr bool IsDefault() const { return kind_ == Kind::Default; }
   // The palette index (Palette) or 0xRRGGBB value (Rgb).
-  constexpr uint32_t value() const { return value_; }
+  constexpr uint32_t Value() const { return value_; }
   // The colour as 0xRRGGBB: palette entries by the xterm palette, the sixteen
   // standard colours by their W3C values; the default colour has none.
-  std::optional<uint32_t> to_rgb() const;
+  std::optional<uint32_t> ToRgb() const;
 
   friend constexpr bool operator==(const Color&, const Color&) = default;
 
@@ -39,32 +39,32 @@ class Color {
 
 // The sixteen standard terminal colours, in palette order.
 namespace colors {
-inline constexpr Color black = Color::palette(0);
-inline constexpr Color maroon = Color::palette(1);
-inline constexpr Color green = Color::palette(2);
-inline constexpr Color olive = Color::palette(3);
-inline constexpr Color navy = Color::palette(4);
-inline constexpr Color purple = Color::palette(5);
-inline constexpr Color teal = Color::palette(6);
-inline constexpr Color silver = Color::palette(7);
-inline constexpr Color gray = Color::palette(8);
-inline constexpr Color red = Color::palette(9);
-inline constexpr Color lime = Color::palette(10);
-inline constexpr Color yellow = Color::palette(11);
-inline constexpr Color blue = Color::palette(12);
-inline constexpr Color fuchsia = Color::palette(13);
-inline constexpr Color aqua = Color::palette(14);
-inline constexpr Color white = Color::palette(15);
+inline constexpr Color kBlack = Color::Palette(0);
+inline constexpr Color kMaroon = Color::Palette(1);
+inline constexpr Color kGreen = Color::Palette(2);
+inline constexpr Color kOlive = Color::Palette(3);
+inline constexpr Color kNavy = Color::Palette(4);
+inline constexpr Color kPurple = Color::Palette(5);
+inline constexpr Color kTeal = Color::Palette(6);
+inline constexpr Color kSilver = Color::Palette(7);
+inline constexpr Color kGray = Color::Palette(8);
+inline constexpr Color kRed = Color::Palette(9);
+inline constexpr Color kLime = Color::Palette(10);
+inline constexpr Color kYellow = Color::Palette(11);
+inline constexpr Color kBlue = Color::Palette(12);
+inline constexpr Color kFuchsia = Color::Palette(13);
+inline constexpr Color kAqua = Color::Palette(14);
+inline constexpr Color kWhite = Color::Palette(15);
 }  // namespace colors
 
 // A W3C colour name (lower case, as the markup writes it) or "#rrggbb". The
 // sixteen basic names are the palette colours 0-15; every other name is the true
 // colour W3C gives it (orange is #FFA500). nullopt for anything else.
-std::optional<Color> color_from_name(std::string_view name);
+std::optional<Color> ColorFromName(std::string_view name);
 
 // The palette entry nearest to c among the first `count` entries (8, 16 or 256);
 // for 256, true colours are matched against the colour cube and grey ramp only,
 // since entries 0-15 vary with the terminal's theme.
-uint8_t nearest_palette_index(Color c, int count);
+uint8_t NearestPaletteIndex(Color c, int count);
 
 }  // namespace vexlon::ui

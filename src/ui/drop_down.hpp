@@ -13,42 +13,42 @@ namespace vexlon::ui {
 
 class DropDown : public Widget, public FormItem {
  public:
-  void set_label(std::string label) { label_ = std::move(label); }
-  const std::string& label() const override { return label_; }
-  void set_label_width(int width) override { label_width_ = width; }
-  void set_label_color(Color c) { label_color_ = c; }
-  void set_field_background_color(Color c) { field_bg_ = c; }
-  void set_field_text_color(Color c) { field_fg_ = c; }
+  void SetLabel(std::string label) { label_ = std::move(label); }
+  const std::string& Label() const override { return label_; }
+  void SetLabelWidth(int width) override { label_width_ = width; }
+  void SetLabelColor(Color c) { label_color_ = c; }
+  void SetFieldBackgroundColor(Color c) { field_bg_ = c; }
+  void SetFieldTextColor(Color c) { field_fg_ = c; }
 
   // Options are plain text.
-  void set_options(std::vector<std::string> options);
-  void add_option(std::string option) { options_.push_back(std::move(option)); }
-  const std::vector<std::string>& options() const { return options_; }
+  void SetOptions(std::vector<std::string> options);
+  void AddOption(std::string option) { options_.push_back(std::move(option)); }
+  const std::vector<std::string>& Options() const { return options_; }
   // Selects an option (-1 for none) and reports it.
-  void set_current_option(int index);
+  void SetCurrentOption(int index);
   // The selected option's index and text; (-1, "") when none is selected.
-  std::pair<int, std::string> current_option() const;
+  std::pair<int, std::string> CurrentOption() const;
 
   // Called with the text and index of an option when it becomes selected.
-  void set_selected_func(std::function<void(const std::string&, int)> fn) { selected_ = std::move(fn); }
-  void set_finished_func(std::function<void(Key)> fn) override { finished_ = std::move(fn); }
+  void SetSelectedFunc(std::function<void(const std::string&, int)> fn) { selected_ = std::move(fn); }
+  void SetFinishedFunc(std::function<void(Key)> fn) override { finished_ = std::move(fn); }
 
-  bool is_open() const { return open_; }
+  bool IsOpen() const { return open_; }
   // Closed: Enter, space or Down open the list; Tab, Backtab and Escape finish.
   // Open: Up, Down, Home, End, PgUp and PgDn move the highlight, Enter or space
   // pick it, Escape closes the list without picking.
-  bool handle_key(const Key& key) override;
+  bool HandleKey(const Key& key) override;
 
   // Draws the open option list under the field (above it when there is no room
   // below), anywhere within area; a form calls this after drawing everything
   // else so the list lies on top.
-  void draw_list(Region area) const;
+  void DrawList(Region area) const;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
-  int field_columns() const;
+  int FieldColumns() const;
 
   std::string label_;
   int label_width_ = 0;

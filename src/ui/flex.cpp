@@ -4,18 +4,18 @@
 
 namespace vexlon::ui {
 
-void Flex::add_item(std::shared_ptr<Widget> item, int fixed_size, int proportion, bool focus) {
+void Flex::AddItem(std::shared_ptr<Widget> item, int fixed_size, int proportion, bool focus) {
   items_.push_back({std::move(item), std::max(fixed_size, 0), std::max(proportion, 0), focus});
 }
 
-std::shared_ptr<Widget> Flex::focus_target() {
+std::shared_ptr<Widget> Flex::FocusTarget() {
   for (auto& item : items_) {
-    if (item.focus && item.widget) return item.widget->focus_target();
+    if (item.focus && item.widget) return item.widget->FocusTarget();
   }
   return shared_from_this();
 }
 
-void Flex::visible_children(std::vector<Widget*>& out) const {
+void Flex::VisibleChildren(std::vector<Widget*>& out) const {
   for (const auto& item : items_) {
     if (item.widget) out.push_back(item.widget.get());
   }
@@ -23,7 +23,7 @@ void Flex::visible_children(std::vector<Widget*>& out) const {
 
 // Each proportional item's share is rounded down and the remainder passed on to
 // the items after it, so the sizes always add up to the space there is.
-std::vector<int> Flex::sizes_for(int total) const {
+std::vector<int> Flex::SizesFor(int total) const {
   std::vector<int> sizes(items_.size(), 0);
   int left = total;
   int shares = 0;
@@ -46,14 +46,14 @@ std::vector<int> Flex::sizes_for(int total) const {
   return sizes;
 }
 
-void Flex::draw_content(Region& inner) {
+void Flex::DrawContent(Region& inner) {
   bool vertical = direction_ == Direction::Vertical;
-  std::vector<int> sizes = sizes_for(vertical ? inner.height() : inner.width());
+  std::vector<int> sizes = SizesFor(vertical ? inner.Height() : inner.Width());
   int at = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].widget && sizes[i] > 0) {
-      Region r = vertical ? inner.sub(0, at, inner.width(), sizes[i]) : inner.sub(at, 0, sizes[i], inner.height());
-      items_[i].widget->draw(r);
+      Region r = vertical ? inner.Sub(0, at, inner.Width(), sizes[i]) : inner.Sub(at, 0, sizes[i], inner.Height());
+      items_[i].widget->Draw(r);
     }
     at += sizes[i];
   }

@@ -16,18 +16,18 @@ class Flex : public Widget {
   // fixed_size > 0 gives the item that many rows (columns); 0 makes it take
   // `proportion` shares of what the fixed items leave. The first item added with
   // focus gets the keyboard when the Flex is focused.
-  void add_item(std::shared_ptr<Widget> item, int fixed_size, int proportion, bool focus);
-  void clear() { items_.clear(); }
-  int item_count() const { return static_cast<int>(items_.size()); }
+  void AddItem(std::shared_ptr<Widget> item, int fixed_size, int proportion, bool focus);
+  void Clear() { items_.clear(); }
+  int ItemCount() const { return static_cast<int>(items_.size()); }
 
-  std::shared_ptr<Widget> focus_target() override;
-  void visible_children(std::vector<Widget*>& out) const override;
+  std::shared_ptr<Widget> FocusTarget() override;
+  void VisibleChildren(std::vector<Widget*>& out) const override;
 
   // The sizes the items get out of `total` rows (columns, for Horizontal).
-  std::vector<int> sizes_for(int total) const;
+  std::vector<int> SizesFor(int total) const;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
   struct Item {

@@ -11,12 +11,12 @@ namespace vexlon::ui {
 class FormItem {
  public:
   virtual ~FormItem() = default;
-  virtual const std::string& label() const = 0;
+  virtual const std::string& Label() const = 0;
   // Columns given to the label, so that the fields of a form line up; 0 for the
   // label's own width.
-  virtual void set_label_width(int width) = 0;
+  virtual void SetLabelWidth(int width) = 0;
   // Called with Enter, Tab, Backtab or Escape when the item is done with them.
-  virtual void set_finished_func(std::function<void(Key)> fn) = 0;
+  virtual void SetFinishedFunc(std::function<void(Key)> fn) = 0;
 };
 
 }  // namespace vexlon::ui

@@ -9,15 +9,15 @@
 namespace vexlon::ui {
 namespace {
 
-void append_ascii(std::vector<Glyph>& out, std::string_view ascii, Style style) {
+void AppendAscii(std::vector<Glyph>& out, std::string_view ascii, Style style) {
   for (char c : ascii) out.push_back({static_cast<char32_t>(c), 1, style});
 }
 
-bool is_control(int32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
+bool IsControl(int32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
 
 }  // namespace
 
-void append_glyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks) {
+void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks) {
   for (size_t i = 0; i < text.size();) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x20 && byte < 0x7f) {
@@ -29,35 +29,35 @@ void append_glyphs(std::vector<Glyph>& out, std::string_view text, Style style, 
     int32_t cp = util::DecodeUTF8(text, i);
     if (cp == '\n' && keep_line_breaks) {
       out.push_back({kLineBreak, 0, style});
-    } else if (cp < 0 || is_control(cp)) {
-      append_ascii(out, util::EscapeControl(text.substr(start, i - start)), style);
+    } else if (cp < 0 || IsControl(cp)) {
+      AppendAscii(out, util::EscapeControl(text.substr(start, i - start)), style);
     } else {
-      int width = char_width(static_cast<char32_t>(cp));
+      int width = CharWidth(static_cast<char32_t>(cp));
       if (width > 0) {
         out.push_back({static_cast<char32_t>(cp), static_cast<uint8_t>(width), style});
       } else if (width < 0) {
         char buf[16];
         std::snprintf(buf, sizeof buf, cp < 0x10000 ? "\\u%04x" : "\\U%08x", static_cast<unsigned>(cp));
-        append_ascii(out, buf, style);
+        AppendAscii(out, buf, style);
       }
     }
   }
 }
 
-std::vector<Glyph> to_glyphs(std::string_view text, Style style) {
+std::vector<Glyph> ToGlyphs(std::string_view text, Style style) {
   std::vector<Glyph> out;
   out.reserve(text.size());
-  append_glyphs(out, text, style);
+  AppendGlyphs(out, text, style);
   return out;
 }
 
-int glyphs_width(std::span<const Glyph> glyphs) {
+int GlyphsWidth(std::span<const Glyph> glyphs) {
   int width = 0;
   for (const auto& g : glyphs) width += g.width;
   return width;
 }
 
-int text_width(std::string_view text) {
+int TextWidth(std::string_view text) {
   int width = 0;
   bool plain = true;
   for (char c : text) {
@@ -69,7 +69,7 @@ int text_width(std::string_view text) {
     ++width;
   }
   if (plain) return width;
-  return glyphs_width(to_glyphs(text));
+  return GlyphsWidth(ToGlyphs(text));
 }
 
 }  // namespace vexlon::ui

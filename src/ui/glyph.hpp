@@ -26,12 +26,12 @@ inline constexpr char32_t kLineBreak = U'\n';
 // \x1b, \u0085...), other non-printable code points as \uXXXX; zero-width
 // characters (combining marks, format and bidirectional controls) are dropped.
 // With keep_line_breaks, '\n' becomes a line-break glyph (width 0) instead.
-void append_glyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks = false);
-std::vector<Glyph> to_glyphs(std::string_view text, Style style = {});
+void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks = false);
+std::vector<Glyph> ToGlyphs(std::string_view text, Style style = {});
 
 // Sum of the glyphs' widths.
-int glyphs_width(std::span<const Glyph> glyphs);
+int GlyphsWidth(std::span<const Glyph> glyphs);
 // Display width of plain text as append_glyphs would show it.
-int text_width(std::string_view text);
+int TextWidth(std::string_view text);
 
 }  // namespace vexlon::ui

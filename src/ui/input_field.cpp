@@ -6,23 +6,23 @@
 
 namespace vexlon::ui {
 
-void InputField::set_text(std::string text) {
+void InputField::SetText(std::string text) {
   text_ = std::move(text);
   cursor_ = text_.size();
-  notify_changed();
+  NotifyChanged();
 }
 
-void InputField::notify_changed() {
+void InputField::NotifyChanged() {
   if (changed_) changed_(text_);
 }
 
-size_t InputField::next_boundary(size_t pos) const {
+size_t InputField::NextBoundary(size_t pos) const {
   if (pos >= text_.size()) return text_.size();
   util::DecodeUTF8(text_, pos);
   return pos;
 }
 
-size_t InputField::previous_boundary(size_t pos) const {
+size_t InputField::PreviousBoundary(size_t pos) const {
   if (pos == 0) return 0;
   size_t start = pos - 1;
   while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text_[start]) & 0xc0) == 0x80) --start;
@@ -32,14 +32,14 @@ size_t InputField::previous_boundary(size_t pos) const {
   return probe == pos ? start : pos - 1;
 }
 
-void InputField::erase(size_t from, size_t to) {
+void InputField::Erase(size_t from, size_t to) {
   if (from >= to) return;
   text_.erase(from, to - from);
   cursor_ = from;
-  notify_changed();
+  NotifyChanged();
 }
 
-bool InputField::handle_key(const Key& key) {
+bool InputField::HandleKey(const Key& key) {
   switch (key.code) {
     case KeyCode::Rune: {
       if (key.alt || key.rune < 0x20) return false;
@@ -47,20 +47,20 @@ bool InputField::handle_key(const Key& key) {
       util::AppendUTF8(bytes, key.rune);
       text_.insert(cursor_, bytes);
       cursor_ += bytes.size();
-      notify_changed();
+      NotifyChanged();
       return true;
     }
     case KeyCode::Backspace:
-      erase(previous_boundary(cursor_), cursor_);
+      Erase(PreviousBoundary(cursor_), cursor_);
       return true;
     case KeyCode::Delete:
-      erase(cursor_, next_boundary(cursor_));
+      Erase(cursor_, NextBoundary(cursor_));
       return true;
     case KeyCode::Left:
-      cursor_ = previous_boundary(cursor_);
+      cursor_ = PreviousBoundary(cursor_);
       return true;
     case KeyCode::Right:
-      cursor_ = next_boundary(cursor_);
+      cursor_ = NextBoundary(cursor_);
       return true;
     case KeyCode::Home:
       cursor_ = 0;
@@ -83,25 +83,25 @@ bool InputField::handle_key(const Key& key) {
           cursor_ = text_.size();
           return true;
         case 'b':
-          cursor_ = previous_boundary(cursor_);
+          cursor_ = PreviousBoundary(cursor_);
           return true;
         case 'f':
-          cursor_ = next_boundary(cursor_);
+          cursor_ = NextBoundary(cursor_);
           return true;
         case 'd':
-          erase(cursor_, next_boundary(cursor_));
+          Erase(cursor_, NextBoundary(cursor_));
           return true;
         case 'u':
-          erase(0, cursor_);
+          Erase(0, cursor_);
           return true;
         case 'k':
-          erase(cursor_, text_.size());
+          Erase(cursor_, text_.size());
           return true;
         case 'w': {
           size_t from = cursor_;
           while (from > 0 && text_[from - 1] == ' ') --from;
-          while (from > 0 && text_[from - 1] != ' ') from = previous_boundary(from);
-          erase(from, cursor_);
+          while (from > 0 && text_[from - 1] != ' ') from = PreviousBoundary(from);
+          Erase(from, cursor_);
           return true;
         }
         default:
@@ -112,29 +112,29 @@ bool InputField::handle_key(const Key& key) {
   }
 }
 
-void InputField::draw_content(Region& inner) {
-  Style label_style{label_color_, background_color(), AttrNone};
-  int label_columns = label_width_ > 0 ? label_width_ : text_width(label_);
-  Region label_area = inner.sub(0, 0, label_columns, 1);
-  label_area.print(0, 0, label_, label_style);
+void InputField::DrawContent(Region& inner) {
+  Style label_style{label_color_, BackgroundColor(), AttrNone};
+  int label_columns = label_width_ > 0 ? label_width_ : TextWidth(label_);
+  Region label_area = inner.Sub(0, 0, label_columns, 1);
+  label_area.Print(0, 0, label_, label_style);
 
-  int room = inner.width() - label_columns;
+  int room = inner.Width() - label_columns;
   int width = field_width_ > 0 ? std::min(field_width_, room) : room;
   if (width <= 0) return;
   Style field_style{field_fg_, field_bg_, AttrNone};
-  Region field = inner.sub(label_columns, 0, width, 1);
-  field.fill(field_style);
+  Region field = inner.Sub(label_columns, 0, width, 1);
+  field.Fill(field_style);
 
-  std::vector<Glyph> before = to_glyphs(std::string_view(text_).substr(0, cursor_), field_style);
+  std::vector<Glyph> before = ToGlyphs(std::string_view(text_).substr(0, cursor_), field_style);
   std::vector<Glyph> glyphs = before;
-  append_glyphs(glyphs, std::string_view(text_).substr(cursor_), field_style);
-  int cursor_column = glyphs_width(before);
+  AppendGlyphs(glyphs, std::string_view(text_).substr(cursor_), field_style);
+  int cursor_column = GlyphsWidth(before);
   // Keep the cursor inside the field, leaving room for it after the last character.
   if (cursor_column - scroll_ >= width) scroll_ = cursor_column - width + 1;
   if (cursor_column < scroll_) scroll_ = cursor_column;
-  scroll_ = std::max(0, std::min(scroll_, std::max(0, glyphs_width(glyphs) - width + 1)));
-  field.print(-scroll_, 0, glyphs);
-  if (has_focus()) field.set_cursor(cursor_column - scroll_, 0);
+  scroll_ = std::max(0, std::min(scroll_, std::max(0, GlyphsWidth(glyphs) - width + 1)));
+  field.Print(-scroll_, 0, glyphs);
+  if (HasFocus()) field.SetCursor(cursor_column - scroll_, 0);
 }
 
 }  // namespace vexlon::ui

@@ -12,38 +12,38 @@ namespace vexlon::ui {
 
 class InputField : public Widget, public FormItem {
  public:
-  void set_label(std::string label) { label_ = std::move(label); }
-  const std::string& label() const override { return label_; }
-  void set_label_width(int width) override { label_width_ = width; }
-  void set_label_color(Color c) { label_color_ = c; }
+  void SetLabel(std::string label) { label_ = std::move(label); }
+  const std::string& Label() const override { return label_; }
+  void SetLabelWidth(int width) override { label_width_ = width; }
+  void SetLabelColor(Color c) { label_color_ = c; }
   // Columns of the entry area; 0 (the default) reaches the right edge.
-  void set_field_width(int width) { field_width_ = width; }
-  void set_field_background_color(Color c) { field_bg_ = c; }
-  void set_field_text_color(Color c) { field_fg_ = c; }
-  Color field_text_color() const { return field_fg_; }
+  void SetFieldWidth(int width) { field_width_ = width; }
+  void SetFieldBackgroundColor(Color c) { field_bg_ = c; }
+  void SetFieldTextColor(Color c) { field_fg_ = c; }
+  Color FieldTextColor() const { return field_fg_; }
 
   // Replaces the text, puts the cursor at its end and reports the change.
-  void set_text(std::string text);
-  const std::string& text() const { return text_; }
+  void SetText(std::string text);
+  const std::string& Text() const { return text_; }
   // The cursor's byte offset in text().
-  size_t cursor() const { return cursor_; }
+  size_t Cursor() const { return cursor_; }
 
   // Called with the whole text after every change, typed or set.
-  void set_changed_func(std::function<void(const std::string&)> fn) { changed_ = std::move(fn); }
+  void SetChangedFunc(std::function<void(const std::string&)> fn) { changed_ = std::move(fn); }
   // Called with Enter, Escape, Tab or Backtab.
-  void set_done_func(std::function<void(Key)> fn) { done_ = std::move(fn); }
-  void set_finished_func(std::function<void(Key)> fn) override { set_done_func(std::move(fn)); }
+  void SetDoneFunc(std::function<void(Key)> fn) { done_ = std::move(fn); }
+  void SetFinishedFunc(std::function<void(Key)> fn) override { SetDoneFunc(std::move(fn)); }
 
-  bool handle_key(const Key& key) override;
+  bool HandleKey(const Key& key) override;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
-  size_t previous_boundary(size_t pos) const;
-  size_t next_boundary(size_t pos) const;
-  void erase(size_t from, size_t to);
-  void notify_changed();
+  size_t PreviousBoundary(size_t pos) const;
+  size_t NextBoundary(size_t pos) const;
+  void Erase(size_t from, size_t to);
+  void NotifyChanged();
 
   std::string label_;
   int label_width_ = 0;

@@ -6,7 +6,7 @@
 
 namespace vexlon::ui {
 
-std::string Key::name() const {
+std::string Key::Name() const {
   static constexpr std::array<const char*, 28> kNames = {
       "",     "",     "Enter", "Esc",  "Tab", "Backtab", "Backspace", "Delete", "Insert", "Up",
       "Down", "Left", "Right", "Home", "End", "PgUp",    "PgDn",      "F1",     "F2",     "F3",
@@ -27,7 +27,7 @@ std::string Key::name() const {
   }
 }
 
-Key key_from_char(char32_t c) {
+Key KeyFromChar(char32_t c) {
   switch (c) {
     case '\r':
     case '\n':
@@ -40,13 +40,13 @@ Key key_from_char(char32_t c) {
     case 0x7f:
       return KeyCode::Backspace;
     case 0:
-      return Key::ctrl('@');
+      return Key::Ctrl('@');
     default:
       break;
   }
-  if (c < 0x1b) return Key::ctrl(static_cast<char>('a' + c - 1));
-  if (c < 0x20) return Key::ctrl(static_cast<char>('@' + c));  // Ctrl-\ ] ^ _
-  return Key::character(c);
+  if (c < 0x1b) return Key::Ctrl(static_cast<char>('a' + c - 1));
+  if (c < 0x20) return Key::Ctrl(static_cast<char>('@' + c));  // Ctrl-\ ] ^ _
+  return Key::Character(c);
 }
 
 }  // namespace vexlon::ui

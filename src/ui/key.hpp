@@ -44,30 +44,30 @@ struct Key {
 
   constexpr Key() = default;
   constexpr Key(KeyCode c) : code(c) {}  // NOLINT: a key code is a key
-  static constexpr Key character(char32_t c, bool alt = false) {
+  static constexpr Key Character(char32_t c, bool alt = false) {
     Key k(KeyCode::Rune);
     k.rune = c;
     k.alt = alt;
     return k;
   }
-  static constexpr Key ctrl(char letter) {
+  static constexpr Key Ctrl(char letter) {
     Key k(KeyCode::Ctrl);
     k.rune = static_cast<char32_t>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
     return k;
   }
-  static constexpr Key function(int n) { return Key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + n - 1)); }
+  static constexpr Key Function(int n) { return Key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + n - 1)); }
 
   // True for the plain character c (no Alt).
-  constexpr bool is(char32_t c) const { return code == KeyCode::Rune && rune == c && !alt; }
+  constexpr bool Is(char32_t c) const { return code == KeyCode::Rune && rune == c && !alt; }
 
   // "Enter", "F5", "Ctrl-C", "Alt-x", "a"...
-  std::string name() const;
+  std::string Name() const;
 
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };
 
 // The key a single byte from the terminal stands for: control bytes become
 // Enter, Tab, Backspace, Escape or Ctrl keys, anything else a character.
-Key key_from_char(char32_t c);
+Key KeyFromChar(char32_t c);
 
 }  // namespace vexlon::ui

@@ -18,41 +18,41 @@ struct ListItem {
 
 class List : public Widget {
  public:
-  void add_item(std::string main_text, std::string secondary_text, char32_t shortcut, std::function<void()> selected);
-  void clear();
-  int item_count() const { return static_cast<int>(items_.size()); }
-  const ListItem& item(int index) const { return items_[static_cast<size_t>(index)]; }
+  void AddItem(std::string main_text, std::string secondary_text, char32_t shortcut, std::function<void()> selected);
+  void Clear();
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  const ListItem& Item(int index) const { return items_[static_cast<size_t>(index)]; }
 
-  int current_item() const { return current_; }
-  void set_current_item(int index);
+  int CurrentItem() const { return current_; }
+  void SetCurrentItem(int index);
 
-  void set_show_secondary_text(bool on) { show_secondary_ = on; }
+  void SetShowSecondaryText(bool on) { show_secondary_ = on; }
   // Highlight the selected main line across the whole width, not just its text.
-  void set_highlight_full_line(bool on) { full_line_ = on; }
-  void set_selected_background_color(Color c) { selected_bg_ = c; }
-  void set_shortcut_color(Color c) { shortcut_color_ = c; }
+  void SetHighlightFullLine(bool on) { full_line_ = on; }
+  void SetSelectedBackgroundColor(Color c) { selected_bg_ = c; }
+  void SetShortcutColor(Color c) { shortcut_color_ = c; }
   // Up on the first item goes to the last and Down on the last to the first (on by default).
-  void set_wrap_around(bool on) { wrap_around_ = on; }
+  void SetWrapAround(bool on) { wrap_around_ = on; }
 
   // Called with the index when an item is chosen (Enter, space, its shortcut),
   // after the item's own action.
-  void set_selected_func(std::function<void(int)> fn) { selected_ = std::move(fn); }
+  void SetSelectedFunc(std::function<void(int)> fn) { selected_ = std::move(fn); }
   // Called with the new index whenever the selection moves.
-  void set_changed_func(std::function<void(int)> fn) { changed_ = std::move(fn); }
+  void SetChangedFunc(std::function<void(int)> fn) { changed_ = std::move(fn); }
   // Called on Escape.
-  void set_done_func(std::function<void()> fn) { done_ = std::move(fn); }
+  void SetDoneFunc(std::function<void()> fn) { done_ = std::move(fn); }
 
   // Up, Down, Backtab, PgUp, PgDn, Home and End move the selection; Enter or
   // space chooses the selected item, a shortcut key its item; Escape is done.
-  bool handle_key(const Key& key) override;
+  bool HandleKey(const Key& key) override;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
-  void move_to(int index);
-  void choose(int index);
-  int rows_per_item() const { return show_secondary_ ? 2 : 1; }
+  void MoveTo(int index);
+  void Choose(int index);
+  int RowsPerItem() const { return show_secondary_ ? 2 : 1; }
 
   std::vector<ListItem> items_;
   int current_ = 0;
@@ -61,8 +61,8 @@ class List : public Widget {
   bool show_secondary_ = true;
   bool full_line_ = false;
   bool wrap_around_ = true;
-  Color selected_bg_ = colors::teal;
-  Color shortcut_color_ = colors::yellow;
+  Color selected_bg_ = colors::kTeal;
+  Color shortcut_color_ = colors::kYellow;
   std::function<void(int)> selected_;
   std::function<void(int)> changed_;
   std::function<void()> done_;

@@ -17,21 +17,21 @@
 namespace vexlon::ui {
 
 // Appends the glyphs of markup drawn in base; "-" fields return to base.
-void append_markup(std::vector<Glyph>& out, std::string_view markup, Style base, bool keep_line_breaks = false);
-std::vector<Glyph> parse_markup(std::string_view markup, Style base = {}, bool keep_line_breaks = false);
+void AppendMarkup(std::vector<Glyph>& out, std::string_view markup, Style base, bool keep_line_breaks = false);
+std::vector<Glyph> ParseMarkup(std::string_view markup, Style base = {}, bool keep_line_breaks = false);
 
 // Columns the markup takes on screen.
-int markup_width(std::string_view markup);
+int MarkupWidth(std::string_view markup);
 
 // The text markup shows, without its tags (control characters as they are).
-std::string strip_markup(std::string_view markup);
+std::string StripMarkup(std::string_view markup);
 
 // text made inert as markup: parse_markup(escape(t)) shows t exactly, whatever
 // brackets it holds.
-std::string escape(std::string_view text);
+std::string Escape(std::string_view text);
 
 // Applies one tag's content (the text between the brackets) to style; false,
 // leaving style alone, when it is not a valid tag.
-bool apply_tag(std::string_view content, Style& style, const Style& base);
+bool ApplyTag(std::string_view content, Style& style, const Style& base);
 
 }  // namespace vexlon::ui

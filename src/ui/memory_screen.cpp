@@ -4,86 +4,86 @@
 
 namespace vexlon::ui {
 
-void MemoryScreen::press(Key key) {
+void MemoryScreen::Press(Key key) {
   {
     std::lock_guard lock(mu_);
     events_.push_back({ScreenEvent::Kind::Key, key});
   }
-  wake_.wake();
+  wake_.Wake();
 }
 
-void MemoryScreen::type(std::string_view text) {
+void MemoryScreen::Type(std::string_view text) {
   {
     std::lock_guard lock(mu_);
     for (size_t i = 0; i < text.size();) {
       int32_t cp = util::DecodeUTF8(text, i);
-      if (cp >= 0) events_.push_back({ScreenEvent::Kind::Key, key_from_char(static_cast<char32_t>(cp))});
+      if (cp >= 0) events_.push_back({ScreenEvent::Kind::Key, KeyFromChar(static_cast<char32_t>(cp))});
     }
   }
-  wake_.wake();
+  wake_.Wake();
 }
 
-void MemoryScreen::resize(int width, int height) {
+void MemoryScreen::Resize(int width, int height) {
   {
     std::lock_guard lock(mu_);
     size_ = {width, height};
     events_.push_back({ScreenEvent::Kind::Resize, {}});
   }
-  wake_.wake();
+  wake_.Wake();
 }
 
-void MemoryScreen::fail(std::string message) {
+void MemoryScreen::Fail(std::string message) {
   {
     std::lock_guard lock(mu_);
     failure_ = std::move(message);
   }
-  wake_.wake();
+  wake_.Wake();
 }
 
-Canvas MemoryScreen::frame() const {
+Canvas MemoryScreen::Frame() const {
   std::lock_guard lock(mu_);
   return frame_;
 }
 
-int MemoryScreen::frames_shown() const {
+int MemoryScreen::FramesShown() const {
   std::lock_guard lock(mu_);
   return frames_;
 }
 
-int MemoryScreen::full_repaints() const {
+int MemoryScreen::FullRepaints() const {
   std::lock_guard lock(mu_);
   return full_repaints_;
 }
 
-bool MemoryScreen::running() const {
+bool MemoryScreen::Running() const {
   std::lock_guard lock(mu_);
   return running_;
 }
 
-bool MemoryScreen::wait_for(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const {
+bool MemoryScreen::WaitFor(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mu_);
   return shown_.wait_for(lock, timeout, [&] { return frames_ > 0 && pred(frame_); });
 }
 
-util::Status MemoryScreen::start() {
-  if (!wake_.ok()) return util::Fail("creating the event pipe failed");
+util::Status MemoryScreen::Start() {
+  if (!wake_.Ok()) return util::Fail("creating the event pipe failed");
   std::lock_guard lock(mu_);
   running_ = true;
   return {};
 }
 
-void MemoryScreen::stop() {
+void MemoryScreen::Stop() {
   std::lock_guard lock(mu_);
   running_ = false;
 }
 
-Size MemoryScreen::size() const {
+Size MemoryScreen::GetSize() const {
   std::lock_guard lock(mu_);
   return size_;
 }
 
-util::Status MemoryScreen::read_events(std::vector<ScreenEvent>& out) {
-  wake_.drain();
+util::Status MemoryScreen::ReadEvents(std::vector<ScreenEvent>& out) {
+  wake_.Drain();
   std::lock_guard lock(mu_);
   if (failure_) return util::Fail(*failure_);
   out.insert(out.end(), events_.begin(), events_.end());
@@ -91,7 +91,7 @@ util::Status MemoryScreen::read_events(std::vector<ScreenEvent>& out) {
   return {};
 }
 
-void MemoryScreen::show(const Canvas& canvas, bool full_repaint) {
+void MemoryScreen::Show(const Canvas& canvas, bool full_repaint) {
   {
     std::lock_guard lock(mu_);
     frame_ = canvas;

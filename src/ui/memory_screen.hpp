@@ -22,28 +22,28 @@ class MemoryScreen : public Screen {
   MemoryScreen(int width, int height) : size_{width, height} {}
 
   // Thread-safe feeding.
-  void press(Key key);
+  void Press(Key key);
   // Each character as a key press, control bytes as their keys ('\r' is Enter).
-  void type(std::string_view text);
-  void resize(int width, int height);
+  void Type(std::string_view text);
+  void Resize(int width, int height);
   // Makes the screen fail with message, as a terminal that went away does.
-  void fail(std::string message);
+  void Fail(std::string message);
 
   // Thread-safe inspection.
-  Canvas frame() const;
-  int frames_shown() const;
-  int full_repaints() const;
-  bool running() const;
+  Canvas Frame() const;
+  int FramesShown() const;
+  int FullRepaints() const;
+  bool Running() const;
   // Waits until a shown frame satisfies pred; false when timeout passes first.
   // pred runs under the screen's lock and must not call back into it.
-  bool wait_for(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const;
+  bool WaitFor(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const;
 
-  util::Status start() override;
-  void stop() override;
-  Size size() const override;
-  std::vector<int> event_fds() const override { return {wake_.read_fd()}; }
-  util::Status read_events(std::vector<ScreenEvent>& out) override;
-  void show(const Canvas& canvas, bool full_repaint) override;
+  util::Status Start() override;
+  void Stop() override;
+  Size GetSize() const override;
+  std::vector<int> EventFds() const override { return {wake_.ReadFd()}; }
+  util::Status ReadEvents(std::vector<ScreenEvent>& out) override;
+  void Show(const Canvas& canvas, bool full_repaint) override;
 
  private:
   mutable std::mutex mu_;

@@ -4,33 +4,33 @@
 
 namespace vexlon::ui {
 
-Pages::Page* Pages::find(std::string_view name) {
+Pages::Page* Pages::Find(std::string_view name) {
   for (auto& p : pages_) {
     if (p.name == name) return &p;
   }
   return nullptr;
 }
 
-void Pages::add_page(std::string name, std::shared_ptr<Widget> page, bool visible) {
-  remove_page(name);
+void Pages::AddPage(std::string name, std::shared_ptr<Widget> page, bool visible) {
+  RemovePage(name);
   pages_.push_back({std::move(name), std::move(page), visible});
 }
 
-void Pages::remove_page(std::string_view name) {
+void Pages::RemovePage(std::string_view name) {
   std::erase_if(pages_, [&](const Page& p) { return p.name == name; });
 }
 
-bool Pages::has_page(std::string_view name) const {
+bool Pages::HasPage(std::string_view name) const {
   return std::any_of(pages_.begin(), pages_.end(), [&](const Page& p) { return p.name == name; });
 }
 
-void Pages::switch_to_page(std::string_view name) {
-  if (!has_page(name)) return;
+void Pages::SwitchToPage(std::string_view name) {
+  if (!HasPage(name)) return;
   for (auto& p : pages_) p.visible = p.name == name;
-  show_page(name);
+  ShowPage(name);
 }
 
-void Pages::show_page(std::string_view name) {
+void Pages::ShowPage(std::string_view name) {
   auto it = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) { return p.name == name; });
   if (it == pages_.end()) return;
   Page page = std::move(*it);
@@ -39,40 +39,40 @@ void Pages::show_page(std::string_view name) {
   pages_.push_back(std::move(page));
 }
 
-void Pages::hide_page(std::string_view name) {
-  if (Page* p = find(name)) p->visible = false;
+void Pages::HidePage(std::string_view name) {
+  if (Page* p = Find(name)) p->visible = false;
 }
 
-std::string Pages::front_page() const {
+std::string Pages::FrontPage() const {
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
     if (it->visible) return it->name;
   }
   return {};
 }
 
-std::shared_ptr<Widget> Pages::page(std::string_view name) const {
+std::shared_ptr<Widget> Pages::PageNamed(std::string_view name) const {
   for (const auto& p : pages_) {
     if (p.name == name) return p.widget;
   }
   return nullptr;
 }
 
-std::shared_ptr<Widget> Pages::focus_target() {
+std::shared_ptr<Widget> Pages::FocusTarget() {
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
-    if (it->visible && it->widget) return it->widget->focus_target();
+    if (it->visible && it->widget) return it->widget->FocusTarget();
   }
   return shared_from_this();
 }
 
-void Pages::visible_children(std::vector<Widget*>& out) const {
+void Pages::VisibleChildren(std::vector<Widget*>& out) const {
   for (const auto& p : pages_) {
     if (p.visible && p.widget) out.push_back(p.widget.get());
   }
 }
 
-void Pages::draw_content(Region& inner) {
+void Pages::DrawContent(Region& inner) {
   for (auto& p : pages_) {
-    if (p.visible && p.widget) p.widget->draw(inner);
+    if (p.visible && p.widget) p.widget->Draw(inner);
   }
 }
 

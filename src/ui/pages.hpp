@@ -13,23 +13,23 @@ namespace vexlon::ui {
 class Pages : public Widget {
  public:
   // Adds a page on top (replacing a page of the same name).
-  void add_page(std::string name, std::shared_ptr<Widget> page, bool visible);
-  void remove_page(std::string_view name);
-  bool has_page(std::string_view name) const;
+  void AddPage(std::string name, std::shared_ptr<Widget> page, bool visible);
+  void RemovePage(std::string_view name);
+  bool HasPage(std::string_view name) const;
   // Shows the page alone, hiding every other.
-  void switch_to_page(std::string_view name);
+  void SwitchToPage(std::string_view name);
   // Shows the page and brings it to the front, leaving the others as they are.
-  void show_page(std::string_view name);
-  void hide_page(std::string_view name);
+  void ShowPage(std::string_view name);
+  void HidePage(std::string_view name);
   // The name of the visible page in front; empty when none is visible.
-  std::string front_page() const;
-  std::shared_ptr<Widget> page(std::string_view name) const;
+  std::string FrontPage() const;
+  std::shared_ptr<Widget> PageNamed(std::string_view name) const;
 
-  std::shared_ptr<Widget> focus_target() override;
-  void visible_children(std::vector<Widget*>& out) const override;
+  std::shared_ptr<Widget> FocusTarget() override;
+  void VisibleChildren(std::vector<Widget*>& out) const override;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
   struct Page {
@@ -37,7 +37,7 @@ class Pages : public Widget {
     std::shared_ptr<Widget> widget;
     bool visible;
   };
-  Page* find(std::string_view name);
+  Page* Find(std::string_view name);
   std::vector<Page> pages_;  // back to front
 };
 

@@ -27,18 +27,18 @@ class Screen {
  public:
   virtual ~Screen() = default;
   // Takes the screen over; the Application calls stop() on every way out.
-  virtual util::Status start() = 0;
+  virtual util::Status Start() = 0;
   // Gives the screen back as it was. Safe to call twice.
-  virtual void stop() = 0;
-  virtual Size size() const = 0;
+  virtual void Stop() = 0;
+  virtual Size GetSize() const = 0;
   // Descriptors that become readable when events may be waiting.
-  virtual std::vector<int> event_fds() const = 0;
+  virtual std::vector<int> EventFds() const = 0;
   // Appends the events waiting, without blocking; an error means the screen is
   // gone (a closed terminal) and ends the loop.
-  virtual util::Status read_events(std::vector<ScreenEvent>& out) = 0;
+  virtual util::Status ReadEvents(std::vector<ScreenEvent>& out) = 0;
   // Shows the canvas; with full_repaint the whole screen is rewritten, not only
   // what changed since the last call.
-  virtual void show(const Canvas& canvas, bool full_repaint) = 0;
+  virtual void Show(const Canvas& canvas, bool full_repaint) = 0;
 };
 
 }  // namespace vexlon::ui

@@ -21,9 +21,9 @@ struct Style {
   Color bg;
   uint8_t attrs = AttrNone;
 
-  constexpr Style with_fg(Color c) const { return {c, bg, attrs}; }
-  constexpr Style with_bg(Color c) const { return {fg, c, attrs}; }
-  constexpr Style with_attrs(uint8_t a) const { return {fg, bg, a}; }
+  constexpr Style WithFg(Color c) const { return {c, bg, attrs}; }
+  constexpr Style WithBg(Color c) const { return {fg, c, attrs}; }
+  constexpr Style WithAttrs(uint8_t a) const { return {fg, bg, a}; }
   friend constexpr bool operator==(const Style&, const Style&) = default;
 };
 

@@ -6,20 +6,20 @@
 
 namespace vexlon::ui {
 
-bool Table::row_selectable(int row) const {
-  if (!source_ || row < 0 || row >= source_->row_count()) return false;
-  int columns = source_->column_count();
+bool Table::RowSelectable(int row) const {
+  if (!source_ || row < 0 || row >= source_->RowCount()) return false;
+  int columns = source_->ColumnCount();
   for (int c = 0; c < columns; ++c) {
-    if (source_->get_cell(row, c, scratch_) && scratch_.selectable) return true;
+    if (source_->GetCell(row, c, scratch_) && scratch_.selectable) return true;
   }
   return false;
 }
 
 // The first selectable row from `from` on in direction step, or -1.
-int Table::find_selectable(int from, int step) const {
-  int n = row_count();
+int Table::FindSelectable(int from, int step) const {
+  int n = RowCount();
   for (int r = from; r >= 0 && r < n; r += step) {
-    if (row_selectable(r)) return r;
+    if (RowSelectable(r)) return r;
   }
   return -1;
 }
@@ -27,36 +27,36 @@ int Table::find_selectable(int from, int step) const {
 // Puts the selection on a selectable row without reporting it: the highlight
 // rests on the first selectable row at or after the selected one, so a table
 // whose header cannot be selected shows its first data row selected.
-void Table::normalize_selection() {
-  int n = row_count();
+void Table::NormalizeSelection() {
+  int n = RowCount();
   if (!selectable_ || n == 0) return;
   // A selection the rows shrank away from is brought back into view.
   if (selected_row_ >= n) reveal_ = true;
   int row = std::clamp(selected_row_, 0, n - 1);
-  if (!row_selectable(row)) {
-    int down = find_selectable(row + 1, 1);
-    int found = down >= 0 ? down : find_selectable(row - 1, -1);
+  if (!RowSelectable(row)) {
+    int down = FindSelectable(row + 1, 1);
+    int found = down >= 0 ? down : FindSelectable(row - 1, -1);
     if (found >= 0) row = found;
   }
   selected_row_ = row;
 }
 
-int Table::selected_row() {
-  normalize_selection();
+int Table::SelectedRow() {
+  NormalizeSelection();
   return selected_row_;
 }
 
-void Table::move_selection(int row) {
+void Table::MoveSelection(int row) {
   reveal_ = true;
   if (row == selected_row_) return;
   selected_row_ = row;
   if (changed_) changed_(row, 0);
 }
 
-void Table::select(int row) { move_selection(std::max(row, 0)); }
+void Table::Select(int row) { MoveSelection(std::max(row, 0)); }
 
-bool Table::handle_key(const Key& key) {
-  int n = row_count();
+bool Table::HandleKey(const Key& key) {
+  int n = RowCount();
   if (!selectable_) {
     switch (key.code) {
       case KeyCode::Up:
@@ -72,10 +72,10 @@ bool Table::handle_key(const Key& key) {
         offset_ += page_;
         break;
       case KeyCode::Home:
-        scroll_to_beginning();
+        ScrollToBeginning();
         break;
       case KeyCode::End:
-        scroll_to_end();
+        ScrollToEnd();
         break;
       default:
         return false;
@@ -83,18 +83,18 @@ bool Table::handle_key(const Key& key) {
     offset_ = std::max(offset_, 0);
     return true;
   }
-  normalize_selection();
+  NormalizeSelection();
   int row = selected_row_;
   auto nearest = [&](int target, int step) {
-    int found = find_selectable(target, step);
-    return found >= 0 ? found : find_selectable(target - step, -step);
+    int found = FindSelectable(target, step);
+    return found >= 0 ? found : FindSelectable(target - step, -step);
   };
   switch (key.code) {
     case KeyCode::Up:
-      row = find_selectable(row - 1, -1);
+      row = FindSelectable(row - 1, -1);
       break;
     case KeyCode::Down:
-      row = find_selectable(row + 1, 1);
+      row = FindSelectable(row + 1, 1);
       break;
     case KeyCode::PageUp:
       row = nearest(std::max(row - page_, 0), -1);
@@ -105,26 +105,26 @@ bool Table::handle_key(const Key& key) {
       offset_ += page_;
       break;
     case KeyCode::Home:
-      row = find_selectable(0, 1);
-      scroll_to_beginning();
+      row = FindSelectable(0, 1);
+      ScrollToBeginning();
       break;
     case KeyCode::End:
-      row = find_selectable(n - 1, -1);
+      row = FindSelectable(n - 1, -1);
       break;
     case KeyCode::Enter:
-      if (selected_ && row_selectable(row)) selected_(row, 0);
+      if (selected_ && RowSelectable(row)) selected_(row, 0);
       return true;
     default:
       return false;
   }
-  if (row >= 0) move_selection(row);
+  if (row >= 0) MoveSelection(row);
   return true;
 }
 
 // Every column as wide as its widest cell in view; what is left over goes to
 // the columns in proportion to their expansion, each share rounded down and the
 // remainder passed on to the columns after it, so the shares add up exactly.
-void Table::layout_columns(int width, int columns) {
+void Table::LayoutColumns(int width, int columns) {
   int used = 0;
   int total_expansion = 0;
   for (int c = 0; c < columns; ++c) {
@@ -144,15 +144,15 @@ void Table::layout_columns(int width, int columns) {
   }
 }
 
-void Table::draw_content(Region& inner) {
-  int n = row_count();
-  int columns = source_ ? source_->column_count() : 0;
-  int height = inner.height();
+void Table::DrawContent(Region& inner) {
+  int n = RowCount();
+  int columns = source_ ? source_->ColumnCount() : 0;
+  int height = inner.Height();
   int fixed = std::min({fixed_rows_, n, height});
   int visible = std::max(height - fixed, 0);
   page_ = std::max(visible, 1);
 
-  normalize_selection();
+  NormalizeSelection();
   if (reveal_ && selectable_ && selected_row_ >= fixed_rows_) {
     if (selected_row_ < offset_) offset_ = selected_row_;
     if (selected_row_ >= offset_ + visible) offset_ = selected_row_ - visible + 1;
@@ -173,26 +173,26 @@ void Table::draw_content(Region& inner) {
   if (aligns_.size() < slots) aligns_.resize(slots);
   widths_.assign(static_cast<size_t>(columns), 0);
   expansions_.assign(static_cast<size_t>(columns), 0);
-  Style base = base_style();
+  Style base = BaseStyle();
   for (size_t i = 0; i < rows_in_view_.size(); ++i) {
     for (int c = 0; c < columns; ++c) {
       size_t slot = i * static_cast<size_t>(columns) + static_cast<size_t>(c);
       auto& glyphs = glyphs_[slot];
       glyphs.clear();
       aligns_[slot] = Align::Left;
-      if (!source_->get_cell(rows_in_view_[i], c, scratch_)) continue;
-      Style style{scratch_.color.is_default() ? base.fg : scratch_.color, base.bg, scratch_.attrs};
-      append_markup(glyphs, scratch_.text, style);
+      if (!source_->GetCell(rows_in_view_[i], c, scratch_)) continue;
+      Style style{scratch_.color.IsDefault() ? base.fg : scratch_.color, base.bg, scratch_.attrs};
+      AppendMarkup(glyphs, scratch_.text, style);
       aligns_[slot] = scratch_.align;
-      widths_[static_cast<size_t>(c)] = std::max(widths_[static_cast<size_t>(c)], glyphs_width(glyphs));
+      widths_[static_cast<size_t>(c)] = std::max(widths_[static_cast<size_t>(c)], GlyphsWidth(glyphs));
       expansions_[static_cast<size_t>(c)] = std::max(expansions_[static_cast<size_t>(c)], scratch_.expansion);
     }
   }
-  layout_columns(inner.width(), columns);
+  LayoutColumns(inner.Width(), columns);
 
   int row_width = gap_ * std::max(columns - 1, 0);
   for (int w : widths_) row_width += w;
-  bool highlight = selectable_ && row_selectable(selected_row_);
+  bool highlight = selectable_ && RowSelectable(selected_row_);
   for (size_t i = 0; i < rows_in_view_.size(); ++i) {
     int y = static_cast<int>(i);
     int x = 0;
@@ -200,13 +200,13 @@ void Table::draw_content(Region& inner) {
       size_t slot = i * static_cast<size_t>(columns) + static_cast<size_t>(c);
       int w = widths_[static_cast<size_t>(c)];
       const auto& glyphs = glyphs_[slot];
-      int text = glyphs_width(glyphs);
+      int text = GlyphsWidth(glyphs);
       int pad = aligns_[slot] == Align::Right ? w - text : aligns_[slot] == Align::Center ? (w - text) / 2 : 0;
-      Region cell = inner.sub(x, y, w, 1);
-      cell.print(pad, 0, glyphs);
+      Region cell = inner.Sub(x, y, w, 1);
+      cell.Print(pad, 0, glyphs);
       x += w + gap_;
     }
-    if (highlight && rows_in_view_[i] == selected_row_) inner.recolor(0, y, row_width, selected_fg_, selected_bg_);
+    if (highlight && rows_in_view_[i] == selected_row_) inner.Recolor(0, y, row_width, selected_fg_, selected_bg_);
   }
 }
 

@@ -13,60 +13,60 @@ namespace vexlon::ui {
 
 class Table : public Widget {
  public:
-  void set_data_source(std::shared_ptr<const TableDataSource> source) { source_ = std::move(source); }
-  const std::shared_ptr<const TableDataSource>& data_source() const { return source_; }
+  void SetDataSource(std::shared_ptr<const TableDataSource> source) { source_ = std::move(source); }
+  const std::shared_ptr<const TableDataSource>& DataSource() const { return source_; }
 
   // Rows at the top that stay in view while the rest scrolls.
-  void set_fixed_rows(int rows) { fixed_rows_ = rows < 0 ? 0 : rows; }
+  void SetFixedRows(int rows) { fixed_rows_ = rows < 0 ? 0 : rows; }
   // Whole rows can be selected (rows whose cells are all unselectable are
   // skipped); otherwise the movement keys scroll.
-  void set_selectable(bool rows) { selectable_ = rows; }
+  void SetSelectable(bool rows) { selectable_ = rows; }
   // Colours of the selected row (black on aqua unless changed).
-  void set_selected_colors(Color fg, Color bg) { selected_fg_ = fg, selected_bg_ = bg; }
+  void SetSelectedColors(Color fg, Color bg) { selected_fg_ = fg, selected_bg_ = bg; }
   // Blank columns between two columns (1 unless changed).
-  void set_column_gap(int gap) { gap_ = gap < 0 ? 0 : gap; }
+  void SetColumnGap(int gap) { gap_ = gap < 0 ? 0 : gap; }
 
   // The selected row; where the highlight rests once rows exist.
-  int selected_row();
+  int SelectedRow();
   // Selects row, bringing it into view; reports a change of row.
-  void select(int row);
+  void Select(int row);
 
   // The first scrolling row shown (at least the number of fixed rows).
-  int row_offset() const { return offset_; }
-  void set_row_offset(int row) { offset_ = row < 0 ? 0 : row, to_end_ = false, reveal_ = false; }
-  void scroll_to_beginning() { set_row_offset(0); }
-  void scroll_to_end() { to_end_ = true; }
+  int RowOffset() const { return offset_; }
+  void SetRowOffset(int row) { offset_ = row < 0 ? 0 : row, to_end_ = false, reveal_ = false; }
+  void ScrollToBeginning() { SetRowOffset(0); }
+  void ScrollToEnd() { to_end_ = true; }
 
   // Called with (row, column) whenever the selected row changes.
-  void set_selection_changed_func(std::function<void(int, int)> fn) { changed_ = std::move(fn); }
+  void SetSelectionChangedFunc(std::function<void(int, int)> fn) { changed_ = std::move(fn); }
   // Called with (row, column) on Enter.
-  void set_selected_func(std::function<void(int, int)> fn) { selected_ = std::move(fn); }
+  void SetSelectedFunc(std::function<void(int, int)> fn) { selected_ = std::move(fn); }
 
   // Up, Down, PgUp, PgDn, Home and End move the selection (or scroll); Enter
   // reports the selected row.
-  bool handle_key(const Key& key) override;
+  bool HandleKey(const Key& key) override;
 
   // Column widths of the last draw.
-  const std::vector<int>& column_widths() const { return widths_; }
+  const std::vector<int>& ColumnWidths() const { return widths_; }
   // Rows read from the data source by the last draw.
-  const std::vector<int>& rows_drawn() const { return rows_in_view_; }
+  const std::vector<int>& RowsDrawn() const { return rows_in_view_; }
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
-  int row_count() const { return source_ ? source_->row_count() : 0; }
-  bool row_selectable(int row) const;
-  int find_selectable(int from, int step) const;
-  void normalize_selection();
-  void move_selection(int row);
-  void layout_columns(int width, int columns);
+  int RowCount() const { return source_ ? source_->RowCount() : 0; }
+  bool RowSelectable(int row) const;
+  int FindSelectable(int from, int step) const;
+  void NormalizeSelection();
+  void MoveSelection(int row);
+  void LayoutColumns(int width, int columns);
 
   std::shared_ptr<const TableDataSource> source_;
   int fixed_rows_ = 0;
   bool selectable_ = false;
-  Color selected_fg_ = colors::black;
-  Color selected_bg_ = colors::aqua;
+  Color selected_fg_ = colors::kBlack;
+  Color selected_bg_ = colors::kAqua;
   int gap_ = 1;
   int selected_row_ = 0;
   int offset_ = 0;

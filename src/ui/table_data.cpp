@@ -4,7 +4,7 @@
 
 namespace vexlon::ui {
 
-void TableCells::set_cell(int row, int column, TableCell cell) {
+void TableCells::SetCell(int row, int column, TableCell cell) {
   if (row < 0 || column < 0) return;
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
   auto& cells = rows_[static_cast<size_t>(row)];
@@ -13,11 +13,11 @@ void TableCells::set_cell(int row, int column, TableCell cell) {
   columns_ = std::max(columns_, column + 1);
 }
 
-void TableCells::truncate(int row) {
+void TableCells::Truncate(int row) {
   if (row >= 0 && static_cast<size_t>(row) < rows_.size()) rows_.resize(static_cast<size_t>(row));
 }
 
-bool TableCells::get_cell(int row, int column, TableCell& cell) const {
+bool TableCells::GetCell(int row, int column, TableCell& cell) const {
   if (row < 0 || column < 0 || static_cast<size_t>(row) >= rows_.size()) return false;
   const auto& cells = rows_[static_cast<size_t>(row)];
   if (static_cast<size_t>(column) >= cells.size() || !cells[static_cast<size_t>(column)].set) return false;

@@ -25,28 +25,28 @@ struct TableCell {
 class TableDataSource {
  public:
   virtual ~TableDataSource() = default;
-  virtual int row_count() const = 0;
-  virtual int column_count() const = 0;
+  virtual int RowCount() const = 0;
+  virtual int ColumnCount() const = 0;
   // Fills cell for (row, column); false when there is no cell there (drawn
   // empty, zero width, not selectable). Called only for rows in view.
-  virtual bool get_cell(int row, int column, TableCell& cell) const = 0;
+  virtual bool GetCell(int row, int column, TableCell& cell) const = 0;
 };
 
 // Cells kept in memory, row by row.
 class TableCells : public TableDataSource {
  public:
-  void set_cell(int row, int column, TableCell cell);
+  void SetCell(int row, int column, TableCell cell);
   // Removes every row.
-  void clear() {
+  void Clear() {
     rows_.clear();
     columns_ = 0;
   }
   // Removes the rows from `row` on.
-  void truncate(int row);
+  void Truncate(int row);
 
-  int row_count() const override { return static_cast<int>(rows_.size()); }
-  int column_count() const override { return columns_; }
-  bool get_cell(int row, int column, TableCell& cell) const override;
+  int RowCount() const override { return static_cast<int>(rows_.size()); }
+  int ColumnCount() const override { return columns_; }
+  bool GetCell(int row, int column, TableCell& cell) const override;
 
  private:
   struct Slot {

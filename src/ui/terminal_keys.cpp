@@ -8,7 +8,7 @@ namespace vexlon::ui::terminal_keys {
 // Key sequences terminals send that their terminfo entries do not always list:
 // Home/End in their xterm, VT220 and rxvt forms, Shift-Tab, and F1-F4 in both
 // the SS3 and CSI forms.
-void define_extra_keys() {
+void DefineExtraKeys() {
   struct Extra {
     const char* sequence;
     int code;
@@ -26,7 +26,7 @@ void define_extra_keys() {
   }
 }
 
-std::optional<Key> from_curses(int code) {
+std::optional<Key> FromCurses(int code) {
   switch (code) {
     case KEY_UP:
       return Key(KeyCode::Up);
@@ -63,7 +63,7 @@ std::optional<Key> from_curses(int code) {
     default:
       break;
   }
-  if (code >= KEY_F(1) && code <= KEY_F(12)) return Key::function(code - KEY_F(0));
+  if (code >= KEY_F(1) && code <= KEY_F(12)) return Key::Function(code - KEY_F(0));
   return std::nullopt;
 }
 

@@ -9,8 +9,8 @@
 namespace vexlon::ui::terminal_keys {
 
 // Teaches the running ncurses screen the extra sequences it does not know yet.
-void define_extra_keys();
+void DefineExtraKeys();
 // The Key for an ncurses key code; nullopt for codes the interface has no use for.
-std::optional<Key> from_curses(int code);
+std::optional<Key> FromCurses(int code);
 
 }  // namespace vexlon::ui::terminal_keys

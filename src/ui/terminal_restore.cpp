@@ -24,7 +24,7 @@ std::atomic<bool> g_armed{false};
 struct sigaction g_previous[65];
 bool g_installed[65];
 
-void write_all(int fd, const char* data, size_t len) {
+void WriteAll(int fd, const char* data, size_t len) {
   while (len > 0) {
     ssize_t n = ::write(fd, data, len);
     if (n <= 0) return;
@@ -33,8 +33,8 @@ void write_all(int fd, const char* data, size_t len) {
   }
 }
 
-void on_signal(int sig, siginfo_t* info, void*) {
-  restore_now();
+void OnSignal(int sig, siginfo_t* info, void*) {
+  RestoreNow();
   ::sigaction(sig, &g_previous[sig], nullptr);
   // A fault returns to the faulting instruction, which now meets the previous
   // handling; a sent signal is sent again.
@@ -43,42 +43,42 @@ void on_signal(int sig, siginfo_t* info, void*) {
   if (!fault) ::raise(sig);
 }
 
-void install_one(int sig) {
+void InstallOne(int sig) {
   struct sigaction action {};
-  action.sa_sigaction = on_signal;
+  action.sa_sigaction = OnSignal;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   g_installed[sig] = ::sigaction(sig, &action, &g_previous[sig]) == 0;
 }
 
-void at_exit() { restore_now(); }
+void AtExit() { RestoreNow(); }
 
 }  // namespace
 
-void install(int tty_fd, const termios& saved_modes) {
+void Install(int tty_fd, const termios& saved_modes) {
   static bool at_exit_registered = false;
-  if (!at_exit_registered) at_exit_registered = std::atexit(at_exit) == 0;
+  if (!at_exit_registered) at_exit_registered = std::atexit(AtExit) == 0;
   g_tty_fd = tty_fd;
   g_modes = saved_modes;
   g_reset_len = 0;
-  for (int sig : kCrashSignals) install_one(sig);
+  for (int sig : kCrashSignals) InstallOne(sig);
   for (int sig : kStopSignals) {
     struct sigaction current {};
     if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
-      install_one(sig);
+      InstallOne(sig);
     }
   }
   g_armed.store(true);
 }
 
-void set_reset_sequence(std::string_view sequence) {
+void SetResetSequence(std::string_view sequence) {
   g_armed.store(false);
   g_reset_len = std::min(sequence.size(), sizeof g_reset);
   std::memcpy(g_reset, sequence.data(), g_reset_len);
   g_armed.store(true);
 }
 
-void uninstall() {
+void Uninstall() {
   g_armed.store(false);
   for (size_t sig = 0; sig < std::size(g_installed); ++sig) {
     if (!g_installed[sig]) continue;
@@ -87,9 +87,9 @@ void uninstall() {
   }
 }
 
-void restore_now() noexcept {
+void RestoreNow() noexcept {
   if (!g_armed.exchange(false)) return;
-  if (g_reset_len > 0) write_all(g_tty_fd, g_reset, g_reset_len);
+  if (g_reset_len > 0) WriteAll(g_tty_fd, g_reset, g_reset_len);
   ::tcsetattr(g_tty_fd, TCSANOW, &g_modes);
 }
 

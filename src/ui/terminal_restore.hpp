@@ -12,15 +12,15 @@ namespace vexlon::ui::terminal_restore {
 
 // Installs the handlers. Call before ncurses starts, so it leaves the signals to
 // us; then the terminal's modes are those found at this point.
-void install(int tty_fd, const termios& saved_modes);
+void Install(int tty_fd, const termios& saved_modes);
 // The terminal's own reset sequence (leave the alternate screen, show the
 // cursor, plain attributes), known once ncurses has read the terminal's
 // description.
-void set_reset_sequence(std::string_view sequence);
+void SetResetSequence(std::string_view sequence);
 // Puts back the handlers found by install(); the terminal is being restored the
 // normal way.
-void uninstall();
+void Uninstall();
 // Writes the reset sequence and restores the saved modes, once. Async-signal-safe.
-void restore_now() noexcept;
+void RestoreNow() noexcept;
 
 }  // namespace vexlon::ui::terminal_restore

@@ -30,24 +30,24 @@ namespace {
 const WakePipe* g_winch_pipe = nullptr;
 struct sigaction g_previous_winch;
 
-void on_winch(int) {
-  if (g_winch_pipe != nullptr) g_winch_pipe->wake();
+void OnWinch(int) {
+  if (g_winch_pipe != nullptr) g_winch_pipe->Wake();
 }
 
 // ncursesw writes UTF-8 only when the locale's character set is UTF-8; fall back
 // to C.UTF-8 when the environment names none, since every terminal we serve is.
-void ensure_utf8_locale() {
+void EnsureUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-std::string capability(const char* name) {
+std::string Capability(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }
 
-attr_t curses_attrs(uint8_t attrs) {
+attr_t CursesAttrs(uint8_t attrs) {
   attr_t a = A_NORMAL;
   if (attrs & AttrBold) a |= A_BOLD;
   if (attrs & AttrDim) a |= A_DIM;
@@ -59,12 +59,12 @@ attr_t curses_attrs(uint8_t attrs) {
 
 }  // namespace
 
-TerminalScreen::~TerminalScreen() { stop(); }
+TerminalScreen::~TerminalScreen() { Stop(); }
 
-util::Status TerminalScreen::start() {
+util::Status TerminalScreen::Start() {
   if (started_) return {};
-  if (!winch_.ok()) return util::Fail("creating the signal pipe failed");
-  ensure_utf8_locale();
+  if (!winch_.Ok()) return util::Fail("creating the signal pipe failed");
+  EnsureUtf8Locale();
   tty_fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (tty_fd_ < 0) return util::Fail(std::string("opening the terminal: ") + std::strerror(errno));
   ::tcgetattr(tty_fd_, &saved_modes_);
@@ -72,15 +72,15 @@ util::Status TerminalScreen::start() {
   in_ = ::fdopen(tty_fd_, "r");
   out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
   if (in_ == nullptr || out_ == nullptr) {
-    stop();
+    Stop();
     return util::Fail("opening the terminal: cannot open streams");
   }
 
   // Our handlers go in before ncurses starts, so it installs none of its own.
-  terminal_restore::install(tty_fd_, saved_modes_);
+  terminal_restore::Install(tty_fd_, saved_modes_);
   g_winch_pipe = &winch_;
   struct sigaction winch {};
-  winch.sa_handler = on_winch;
+  winch.sa_handler = OnWinch;
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   ::sigaction(SIGWINCH, &winch, &g_previous_winch);
@@ -89,12 +89,12 @@ util::Status TerminalScreen::start() {
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    stop();
+    Stop();
     return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
   }
   set_term(screen_);
-  terminal_restore::set_reset_sequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                                       capability("rmcup"));
+  terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
+                                       Capability("rmcup"));
   raw();
   noecho();
   nonl();
@@ -106,7 +106,7 @@ util::Status TerminalScreen::start() {
   set_escdelay(25);
   curs_set(0);
   cursor_visible_ = false;
-  terminal_keys::define_extra_keys();
+  terminal_keys::DefineExtraKeys();
   if (has_colors()) {
     start_color();
     default_colors_ = use_default_colors() == OK;
@@ -118,7 +118,7 @@ util::Status TerminalScreen::start() {
   return {};
 }
 
-void TerminalScreen::stop() {
+void TerminalScreen::Stop() {
   if (screen_ != nullptr) {
     endwin();
     delscreen(screen_);
@@ -127,7 +127,7 @@ void TerminalScreen::stop() {
   if (started_) {
     ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
     g_winch_pipe = nullptr;
-    terminal_restore::uninstall();
+    terminal_restore::Uninstall();
     ::tcsetattr(tty_fd_, TCSANOW, &saved_modes_);
     started_ = false;
   }
@@ -142,23 +142,23 @@ void TerminalScreen::stop() {
   tty_fd_ = -1;
 }
 
-Size TerminalScreen::size() const {
+Size TerminalScreen::GetSize() const {
   if (screen_ == nullptr) return {};
   int h = 0, w = 0;
   getmaxyx(stdscr, h, w);
   return {w, h};
 }
 
-std::vector<int> TerminalScreen::event_fds() const { return {tty_fd_, winch_.read_fd()}; }
+std::vector<int> TerminalScreen::EventFds() const { return {tty_fd_, winch_.ReadFd()}; }
 
-util::Status TerminalScreen::read_events(std::vector<ScreenEvent>& out) {
+util::Status TerminalScreen::ReadEvents(std::vector<ScreenEvent>& out) {
   if (screen_ == nullptr) return util::Fail("the terminal is not in use");
   pollfd p{tty_fd_, POLLIN, 0};
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     return util::Fail("the terminal was closed");
   }
   bool resized = false;
-  if (winch_.drain()) {
+  if (winch_.Drain()) {
     winsize ws{};
     if (::ioctl(tty_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
@@ -166,7 +166,7 @@ util::Status TerminalScreen::read_events(std::vector<ScreenEvent>& out) {
     resized = true;
   }
   std::vector<ScreenEvent> keys;
-  read_keys(keys);
+  ReadKeys(keys);
   // ncurses reports a resize it learnt of as a key too; one event is enough.
   for (const ScreenEvent& e : keys) {
     if (e.kind == ScreenEvent::Kind::Resize) {
@@ -179,7 +179,7 @@ util::Status TerminalScreen::read_events(std::vector<ScreenEvent>& out) {
   return {};
 }
 
-void TerminalScreen::read_keys(std::vector<ScreenEvent>& out) {
+void TerminalScreen::ReadKeys(std::vector<ScreenEvent>& out) {
   bool escape_pending = false;
   auto flush_escape = [&] {
     if (escape_pending) out.push_back({ScreenEvent::Kind::Key, Key(KeyCode::Escape)});
@@ -193,12 +193,12 @@ void TerminalScreen::read_keys(std::vector<ScreenEvent>& out) {
       flush_escape();
       if (ch == KEY_RESIZE) {
         out.push_back({ScreenEvent::Kind::Resize, {}});
-      } else if (auto key = terminal_keys::from_curses(static_cast<int>(ch))) {
+      } else if (auto key = terminal_keys::FromCurses(static_cast<int>(ch))) {
         out.push_back({ScreenEvent::Kind::Key, *key});
       }
       continue;
     }
-    Key key = key_from_char(static_cast<char32_t>(ch));
+    Key key = KeyFromChar(static_cast<char32_t>(ch));
     // Escape directly followed by a character (in the same read) is Alt with it.
     if (escape_pending && key.code == KeyCode::Rune) {
       key.alt = true;
@@ -216,28 +216,28 @@ void TerminalScreen::read_keys(std::vector<ScreenEvent>& out) {
   flush_escape();
 }
 
-int TerminalScreen::curses_color(Color c) const {
-  switch (c.kind()) {
+int TerminalScreen::CursesColor(Color c) const {
+  switch (c.GetKind()) {
     case Color::Kind::Default:
       return -1;
     case Color::Kind::Palette:
-      if (direct_color_) return c.value() < 8 ? static_cast<int>(c.value()) : static_cast<int>(*c.to_rgb());
-      if (static_cast<int>(c.value()) < colors_) return static_cast<int>(c.value());
-      return nearest_palette_index(c, colors_ >= 16 ? 16 : 8);
+      if (direct_color_) return c.Value() < 8 ? static_cast<int>(c.Value()) : static_cast<int>(*c.ToRgb());
+      if (static_cast<int>(c.Value()) < colors_) return static_cast<int>(c.Value());
+      return NearestPaletteIndex(c, colors_ >= 16 ? 16 : 8);
     case Color::Kind::Rgb:
-      if (direct_color_) return static_cast<int>(c.value());
-      return nearest_palette_index(c, colors_ >= 256 ? 256 : colors_ >= 16 ? 16 : 8);
+      if (direct_color_) return static_cast<int>(c.Value());
+      return NearestPaletteIndex(c, colors_ >= 256 ? 256 : colors_ >= 16 ? 16 : 8);
   }
   return -1;
 }
 
-int TerminalScreen::color_pair(Color fg, Color bg) {
+int TerminalScreen::ColorPair(Color fg, Color bg) {
   if (colors_ <= 0) return 0;
-  auto bits = [](Color c) { return (uint64_t{static_cast<uint8_t>(c.kind())} << 24) | c.value(); };
+  auto bits = [](Color c) { return (uint64_t{static_cast<uint8_t>(c.GetKind())} << 24) | c.Value(); };
   uint64_t key = (bits(fg) << 32) | bits(bg);
   if (auto it = pairs_.find(key); it != pairs_.end()) return it->second;
-  int f = curses_color(fg);
-  int b = curses_color(bg);
+  int f = CursesColor(fg);
+  int b = CursesColor(bg);
   if (!default_colors_) {
     if (f < 0) f = COLOR_WHITE;
     if (b < 0) b = COLOR_BLACK;
@@ -248,21 +248,21 @@ int TerminalScreen::color_pair(Color fg, Color bg) {
   return pair;
 }
 
-void TerminalScreen::show(const Canvas& canvas, bool full_repaint) {
+void TerminalScreen::Show(const Canvas& canvas, bool full_repaint) {
   if (screen_ == nullptr) return;
-  Size s = size();
-  int w = std::min(s.width, canvas.width());
-  int h = std::min(s.height, canvas.height());
-  bool everything = full_repaint || last_.width() != canvas.width() || last_.height() != canvas.height();
+  Size s = GetSize();
+  int w = std::min(s.width, canvas.Width());
+  int h = std::min(s.height, canvas.Height());
+  bool everything = full_repaint || last_.Width() != canvas.Width() || last_.Height() != canvas.Height();
   // Neighbouring cells mostly share their colours: look the pair up once per change.
   Color pair_fg;
   Color pair_bg;
-  int pair = color_pair(pair_fg, pair_bg);
+  int pair = ColorPair(pair_fg, pair_bg);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const Cell& cell = canvas.at(x, y);
+      const Cell& cell = canvas.At(x, y);
       if (cell.width == 0) continue;
-      if (!everything && cell == last_.at(x, y)) continue;
+      if (!everything && cell == last_.At(x, y)) continue;
       wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
       // Nothing drawn may act on the terminal: a control character put on the
       // canvas directly goes out as a replacement. So does a character whose
@@ -274,18 +274,18 @@ void TerminalScreen::show(const Canvas& canvas, bool full_repaint) {
         text[0] = cell.width == 2 ? L'\uFF1F' : L'?';
       }
       if (cell.style.fg != pair_fg || cell.style.bg != pair_bg) {
-        pair = color_pair(cell.style.fg, cell.style.bg);
+        pair = ColorPair(cell.style.fg, cell.style.bg);
         pair_fg = cell.style.fg;
         pair_bg = cell.style.bg;
       }
       cchar_t cc;
-      setcchar(&cc, text, curses_attrs(cell.style.attrs), 0, &pair);
+      setcchar(&cc, text, CursesAttrs(cell.style.attrs), 0, &pair);
       mvwadd_wch(stdscr, y, x, &cc);
     }
   }
   last_ = canvas;
   if (full_repaint) clearok(curscr, TRUE);
-  auto cursor = canvas.cursor();
+  auto cursor = canvas.Cursor();
   bool want_cursor = cursor && cursor->x < w && cursor->y < h;
   if (want_cursor != cursor_visible_) {
     curs_set(want_cursor ? 1 : 0);

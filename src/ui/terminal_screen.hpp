@@ -28,17 +28,17 @@ class TerminalScreen : public Screen {
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-  util::Status start() override;
-  void stop() override;
-  Size size() const override;
-  std::vector<int> event_fds() const override;
-  util::Status read_events(std::vector<ScreenEvent>& out) override;
-  void show(const Canvas& canvas, bool full_repaint) override;
+  util::Status Start() override;
+  void Stop() override;
+  Size GetSize() const override;
+  std::vector<int> EventFds() const override;
+  util::Status ReadEvents(std::vector<ScreenEvent>& out) override;
+  void Show(const Canvas& canvas, bool full_repaint) override;
 
  private:
-  void read_keys(std::vector<ScreenEvent>& out);
-  int curses_color(Color c) const;
-  int color_pair(Color fg, Color bg);
+  void ReadKeys(std::vector<ScreenEvent>& out);
+  int CursesColor(Color c) const;
+  int ColorPair(Color fg, Color bg);
 
   std::string device_;
   bool started_ = false;

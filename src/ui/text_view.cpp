@@ -7,29 +7,29 @@
 
 namespace vexlon::ui {
 
-void TextView::set_text(std::string text) {
+void TextView::SetText(std::string text) {
   text_ = std::move(text);
   parsed_ = false;
 }
 
-void TextView::set_markup(bool on) {
+void TextView::SetMarkup(bool on) {
   if (markup_ != on) parsed_ = false;
   markup_ = on;
 }
 
-void TextView::set_wrap(bool on) {
+void TextView::SetWrap(bool on) {
   if (wrap_ != on) rows_width_ = -1;
   wrap_ = on;
 }
 
-void TextView::layout(int width) {
-  Style base = base_style();
+void TextView::Layout(int width) {
+  Style base = BaseStyle();
   if (!parsed_ || base != parsed_base_) {
     std::vector<Glyph> glyphs;
     if (markup_) {
-      append_markup(glyphs, text_, base, true);
+      AppendMarkup(glyphs, text_, base, true);
     } else {
-      append_glyphs(glyphs, text_, base, true);
+      AppendGlyphs(glyphs, text_, base, true);
     }
     lines_.assign(1, {});
     for (const Glyph& g : glyphs) {
@@ -71,23 +71,23 @@ void TextView::layout(int width) {
   }
 }
 
-void TextView::draw_content(Region& inner) {
-  layout(inner.width());
-  page_ = std::max(1, inner.height());
-  int max_offset = std::max(0, static_cast<int>(rows_.size()) - inner.height());
+void TextView::DrawContent(Region& inner) {
+  Layout(inner.Width());
+  page_ = std::max(1, inner.Height());
+  int max_offset = std::max(0, static_cast<int>(rows_.size()) - inner.Height());
   offset_ = std::clamp(offset_, 0, max_offset);
-  for (int y = 0; y < inner.height(); ++y) {
+  for (int y = 0; y < inner.Height(); ++y) {
     size_t r = static_cast<size_t>(offset_ + y);
     if (r >= rows_.size()) break;
     const Row& row = rows_[r];
     const auto& line = lines_[static_cast<size_t>(row.line)];
-    inner.print(
+    inner.Print(
         0, y,
         std::span<const Glyph>(line).subspan(static_cast<size_t>(row.begin), static_cast<size_t>(row.end - row.begin)));
   }
 }
 
-bool TextView::handle_key(const Key& key) {
+bool TextView::HandleKey(const Key& key) {
   if (!scrollable_) return false;
   int max_offset = std::max(0, static_cast<int>(rows_.size()) - page_);
   int offset = std::min(offset_, max_offset);

@@ -10,29 +10,29 @@ namespace vexlon::ui {
 
 class TextView : public Widget {
  public:
-  void set_text(std::string text);
-  const std::string& text() const { return text_; }
-  void clear() { set_text({}); }
+  void SetText(std::string text);
+  const std::string& Text() const { return text_; }
+  void Clear() { SetText({}); }
 
   // Interpret colour-tag markup (off by default: brackets show as written).
-  void set_markup(bool on);
+  void SetMarkup(bool on);
   // Wrap long lines at the right edge (on by default) or cut them off.
-  void set_wrap(bool on);
+  void SetWrap(bool on);
   // Let Up, Down, PgUp, PgDn, Home and End scroll the text (on by default).
-  void set_scrollable(bool on) { scrollable_ = on; }
+  void SetScrollable(bool on) { scrollable_ = on; }
 
   // The first line shown, counted in screen lines after wrapping.
-  int scroll_offset() const { return offset_; }
-  void scroll_to(int line) { offset_ = line < 0 ? 0 : line; }
-  void scroll_to_beginning() { offset_ = 0; }
-  void scroll_to_end() { offset_ = kEnd; }
+  int ScrollOffset() const { return offset_; }
+  void ScrollTo(int line) { offset_ = line < 0 ? 0 : line; }
+  void ScrollToBeginning() { offset_ = 0; }
+  void ScrollToEnd() { offset_ = kEnd; }
   // Screen lines of the text at the width last drawn.
-  int line_count() const { return static_cast<int>(rows_.size()); }
+  int LineCount() const { return static_cast<int>(rows_.size()); }
 
-  bool handle_key(const Key& key) override;
+  bool HandleKey(const Key& key) override;
 
  protected:
-  void draw_content(Region& inner) override;
+  void DrawContent(Region& inner) override;
 
  private:
   static constexpr int kEnd = 1 << 30;
@@ -41,7 +41,7 @@ class TextView : public Widget {
     int begin;
     int end;
   };
-  void layout(int width);
+  void Layout(int width);
 
   std::string text_;
   bool markup_ = false;

@@ -2,20 +2,20 @@
 
 namespace vexlon::ui {
 
-bool UpdateTicket::applied() const {
+bool UpdateTicket::Applied() const {
   if (!state_) return false;
   std::lock_guard lock(state_->mu);
   return state_->outcome == Outcome::Applied;
 }
 
-bool UpdateTicket::wait(std::stop_token stop) const {
+bool UpdateTicket::Wait(std::stop_token stop) const {
   if (!state_) return false;
   std::unique_lock lock(state_->mu);
   state_->done.wait(lock, stop, [&] { return state_->outcome != Outcome::Pending; });
   return state_->outcome == Outcome::Applied;
 }
 
-void UpdateTicket::settle(State& state, Outcome outcome) {
+void UpdateTicket::Settle(State& state, Outcome outcome) {
   {
     std::lock_guard lock(state.mu);
     if (state.outcome != Outcome::Pending) return;
@@ -28,26 +28,26 @@ UpdateQueue::Update::Update(std::function<void()> fn, bool redraw, std::shared_p
     : fn_(std::move(fn)), redraw_(redraw), state_(std::move(state)) {}
 
 UpdateQueue::Update::~Update() {
-  if (state_) UpdateTicket::settle(*state_, UpdateTicket::Outcome::Dropped);
+  if (state_) UpdateTicket::Settle(*state_, UpdateTicket::Outcome::Dropped);
 }
 
-void UpdateQueue::Update::run() {
+void UpdateQueue::Update::Run() {
   if (fn_) fn_();
   auto state = std::move(state_);
-  if (state) UpdateTicket::settle(*state, UpdateTicket::Outcome::Applied);
+  if (state) UpdateTicket::Settle(*state, UpdateTicket::Outcome::Applied);
 }
 
 UpdateQueue::UpdateQueue(size_t capacity, std::function<void()> wake) : capacity_(capacity), wake_(std::move(wake)) {}
 
-UpdateQueue::~UpdateQueue() { close(); }
+UpdateQueue::~UpdateQueue() { Close(); }
 
-UpdateTicket UpdateQueue::push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block) {
+UpdateTicket UpdateQueue::Push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block) {
   auto state = std::make_shared<UpdateTicket::State>();
   {
     std::unique_lock lock(mu_);
     if (may_block) room_.wait(lock, stop, [&] { return closed_ || pending_.size() < capacity_; });
     if (closed_ || stop.stop_requested()) {
-      UpdateTicket::settle(*state, UpdateTicket::Outcome::Dropped);
+      UpdateTicket::Settle(*state, UpdateTicket::Outcome::Dropped);
       return UpdateTicket(state);
     }
     pending_.emplace_back(std::move(fn), redraw, state);
@@ -56,7 +56,7 @@ UpdateTicket UpdateQueue::push(std::function<void()> fn, bool redraw, std::stop_
   return UpdateTicket(state);
 }
 
-void UpdateQueue::take(std::vector<Update>& out) {
+void UpdateQueue::Take(std::vector<Update>& out) {
   {
     std::lock_guard lock(mu_);
     for (auto& u : pending_) out.push_back(std::move(u));
@@ -65,7 +65,7 @@ void UpdateQueue::take(std::vector<Update>& out) {
   room_.notify_all();
 }
 
-void UpdateQueue::close() {
+void UpdateQueue::Close() {
   std::deque<Update> dropped;
   {
     std::lock_guard lock(mu_);

@@ -15,11 +15,11 @@ class UpdateTicket {
  public:
   UpdateTicket() = default;
   // True once the work has run on the interface thread.
-  bool applied() const;
+  bool Applied() const;
   // Waits until the work has run (true) or never will: the loop ended first or
   // the queue refused it (false). Also returns false, without waiting longer,
   // when stop is requested; the work may then still run later.
-  bool wait(std::stop_token stop = {}) const;
+  bool Wait(std::stop_token stop = {}) const;
 
  private:
   friend class UpdateQueue;
@@ -30,7 +30,7 @@ class UpdateTicket {
     Outcome outcome = Outcome::Pending;
   };
   explicit UpdateTicket(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  static void settle(State& state, Outcome outcome);
+  static void Settle(State& state, Outcome outcome);
   std::shared_ptr<State> state_;
 };
 
@@ -45,8 +45,8 @@ class UpdateQueue {
     Update& operator=(Update&&) noexcept = default;
     ~Update();
     // Runs the work and settles its ticket as applied.
-    void run();
-    bool redraw() const { return redraw_; }
+    void Run();
+    bool Redraw() const { return redraw_; }
 
    private:
     std::function<void()> fn_;
@@ -61,11 +61,11 @@ class UpdateQueue {
   // Queues fn, waiting while `capacity` updates are pending unless may_block is
   // false (the interface thread itself must never wait on its own queue). A
   // closed queue, or a stop requested while waiting, refuses the work.
-  UpdateTicket push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block);
+  UpdateTicket Push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block);
   // Moves every pending update to out.
-  void take(std::vector<Update>& out);
+  void Take(std::vector<Update>& out);
   // Refuses all later work and drops what is pending, waking every waiter.
-  void close();
+  void Close();
 
  private:
   const size_t capacity_;

@@ -20,7 +20,7 @@ WakePipe::~WakePipe() {
   if (write_fd_ >= 0) ::close(write_fd_);
 }
 
-void WakePipe::wake() const {
+void WakePipe::Wake() const {
   if (write_fd_ < 0) return;
   int saved = errno;
   char b = 1;
@@ -28,7 +28,7 @@ void WakePipe::wake() const {
   errno = saved;
 }
 
-bool WakePipe::drain() const {
+bool WakePipe::Drain() const {
   bool any = false;
   char buf[256];
   while (read_fd_ >= 0) {

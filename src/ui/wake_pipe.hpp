@@ -10,12 +10,12 @@ class WakePipe {
   WakePipe(const WakePipe&) = delete;
   WakePipe& operator=(const WakePipe&) = delete;
 
-  bool ok() const { return read_fd_ >= 0; }
-  int read_fd() const { return read_fd_; }
+  bool Ok() const { return read_fd_ >= 0; }
+  int ReadFd() const { return read_fd_; }
   // Async-signal-safe; a full pipe already means "wake up".
-  void wake() const;
+  void Wake() const;
   // Empties the pipe; true when anything was in it.
-  bool drain() const;
+  bool Drain() const;
 
  private:
   int read_fd_ = -1;

@@ -4,43 +4,43 @@
 
 namespace vexlon::ui {
 
-void Widget::draw(Region region) {
-  rect_ = region.area();
-  region.fill(base_style());
+void Widget::Draw(Region region) {
+  rect_ = region.Area();
+  region.Fill(BaseStyle());
   if (!border_) {
-    draw_content(region);
+    DrawContent(region);
     return;
   }
-  draw_frame(region);
-  Region inner = region.sub(1, 1, region.width() - 2, region.height() - 2);
-  draw_content(inner);
+  DrawFrame(region);
+  Region inner = region.Sub(1, 1, region.Width() - 2, region.Height() - 2);
+  DrawContent(inner);
 }
 
-void Widget::draw_frame(Region& region) const {
-  int w = region.width();
-  int h = region.height();
+void Widget::DrawFrame(Region& region) const {
+  int w = region.Width();
+  int h = region.Height();
   if (w < 2 || h < 2) return;
   Style line{border_color_, background_, AttrNone};
   for (int x = 1; x < w - 1; ++x) {
-    region.put(x, 0, U'─', line);
-    region.put(x, h - 1, U'─', line);
+    region.Put(x, 0, U'─', line);
+    region.Put(x, h - 1, U'─', line);
   }
   for (int y = 1; y < h - 1; ++y) {
-    region.put(0, y, U'│', line);
-    region.put(w - 1, y, U'│', line);
+    region.Put(0, y, U'│', line);
+    region.Put(w - 1, y, U'│', line);
   }
-  region.put(0, 0, U'┌', line);
-  region.put(w - 1, 0, U'┐', line);
-  region.put(0, h - 1, U'└', line);
-  region.put(w - 1, h - 1, U'┘', line);
+  region.Put(0, 0, U'┌', line);
+  region.Put(w - 1, 0, U'┐', line);
+  region.Put(0, h - 1, U'└', line);
+  region.Put(w - 1, h - 1, U'┘', line);
   if (title_.empty() || w <= 2) return;
   // The title sits centred in the top border, cut at the corners.
-  std::vector<Glyph> glyphs = to_glyphs(title_, Style{title_color_, background_, AttrNone});
-  int width = glyphs_width(glyphs);
+  std::vector<Glyph> glyphs = ToGlyphs(title_, Style{title_color_, background_, AttrNone});
+  int width = GlyphsWidth(glyphs);
   int room = w - 2;
   int x = 1 + std::max(0, (room - width) / 2);
-  Region top = region.sub(1, 0, room, 1);
-  top.print(x - 1, 0, glyphs);
+  Region top = region.Sub(1, 0, room, 1);
+  top.Print(x - 1, 0, glyphs);
 }
 
 }  // namespace vexlon::ui

@@ -22,47 +22,47 @@ class Widget : public std::enable_shared_from_this<Widget> {
   virtual ~Widget() = default;
 
   // Draws the frame, then the content inside it, into region.
-  void draw(Region region);
+  void Draw(Region region);
   // Handles a key passed on by the application; false when the key means
   // nothing to this widget.
-  virtual bool handle_key(const Key& /*key*/) { return false; }
+  virtual bool HandleKey(const Key& /*key*/) { return false; }
   // The widget that should get the keyboard when this one is focused: itself,
   // or for containers, the child they hand the focus to.
-  virtual std::shared_ptr<Widget> focus_target() { return shared_from_this(); }
+  virtual std::shared_ptr<Widget> FocusTarget() { return shared_from_this(); }
   // The children currently shown (containers only).
-  virtual void visible_children(std::vector<Widget*>& /*out*/) const {}
+  virtual void VisibleChildren(std::vector<Widget*>& /*out*/) const {}
 
   // Set by the application (or a container managing its own items) when the
   // keyboard focus arrives or leaves.
-  void set_has_focus(bool focus) { has_focus_ = focus; }
-  bool has_focus() const { return has_focus_; }
+  void SetHasFocus(bool focus) { has_focus_ = focus; }
+  bool HasFocus() const { return has_focus_; }
 
   // The canvas rectangle the widget was last drawn into.
-  const Rect& rect() const { return rect_; }
+  const Rect& DrawnRect() const { return rect_; }
 
-  void set_border(bool border) { border_ = border; }
-  bool border() const { return border_; }
+  void SetBorder(bool border) { border_ = border; }
+  bool Border() const { return border_; }
   // Plain text: brackets and control characters show as they are (visibly).
-  void set_title(std::string title) { title_ = std::move(title); }
-  const std::string& title() const { return title_; }
-  void set_border_color(Color c) { border_color_ = c; }
-  Color border_color() const { return border_color_; }
-  void set_title_color(Color c) { title_color_ = c; }
-  void set_background_color(Color c) { background_ = c; }
-  Color background_color() const { return background_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  const std::string& Title() const { return title_; }
+  void SetBorderColor(Color c) { border_color_ = c; }
+  Color BorderColor() const { return border_color_; }
+  void SetTitleColor(Color c) { title_color_ = c; }
+  void SetBackgroundColor(Color c) { background_ = c; }
+  Color BackgroundColor() const { return background_; }
   // The colour of text that sets none of its own.
-  void set_text_color(Color c) { text_color_ = c; }
-  Color text_color() const { return text_color_; }
+  void SetTextColor(Color c) { text_color_ = c; }
+  Color TextColor() const { return text_color_; }
 
   // Text colour on background: what markup "-" fields return to.
-  Style base_style() const { return Style{text_color_, background_, AttrNone}; }
+  Style BaseStyle() const { return Style{text_color_, background_, AttrNone}; }
 
  protected:
   // Draws what is inside the frame.
-  virtual void draw_content(Region& inner) = 0;
+  virtual void DrawContent(Region& inner) = 0;
 
  private:
-  void draw_frame(Region& region) const;
+  void DrawFrame(Region& region) const;
 
   Rect rect_;
   bool has_focus_ = false;

@@ -2,7 +2,7 @@
 
 namespace vexlon::util {
 
-Error Error::wrap(std::string_view context, const Error& inner) {
+Error Error::Wrap(std::string_view context, const Error& inner) {
   Error e(std::string(context) + ": " + inner.message_, inner.kind_);
   e.pos = inner.pos;
   e.line = inner.line;
@@ -11,9 +11,9 @@ Error Error::wrap(std::string_view context, const Error& inner) {
   return e;
 }
 
-const Error* Error::find(ErrorKind kind) const {
+const Error* Error::Find(ErrorKind kind) const {
   const Error* found = nullptr;
-  for (const Error* e = this; e != nullptr; e = e->cause()) {
+  for (const Error* e = this; e != nullptr; e = e->Cause()) {
     if (e->kind_ == kind) found = e;
   }
   return found;

@@ -23,14 +23,14 @@ class Error {
       : message_(std::move(message)), kind_(kind) {}
 
   // "context: inner message", keeping inner reachable through cause().
-  static Error wrap(std::string_view context, const Error& inner);
+  static Error Wrap(std::string_view context, const Error& inner);
 
   // The full text, including every wrapped cause.
-  const std::string& message() const { return message_; }
-  ErrorKind kind() const { return kind_; }
-  const Error* cause() const { return cause_.get(); }
+  const std::string& Message() const { return message_; }
+  ErrorKind Kind() const { return kind_; }
+  const Error* Cause() const { return cause_.get(); }
   // The innermost error of the given kind along the cause chain, or nullptr.
-  const Error* find(ErrorKind kind) const;
+  const Error* Find(ErrorKind kind) const;
 
   // Position data of parse errors (0 when not set).
   int pos = 0;
@@ -50,7 +50,7 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> Fail(std::string message) { return std::unexpected(Error(std::move(message))); }
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected(std::move(e)); }
 inline std::unexpected<Error> Wrap(std::string_view context, const Error& inner) {
-  return std::unexpected(Error::wrap(context, inner));
+  return std::unexpected(Error::Wrap(context, inner));
 }
 
 }  // namespace vexlon::util

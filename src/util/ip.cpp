@@ -42,13 +42,13 @@ std::optional<IPAddr> IPAddr::Parse(std::string_view text) {
 }
 
 static bool IsV4Mapped(const std::array<uint8_t, 16>& b) {
-  static const uint8_t prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  return std::memcmp(b.data(), prefix, 12) == 0;
+  static const uint8_t kPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  return std::memcmp(b.data(), kPrefix, 12) == 0;
 }
 
-std::optional<uint32_t> IPAddr::v4_value() const {
+std::optional<uint32_t> IPAddr::V4Value() const {
   const uint8_t* p;
-  if (is_v4()) {
+  if (IsV4()) {
     p = bytes_.data();
   } else if (IsV4Mapped(bytes_)) {
     p = bytes_.data() + 12;
@@ -58,8 +58,8 @@ std::optional<uint32_t> IPAddr::v4_value() const {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-bool IPAddr::is_unspecified() const {
-  for (uint8_t x : bytes()) {
+bool IPAddr::IsUnspecified() const {
+  for (uint8_t x : Bytes()) {
     if (x != 0) return false;
   }
   return true;
@@ -67,8 +67,8 @@ bool IPAddr::is_unspecified() const {
 
 void IPAddr::AppendTo(std::string& out) const {
   char buf[INET6_ADDRSTRLEN];
-  if (is_v4() || IsV4Mapped(bytes_)) {
-    const uint8_t* p = is_v4() ? bytes_.data() : bytes_.data() + 12;
+  if (IsV4() || IsV4Mapped(bytes_)) {
+    const uint8_t* p = IsV4() ? bytes_.data() : bytes_.data() + 12;
     for (int i = 0; i < 4; ++i) {
       if (i > 0) out += '.';
       auto [end, ec] = std::to_chars(buf, buf + 4, p[i]);
@@ -98,17 +98,17 @@ std::optional<IPPrefix> IPPrefix::Parse(std::string_view text) {
   int bits = 0;
   auto [end, ec] = std::from_chars(bits_text.data(), bits_text.data() + bits_text.size(), bits);
   if (ec != std::errc() || end != bits_text.data() + bits_text.size()) return std::nullopt;
-  int max = addr->is_v4() ? 32 : 128;
+  int max = addr->IsV4() ? 32 : 128;
   if (bits < 0 || bits > max) return std::nullopt;
   IPPrefix p;
-  auto raw = addr->bytes();
+  auto raw = addr->Bytes();
   uint8_t masked[16] = {};
   for (int i = 0; i < max / 8; ++i) {
     int keep = std::min(8, std::max(0, bits - i * 8));
     uint8_t mask = keep == 0 ? 0 : static_cast<uint8_t>(0xff << (8 - keep));
     masked[i] = raw[static_cast<size_t>(i)] & mask;
   }
-  p.addr_ = addr->is_v4() ? IPAddr::V4(masked) : IPAddr::V6(masked);
+  p.addr_ = addr->IsV4() ? IPAddr::V4(masked) : IPAddr::V6(masked);
   p.bits_ = bits;
   return p;
 }
@@ -116,17 +116,17 @@ std::optional<IPPrefix> IPPrefix::Parse(std::string_view text) {
 bool IPPrefix::Contains(const IPAddr& ip) const {
   std::span<const uint8_t> a;
   uint8_t v4[4];
-  if (addr_.is_v4()) {
-    auto v = ip.v4_value();
+  if (addr_.IsV4()) {
+    auto v = ip.V4Value();
     if (!v) return false;
     v4[0] = static_cast<uint8_t>(*v >> 24), v4[1] = static_cast<uint8_t>(*v >> 16);
     v4[2] = static_cast<uint8_t>(*v >> 8), v4[3] = static_cast<uint8_t>(*v);
     a = v4;
   } else {
-    if (!ip.is_v6()) return false;
-    a = ip.bytes();
+    if (!ip.IsV6()) return false;
+    a = ip.Bytes();
   }
-  auto p = addr_.bytes();
+  auto p = addr_.Bytes();
   int full = bits_ / 8;
   if (std::memcmp(a.data(), p.data(), static_cast<size_t>(full)) != 0) return false;
   int rest = bits_ % 8;

@@ -17,13 +17,13 @@ class IPAddr {
   // Dotted quad or RFC 4291 text (an IPv4-mapped IPv6 text stays IPv6).
   static std::optional<IPAddr> Parse(std::string_view text);
 
-  bool is_v4() const { return family_ == 4; }
-  bool is_v6() const { return family_ == 6; }
+  bool IsV4() const { return family_ == 4; }
+  bool IsV6() const { return family_ == 6; }
   // The 4 (IPv4) or 16 (IPv6) address bytes.
-  std::span<const uint8_t> bytes() const { return {bytes_.data(), is_v4() ? 4u : 16u}; }
+  std::span<const uint8_t> Bytes() const { return {bytes_.data(), IsV4() ? 4u : 16u}; }
   // IPv4 addresses and IPv4-mapped IPv6 addresses as a 32-bit number.
-  std::optional<uint32_t> v4_value() const;
-  bool is_unspecified() const;
+  std::optional<uint32_t> V4Value() const;
+  bool IsUnspecified() const;
 
   // Dotted quad for IPv4 and IPv4-mapped IPv6, RFC 5952 otherwise.
   std::string ToString() const;
@@ -45,8 +45,8 @@ class IPPrefix {
   static std::optional<IPPrefix> Parse(std::string_view text);
   // Whether ip lies in the prefix. IPv4-mapped IPv6 addresses match IPv4 prefixes.
   bool Contains(const IPAddr& ip) const;
-  const IPAddr& addr() const { return addr_; }
-  int bits() const { return bits_; }
+  const IPAddr& Addr() const { return addr_; }
+  int Bits() const { return bits_; }
   std::string ToString() const;
 
  private:

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 Command Parse(std::vector<std::string> args) {
   auto c = ParseCommandLine(args);
-  EXPECT_TRUE(c) << (c ? "" : c.error().message());
+  EXPECT_TRUE(c) << (c ? "" : c.error().Message());
   return c ? *c : Command{};
 }
 
@@ -70,7 +70,7 @@ TEST(CommandLine, ErrorsInTheParsersWords) {
   for (const auto& c : cases) {
     auto r = ParseCommandLine(c.args);
     ASSERT_FALSE(r) << c.want;
-    EXPECT_EQ(r.error().message(), c.want);
+    EXPECT_EQ(r.error().Message(), c.want);
   }
 }
 

@@ -82,10 +82,10 @@ TEST(RingBuffer, OverwrittenPacketsAreReleased) {
   RingBuffer ring(2);
   PacketRef first = Numbered(0);
   ring.Add(first);
-  EXPECT_EQ(first.use_count(), 2u);
+  EXPECT_EQ(first.UseCount(), 2u);
   ring.Add(Numbered(1));
   ring.Add(Numbered(2));
-  EXPECT_EQ(first.use_count(), 1u);
+  EXPECT_EQ(first.UseCount(), 1u);
 }
 
 TEST(RingBuffer, WalksWhileOneThreadAdds) {

@@ -37,10 +37,10 @@ void Append(const std::filesystem::path& path, std::string_view text) {
 
 class DetailFileTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { dict_ = radius::LoadEmbeddedDictionaries().release(); }
+  static void SetUpTestSuite() { dict = radius::LoadEmbeddedDictionaries().release(); }
   static void TearDownTestSuite() {
-    delete dict_;
-    dict_ = nullptr;
+    delete dict;
+    dict = nullptr;
   }
 
   void SetUp() override {
@@ -112,8 +112,8 @@ class DetailFileTest : public ::testing::Test {
     return queue_->Size() == 0;
   }
 
-  static radius::Dictionary* dict_;
-  radius::Decoder decoder_{*dict_};
+  static radius::Dictionary* dict;
+  radius::Decoder decoder_{*dict};
   testing::TempDir dir_;
   std::filesystem::path path_;
   std::unique_ptr<PacketQueue> queue_;
@@ -125,7 +125,7 @@ class DetailFileTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-radius::Dictionary* DetailFileTest::dict_ = nullptr;
+radius::Dictionary* DetailFileTest::dict = nullptr;
 
 constexpr std::string_view kStartRecord =
     "Tue Mar  5 14:03:09 2024\n"
@@ -148,9 +148,9 @@ TEST_F(DetailFileTest, MissingFileFailsWithoutLogging) {
   PacketQueue queue(10);
   auto status = NewDetailFile(missing.string())->Start(stop_.get_token(), decoder_, queue);
   ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().message(),
+  EXPECT_EQ(status.error().Message(),
             "opening detail file \"" + missing.string() + "\": open " + missing.string() + ": no such file or directory");
-  EXPECT_NE(status.error().find(util::ErrorKind::NotFound), nullptr);
+  EXPECT_NE(status.error().Find(util::ErrorKind::NotFound), nullptr);
   std::lock_guard lock(log_mu_);
   EXPECT_TRUE(log_.empty());
 }
@@ -161,8 +161,8 @@ TEST_F(DetailFileTest, ReadErrorEndsTheRun) {
   auto status = NewDetailFile(dir_.path().string())->Start(stop_.get_token(), decoder_, queue);
   ASSERT_FALSE(status.has_value());
   // The reason depends on the file system ("is a directory", "invalid argument").
-  EXPECT_TRUE(status.error().message().starts_with("reading detail file: read " + dir_.path().string() + ": "))
-      << status.error().message();
+  EXPECT_TRUE(status.error().Message().starts_with("reading detail file: read " + dir_.path().string() + ": "))
+      << status.error().Message();
 }
 
 TEST_F(DetailFileTest, ReadsOnlyWhatIsAppendedAndHandsOnAtTheEmptyLine) {
@@ -179,7 +179,7 @@ TEST_F(DetailFileTest, ReadsOnlyWhatIsAppendedAndHandsOnAtTheEmptyLine) {
   auto packets = Packets(1);
   ASSERT_EQ(packets.size(), 1u);
   const auto& p = packets[0];
-  EXPECT_EQ(p->Code(), radius::code::AccountingRequest);
+  EXPECT_EQ(p->Code(), radius::code::kAccountingRequest);
   EXPECT_EQ(p->Time().RFC3339(), "2024-03-05T14:05:00Z");
   EXPECT_EQ(p->GetString("User-Name"), "alice");
   EXPECT_EQ(p->GetString("Acct-Status-Type"), "Interim-Update");

@@ -97,7 +97,7 @@ TEST(DetailFreeRadiusTest, FollowsTheDetailFilesOfARealServer) {
       for (size_t i = 0; i < session.size(); ++i) {
         SCOPED_TRACE(session[i].status);
         const radius::Packet& p = *packets[i];
-        EXPECT_EQ(p.Code(), radius::code::AccountingRequest);
+        EXPECT_EQ(p.Code(), radius::code::kAccountingRequest);
         // The server's Timestamp line: when it wrote the record.
         EXPECT_GE(p.Time().UnixSeconds(), sent_from);
         EXPECT_LE(p.Time().UnixSeconds(), sent_until);

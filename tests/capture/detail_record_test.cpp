@@ -21,33 +21,33 @@ using radius::AttrType;
 class DetailRecordTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dict_ = radius::LoadEmbeddedDictionaries().release();
+    dict = radius::LoadEmbeddedDictionaries().release();
     // Types the built-in files do not use for standard attributes.
-    dict_->AddAttr({"Test-Short", 241, AttrType::Short, 0, {}});
-    dict_->AddValue({"Test-Short", "Low", 7});
-    dict_->AddAttr({"Test-Signed", 242, AttrType::Signed, 0, {}});
-    dict_->AddAttr({"Test-Int64", 243, AttrType::Integer64, 0, {}});
+    dict->AddAttr({"Test-Short", 241, AttrType::Short, 0, {}});
+    dict->AddValue({"Test-Short", "Low", 7});
+    dict->AddAttr({"Test-Signed", 242, AttrType::Signed, 0, {}});
+    dict->AddAttr({"Test-Int64", 243, AttrType::Integer64, 0, {}});
   }
   static void TearDownTestSuite() {
-    delete dict_;
-    dict_ = nullptr;
+    delete dict;
+    dict = nullptr;
   }
 
   static radius::PacketRef Parse(const std::vector<std::string_view>& lines,
                                  const util::Timestamp& time = util::Timestamp()) {
-    auto packet = parseDetailRecord(lines, time, *dict_);
+    auto packet = ParseDetailRecord(lines, time, *dict);
     EXPECT_TRUE(packet.has_value());
     return packet ? *packet : radius::PacketRef();
   }
 
-  static radius::Dictionary* dict_;
+  static radius::Dictionary* dict;
   ScopedTimeZone utc_{"UTC"};
 };
 
-radius::Dictionary* DetailRecordTest::dict_ = nullptr;
+radius::Dictionary* DetailRecordTest::dict = nullptr;
 
 TEST_F(DetailRecordTest, EmptyListGivesNoPacket) {
-  EXPECT_FALSE(parseDetailRecord({}, util::Timestamp(), *dict_).has_value());
+  EXPECT_FALSE(ParseDetailRecord({}, util::Timestamp(), *dict).has_value());
 }
 
 TEST_F(DetailRecordTest, PacketBasicsComeFromTheRecord) {
@@ -166,7 +166,7 @@ TEST_F(DetailRecordTest, NumbersAndNamesComeFromTheDefinition) {
   ASSERT_TRUE(p);
   auto attrs = p->Attributes();
   ASSERT_EQ(attrs.size(), 4u);
-  const radius::DictAttr* user = dict_->LookupAttrByName("User-Name");
+  const radius::DictAttr* user = dict->LookupAttrByName("User-Name");
   ASSERT_NE(user, nullptr);
   // The dictionary's spelling points at the dictionary's name; another
   // spelling is kept as written.
@@ -196,7 +196,7 @@ TEST_F(DetailRecordTest, SpecialKeysSetThePacketNotAttributes) {
       "\tUser-Name = \"bob\"",
   });
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Code(), radius::code::AccountingRequest);
+  EXPECT_EQ(p->Code(), radius::code::kAccountingRequest);
   EXPECT_EQ(p->SrcIP(), util::IPAddr::Parse("192.0.2.10"));
   EXPECT_EQ(p->DstIP(), util::IPAddr::Parse("2001:db8::2"));
   EXPECT_EQ(p->SrcPort(), 1645);
@@ -230,7 +230,7 @@ TEST_F(DetailRecordTest, UnreadableSpecialValuesFollowTheirRules) {
   EXPECT_EQ(p->SrcIP(), util::IPAddr::Parse("10.0.0.1"));
   EXPECT_FALSE(p->DstIP().has_value());
   EXPECT_EQ(p->Time(), header);
-  EXPECT_EQ(p->Code(), radius::code::AccountingRequest);
+  EXPECT_EQ(p->Code(), radius::code::kAccountingRequest);
   ASSERT_EQ(p->Attributes().size(), 1u);
   EXPECT_EQ(p->Attributes()[0].Name(), "packet-type");
 }
@@ -244,7 +244,7 @@ TEST_F(DetailRecordTest, TimestampLineGivesALocalTime) {
   EXPECT_EQ(p->Time().RFC3339(), "2024-03-05T15:03:09+01:00");
 
   // One parser across the change to summer time (2024-03-31 01:00 UTC) and back.
-  DetailRecordParser parser(*dict_);
+  DetailRecordParser parser(*dict);
   struct Case {
     const char* line;
     const char* local;
@@ -274,10 +274,10 @@ TEST_F(DetailRecordTest, PacketCodeWithoutPacketTypeLine) {
     radius::PacketCode code;
   };
   const Case cases[] = {
-      {{"\tUser-Name = \"bob\"", "\tAcct-Status-Type = Start"}, radius::code::AccountingRequest},
-      {{"\tacct-status-type = 2"}, radius::code::AccountingRequest},
-      {{"\tAcct-Status-Type = Start", "\tPacket-Type = Access-Request"}, radius::code::AccessRequest},
-      {{"\tPacket-Type = CoA-Request", "\tAcct-Status-Type = Start"}, radius::code::CoARequest},
+      {{"\tUser-Name = \"bob\"", "\tAcct-Status-Type = Start"}, radius::code::kAccountingRequest},
+      {{"\tacct-status-type = 2"}, radius::code::kAccountingRequest},
+      {{"\tAcct-Status-Type = Start", "\tPacket-Type = Access-Request"}, radius::code::kAccessRequest},
+      {{"\tPacket-Type = CoA-Request", "\tAcct-Status-Type = Start"}, radius::code::kCoARequest},
       // A Packet-Type line decides even when its name is not known.
       {{"\tPacket-Type = 250", "\tAcct-Status-Type = Start"}, 0},
       {{"\tUser-Name = \"bob\"", "\tNAS-IP-Address = 10.0.0.1"}, 0},
@@ -312,7 +312,7 @@ TEST_F(DetailRecordTest, MalformedLinesAreSkipped) {
 }
 
 TEST_F(DetailRecordTest, ParserKeepsNothingFromOneRecordToTheNext) {
-  DetailRecordParser parser(*dict_);
+  DetailRecordParser parser(*dict);
   const std::vector<std::string_view> first = {"\tPacket-Type = Access-Request", "\tClient-IP-Address = 10.0.0.1",
                                                "\tPacket-Src-Port = 5", "\tTimestamp = 1709647389",
                                                "\tUser-Name = \"bob\""};
@@ -321,8 +321,8 @@ TEST_F(DetailRecordTest, ParserKeepsNothingFromOneRecordToTheNext) {
   auto b = parser.Parse(second, util::Timestamp::UTC(5LL * 1000000000));
   auto c = parser.Parse(second, util::Timestamp());
   ASSERT_TRUE(a && b && c);
-  EXPECT_EQ((*a)->Code(), radius::code::AccessRequest);
-  EXPECT_EQ((*b)->Code(), radius::code::AccountingRequest);
+  EXPECT_EQ((*a)->Code(), radius::code::kAccessRequest);
+  EXPECT_EQ((*b)->Code(), radius::code::kAccountingRequest);
   EXPECT_FALSE((*b)->SrcIP().has_value());
   EXPECT_EQ((*b)->SrcPort(), 0);
   EXPECT_EQ((*b)->Time().UnixSeconds(), 5);

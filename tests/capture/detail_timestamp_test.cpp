@@ -25,7 +25,7 @@ TEST(DetailTimestampLineTest, RecognisesWeekdayPrefixesOnly) {
       {"Mon\tJan", false},                {"\tUser-Name = \"bob\"", false},   {"Xyz Jan", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isTimestampLine(c.line), c.header) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(IsTimestampLine(c.line), c.header) << c.line;
 }
 
 TEST(DetailTimestampParseTest, ReadsTheFourHeaderForms) {
@@ -52,7 +52,7 @@ TEST(DetailTimestampParseTest, ReadsTheFourHeaderForms) {
       {"Fri Jul  5 14:03:09 EDT 2024", "2024-07-05T14:03:09-04:00", "EDT"},
   };
   for (const auto& c : cases) {
-    util::Timestamp t = parseDetailTimestamp(c.line);
+    util::Timestamp t = ParseDetailTimestamp(c.line);
     EXPECT_EQ(t.RFC3339(), c.rfc3339) << c.line;
     EXPECT_EQ(t.Zone(), c.zone) << c.line;
   }
@@ -60,10 +60,10 @@ TEST(DetailTimestampParseTest, ReadsTheFourHeaderForms) {
 
 TEST(DetailTimestampParseTest, LocalAbbreviationInEffectWins) {
   ScopedTimeZone tz("Europe/Berlin");
-  EXPECT_EQ(parseDetailTimestamp("Tue Mar  5 14:03:09 CET 2024").UnixSeconds(), 1709643789);
-  EXPECT_EQ(parseDetailTimestamp("Fri Jul  5 14:03:09 CEST 2024").UnixSeconds(), 1720180989);
+  EXPECT_EQ(ParseDetailTimestamp("Tue Mar  5 14:03:09 CET 2024").UnixSeconds(), 1709643789);
+  EXPECT_EQ(ParseDetailTimestamp("Fri Jul  5 14:03:09 CEST 2024").UnixSeconds(), 1720180989);
   // CET named in summer: still the zone's CET offset.
-  EXPECT_EQ(parseDetailTimestamp("Fri Jul  5 14:03:09 CET 2024").UTCOffset(), 3600);
+  EXPECT_EQ(ParseDetailTimestamp("Fri Jul  5 14:03:09 CET 2024").UTCOffset(), 3600);
 }
 
 TEST(DetailTimestampParseTest, UnreadableHeaderGivesTheCurrentTime) {
@@ -75,7 +75,7 @@ TEST(DetailTimestampParseTest, UnreadableHeaderGivesTheCurrentTime) {
   };
   for (const char* line : lines) {
     int64_t before = util::Timestamp::Now().UnixSeconds();
-    int64_t got = parseDetailTimestamp(line).UnixSeconds();
+    int64_t got = ParseDetailTimestamp(line).UnixSeconds();
     int64_t after = util::Timestamp::Now().UnixSeconds();
     EXPECT_GE(got, before) << line;
     EXPECT_LE(got, after) << line;
@@ -107,7 +107,7 @@ TEST(DetailDateTest, ReadsDatesWhoseInstantIsCertain) {
       {"12abc", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseDetailDate(c.text), c.seconds) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(ParseDetailDate(c.text), c.seconds) << c.text;
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(ParseFileConfig, DecodesSettings) {
   };
   for (const auto& c : cases) {
     auto got = ParseFileConfig(c.text);
-    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().Message();
     FileConfig want = DefaultFileConfig();
     c.want(want);
     EXPECT_EQ(*got, want) << c.name;
@@ -234,7 +234,7 @@ TEST(ParseFileConfig, Failures) {
   for (const auto& c : cases) {
     auto got = ParseFileConfig(c.text);
     ASSERT_FALSE(got.has_value()) << c.name;
-    EXPECT_EQ(got.error().message(), c.want) << c.name;
+    EXPECT_EQ(got.error().Message(), c.want) << c.name;
   }
 }
 
@@ -259,10 +259,10 @@ TEST(ParseFileConfig, ErrorsNeverQuoteValues) {
   for (const auto& text : cases) {
     auto got = ParseFileConfig(text);
     ASSERT_FALSE(got.has_value()) << text;
-    EXPECT_EQ(got.error().message().find("Zq7"), std::string::npos) << got.error().message();
-    EXPECT_TRUE(got.error().message().starts_with("reading config: ") ||
-                got.error().message().starts_with("parsing config: "))
-        << got.error().message();
+    EXPECT_EQ(got.error().Message().find("Zq7"), std::string::npos) << got.error().Message();
+    EXPECT_TRUE(got.error().Message().starts_with("reading config: ") ||
+                got.error().Message().starts_with("parsing config: "))
+        << got.error().Message();
   }
 }
 

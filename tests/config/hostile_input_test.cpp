@@ -40,7 +40,7 @@ TEST(HostileInput, DeepNestingIsRefusedNotRecursedInto) {
   for (const auto& c : cases) {
     auto got = ParseFileConfig(c.text);
     ASSERT_FALSE(got.has_value()) << c.name;
-    EXPECT_TRUE(got.error().message().starts_with("reading config: yaml: ")) << got.error().message();
+    EXPECT_TRUE(got.error().Message().starts_with("reading config: yaml: ")) << got.error().Message();
     auto presets = ParsePresetsFile(c.text);
     EXPECT_FALSE(presets.has_value()) << c.name;
   }
@@ -53,8 +53,8 @@ TEST(HostileInput, AliasesCannotMultiplyText) {
   text += "]\n";
   auto got = ParseFileConfig(text);
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message().starts_with("parsing config: dictionaries[")) << got.error().message();
-  EXPECT_NE(got.error().message().find("more text than a settings file may hold"), std::string::npos);
+  EXPECT_TRUE(got.error().Message().starts_with("parsing config: dictionaries[")) << got.error().Message();
+  EXPECT_NE(got.error().Message().find("more text than a settings file may hold"), std::string::npos);
 
   // The same with presets, whose values are mappings of aliases.
   std::string presets = "x: &a " + std::string(100000, 'y') + "\npresets:\n";
@@ -64,7 +64,7 @@ TEST(HostileInput, AliasesCannotMultiplyText) {
 
   // A few aliases stay well within the budget.
   auto small = ParseFileConfig("d: &d x.dict\ndictionaries: [*d, *d, *d]\n");
-  ASSERT_TRUE(small.has_value()) << small.error().message();
+  ASSERT_TRUE(small.has_value()) << small.error().Message();
   EXPECT_EQ(small->Dictionaries.size(), 3u);
 }
 
@@ -83,7 +83,7 @@ TEST(HostileInput, AnAliasInsideItsOwnAnchor) {
   };
   for (const auto& c : cases) {
     auto got = ParseFileConfig(c.text);
-    EXPECT_EQ(got ? std::string() : got.error().message(), c.want) << c.text;
+    EXPECT_EQ(got ? std::string() : got.error().Message(), c.want) << c.text;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(HostileInput, BinaryGarbage) {
   };
   for (const auto& c : cases) {
     auto got = ParseFileConfig(c.text);
-    EXPECT_EQ(got ? std::string() : got.error().message(), c.want);
+    EXPECT_EQ(got ? std::string() : got.error().Message(), c.want);
     auto presets = ParsePresetsFile(c.text);
     EXPECT_EQ(presets.has_value(), c.want.empty());
   }
@@ -134,7 +134,7 @@ TEST(HostileInput, MutatedFilesNeverEscapeTheErrorContract) {
     auto got = ParseFileConfig(text);
     if (!got) {
       ++errors;
-      ASSERT_TRUE(IsConfigError(got.error().message())) << got.error().message() << "\n" << text;
+      ASSERT_TRUE(IsConfigError(got.error().Message())) << got.error().Message() << "\n" << text;
     }
     (void)ParsePresetsFile(text);
   }

@@ -64,7 +64,7 @@ TEST(LoadFileConfig, SearchesTheConfigurationDirectory) {
   for (const auto& c : cases) {
     Home home(c.files);
     auto got = LoadFileConfig("");
-    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().Message();
     FileConfig want = DefaultFileConfig();
     want.Capture.ListenAddr = c.want_listen;
     EXPECT_EQ(*got, want) << c.name;
@@ -75,7 +75,7 @@ TEST(LoadFileConfig, NoConfigurationDirectoryMeansNotEvenDefaults) {
   for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("")}) {
     testing::ScopedEnv home("HOME", value);
     auto got = LoadFileConfig("");
-    ASSERT_TRUE(got.has_value()) << got.error().message();
+    ASSERT_TRUE(got.has_value()) << got.error().Message();
     EXPECT_EQ(*got, FileConfig{});
   }
   // An explicit path needs no home directory.
@@ -83,7 +83,7 @@ TEST(LoadFileConfig, NoConfigurationDirectoryMeansNotEvenDefaults) {
   auto path = tmp.Write("vexlon.conf", Listen("10"));
   testing::ScopedEnv home("HOME", std::nullopt);
   auto got = LoadFileConfig(path.string());
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(got->Capture.ListenAddr, ":10");
   EXPECT_EQ(got->Buffer.MaxPackets, 1000000);
 }
@@ -107,7 +107,7 @@ TEST(LoadFileConfig, ExplicitPath) {
   };
   for (const auto& c : cases) {
     auto got = LoadFileConfig(c.path);
-    ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error().message();
+    ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error().Message();
     FileConfig want = DefaultFileConfig();
     want.Capture.ListenAddr = c.want_listen;
     EXPECT_EQ(*got, want) << c.path;
@@ -137,11 +137,11 @@ TEST(LoadFileConfig, FilesThatCannotBeRead) {
   for (const auto& c : cases) {
     auto got = LoadFileConfig(c.path);
     if (c.want.empty()) {
-      ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error().message();
+      ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error().Message();
       EXPECT_EQ(*got, DefaultFileConfig());
     } else {
       ASSERT_FALSE(got.has_value()) << c.path;
-      EXPECT_EQ(got.error().message(), c.want);
+      EXPECT_EQ(got.error().Message(), c.want);
     }
   }
 }
@@ -157,7 +157,7 @@ TEST(LoadFileConfig, PermissionDenied) {
   for (const std::string& arg : {std::string(), path.string()}) {
     auto got = LoadFileConfig(arg);
     ASSERT_FALSE(got.has_value()) << arg;
-    EXPECT_EQ(got.error().message(), "reading config: open " + path.string() + ": permission denied");
+    EXPECT_EQ(got.error().Message(), "reading config: open " + path.string() + ": permission denied");
   }
 }
 
@@ -166,12 +166,12 @@ TEST(LoadFileConfig, SyntaxAndTypeErrorsKeepTheirContext) {
   // config.toml is found first and read as YAML, which it is not.
   auto got = LoadFileConfig("");
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message().starts_with("reading config: yaml: ")) << got.error().message();
+  EXPECT_TRUE(got.error().Message().starts_with("reading config: yaml: ")) << got.error().Message();
 
   auto typed = home.tmp.Write("typed.yaml", "buffer:\n  max_packets: many\n");
   got = LoadFileConfig(typed.string());
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(),
+  EXPECT_EQ(got.error().Message(),
             "parsing config: buffer::max_packets (line 2, column 16): expected an integer, got a string");
 }
 

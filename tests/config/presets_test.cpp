@@ -68,7 +68,7 @@ TEST(ParsePresetsFile, ShapeAndExactKeys) {
   };
   for (const auto& c : cases) {
     auto got = ParsePresetsFile(c.text);
-    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().Message();
     EXPECT_EQ(got->Presets, c.want) << c.name;
   }
 }
@@ -89,7 +89,7 @@ TEST(ParsePresetsFile, Failures) {
   for (const auto& c : cases) {
     auto got = ParsePresetsFile(c.text);
     ASSERT_FALSE(got.has_value()) << c.text;
-    EXPECT_EQ(got.error().message(), c.want) << c.text;
+    EXPECT_EQ(got.error().Message(), c.want) << c.text;
   }
 }
 
@@ -153,7 +153,7 @@ TEST(LoadPresets, CombinesTheTwoFiles) {
   for (const auto& c : cases) {
     Home home(c.filters, c.config);
     auto got = LoadPresets("");
-    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().Message();
     if (c.want.empty()) {
       EXPECT_EQ(Keys(*got), kBuiltinOrder) << c.name;
       for (const auto& e : *got) {
@@ -171,20 +171,20 @@ TEST(LoadPresets, ABrokenPresetsFileFailsTheWholeCall) {
   Home home("presets:\n  a: {name: [x}\n", "presets:\n  c: {name: C}\n");
   auto got = LoadPresets("");
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "parsing " + (home.dir / "filters.yaml").string() +
+  EXPECT_EQ(got.error().Message(), "parsing " + (home.dir / "filters.yaml").string() +
                                        ": yaml: line 2, column 15: illegal flow end");
 
   Home shape("presets:\n  - a\n", std::nullopt);
   got = LoadPresets("");
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "parsing " + (shape.dir / "filters.yaml").string() +
+  EXPECT_EQ(got.error().Message(), "parsing " + (shape.dir / "filters.yaml").string() +
                                        ": yaml: presets (line 2, column 3): expected a mapping, got a sequence");
 }
 
 TEST(LoadPresets, OversizedPresetsFileIsPassedOver) {
   Home home(std::string((size_t{1} << 20) + 1, '\n'), "presets:\n  c: {name: C}\n");
   auto got = LoadPresets("");
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(Keys(*got), std::vector<std::string>{"c"});
 }
 
@@ -196,7 +196,7 @@ TEST(LoadPresets, UnreadablePresetsFileIsPassedOver) {
   Home home("presets:\n  hidden: {name: H}\n", "presets:\n  c: {name: C}\n");
   ::chmod((home.dir / "filters.yaml").c_str(), 0);
   auto got = LoadPresets("");
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(Keys(*got), std::vector<std::string>{"c"});
 }
 
@@ -207,12 +207,12 @@ TEST(LoadPresets, ExplicitPathLooksBesideIt) {
   auto config = home.tmp.Write("etc/vexlon.conf", "presets:\n  Custom: {name: C, filter: y}\n");
 
   auto got = LoadPresets(config.string());
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(*got, (std::vector<PresetEntry>{{"beside", {"B", "x", ""}}, {"custom", {"C", "y", ""}}}));
 
   // A path in a directory without filters.yaml, naming a file that does not exist: built-ins.
   got = LoadPresets((home.tmp.path() / "nowhere" / "config.yaml").string());
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(Keys(*got), kBuiltinOrder);
 }
 
@@ -223,7 +223,7 @@ TEST(LoadPresets, WithoutHomeTheWorkingDirectoryIsSearched) {
   testing::ScopedEnv home("HOME", std::nullopt);
 
   auto got = LoadPresets("");
-  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
   EXPECT_EQ(*got, (std::vector<PresetEntry>{{"here", {"Here", "x", ""}}}));
 
   // A relative configuration path: its directory is "." and the message names
@@ -231,7 +231,7 @@ TEST(LoadPresets, WithoutHomeTheWorkingDirectoryIsSearched) {
   cwd.Write("filters.yaml", "presets: [\n");
   got = LoadPresets("config.yaml");
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message().starts_with("parsing filters.yaml: yaml: line ")) << got.error().message();
+  EXPECT_TRUE(got.error().Message().starts_with("parsing filters.yaml: yaml: line ")) << got.error().Message();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_P(TokenStream, Lexes) {
   const auto& c = GetParam();
   Lexer lexer(c.input);
   auto tokens = lexer.Tokenize();
-  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().Message();
   EXPECT_EQ(KindsAndValues(*tokens), c.tokens);
 }
 
@@ -153,7 +153,7 @@ class TokenPositions : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(TokenPositions, CountBytesLinesAndCharacters) {
   auto tokens = Lexer(GetParam().input).Tokenize();
-  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().Message();
   EXPECT_EQ(*tokens, GetParam().tokens);
 }
 
@@ -189,8 +189,8 @@ TEST_P(LexerErrors, StopAtTheFirstOne) {
   Lexer lexer(c.input);
   auto tokens = lexer.Tokenize();
   ASSERT_FALSE(tokens.has_value());
-  EXPECT_EQ(tokens.error().message(), c.message);
-  EXPECT_EQ(tokens.error().kind(), util::ErrorKind::Parse);
+  EXPECT_EQ(tokens.error().Message(), c.message);
+  EXPECT_EQ(tokens.error().Kind(), util::ErrorKind::Parse);
   EXPECT_EQ(KindsAndValues(lexer.Tokens()), c.tokens);
   const Token& last = lexer.Tokens().back();
   EXPECT_EQ(tokens.error().pos, last.Pos);

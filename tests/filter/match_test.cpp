@@ -34,7 +34,7 @@ class MatchTable : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(MatchTable, SelectsPackets) {
   const auto& c = GetParam();
   auto with_dict = Compile(c.expr, Samples().dict.get());
-  ASSERT_TRUE(with_dict.has_value()) << with_dict.error().message();
+  ASSERT_TRUE(with_dict.has_value()) << with_dict.error().Message();
   ASSERT_NE(*with_dict, nullptr);
   EXPECT_EQ(Matching(**with_dict), c.matches) << c.expr << " with the dictionary";
   auto without = Compile(c.expr);
@@ -254,8 +254,8 @@ TEST(FilterCompile, ReturnsErrorsUnchangedWithTheirPosition) {
   for (const auto& c : cases) {
     auto f = Compile(c.text);
     ASSERT_FALSE(f.has_value()) << c.text;
-    EXPECT_EQ(f.error().message(), c.message);
-    EXPECT_EQ(f.error().kind(), util::ErrorKind::Parse);
+    EXPECT_EQ(f.error().Message(), c.message);
+    EXPECT_EQ(f.error().Kind(), util::ErrorKind::Parse);
     EXPECT_EQ(f.error().pos, c.pos);
     EXPECT_EQ(f.error().line, c.line);
     EXPECT_EQ(f.error().col, c.col);
@@ -287,7 +287,7 @@ TEST(FilterMatch, LongChainsMatchLikeShortOnes) {
   std::string expr = "NAS-Port == 1";
   for (int i = 2; i < 50000; ++i) expr += " OR NAS-Port == " + std::to_string(i);
   auto f = Compile(expr, Samples().dict.get());
-  ASSERT_TRUE(f.has_value()) << f.error().message();
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
   EXPECT_EQ(Matching(**f), "AB");
 }
 

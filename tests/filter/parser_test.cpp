@@ -17,7 +17,7 @@ class ParseTree : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(ParseTree, PrintsAs) {
   auto root = Parse(GetParam().input);
-  ASSERT_TRUE(root.has_value()) << root.error().message();
+  ASSERT_TRUE(root.has_value()) << root.error().Message();
   EXPECT_EQ((*root)->String(), GetParam().tree);
 }
 
@@ -81,8 +81,8 @@ TEST_P(ParseErrors, ReportTheTokenWhereParsingStopped) {
   const auto& c = GetParam();
   auto root = Parse(c.input);
   ASSERT_FALSE(root.has_value()) << (*root)->String();
-  EXPECT_EQ(root.error().message(), c.message);
-  EXPECT_EQ(root.error().kind(), util::ErrorKind::Parse);
+  EXPECT_EQ(root.error().Message(), c.message);
+  EXPECT_EQ(root.error().Kind(), util::ErrorKind::Parse);
   EXPECT_EQ(root.error().pos, c.pos);
   EXPECT_EQ(root.error().line, c.line);
   EXPECT_EQ(root.error().col, c.col);
@@ -168,10 +168,10 @@ TEST(FilterParser, RefusesNestingThatCouldExhaustTheStack) {
       return s;
     };
     auto ok = Parse(nest(kMaxNesting));
-    EXPECT_TRUE(ok.has_value()) << c.open << ": " << ok.error().message();
+    EXPECT_TRUE(ok.has_value()) << c.open << ": " << ok.error().Message();
     auto deep = Parse(nest(kMaxNesting + 1));
     ASSERT_FALSE(deep.has_value()) << c.open;
-    EXPECT_EQ(deep.error().message(),
+    EXPECT_EQ(deep.error().Message(),
               "parse error at position " + std::to_string(static_cast<int>(c.open.size()) * kMaxNesting) +
                   ": expression nested too deeply (more than 256 levels)");
     // Far deeper input fails the same way instead of overflowing the stack.
@@ -190,7 +190,7 @@ TEST(FilterParser, ChainsOfAnyLengthParsePrintAndFree) {
     input += std::to_string(i);
   }
   auto root = Parse(input);
-  ASSERT_TRUE(root.has_value()) << root.error().message();
+  ASSERT_TRUE(root.has_value()) << root.error().Message();
   std::string text = (*root)->String();
   EXPECT_TRUE(text.starts_with("((((")) << text.substr(0, 20);
   EXPECT_TRUE(text.ends_with("(exists a199999))")) << text.substr(text.size() - 40);
@@ -215,7 +215,7 @@ TEST(FilterParser, ConvertsValues) {
   EXPECT_EQ(static_cast<const NumberNode&>(*items[0]).Value, 42);
   // Addresses are held in 16-byte form, IPv4 as IPv4-mapped.
   const auto& v4 = static_cast<const IPAddrNode&>(*items[1]).Value;
-  EXPECT_TRUE(v4.is_v6());
+  EXPECT_TRUE(v4.IsV6());
   EXPECT_EQ(v4, *util::IPAddr::Parse("::ffff:10.0.0.1"));
   EXPECT_EQ(static_cast<const IPAddrNode&>(*items[2]).Value, *util::IPAddr::Parse("2001::1"));
   // Networks lose their host bits.
@@ -231,8 +231,8 @@ TEST(FilterParser, PathologicalRegexesFailOrCompileQuickly) {
   // RE2 bounds both the size of a compiled pattern and the time to match it.
   auto huge = Parse("a =~ /((((a{100}){100}){100}){100})/");
   ASSERT_FALSE(huge.has_value());
-  EXPECT_TRUE(huge.error().message().starts_with("parse error at position 5: invalid regex /((((a{100}){100}){100}){100})/: "))
-      << huge.error().message();
+  EXPECT_TRUE(huge.error().Message().starts_with("parse error at position 5: invalid regex /((((a{100}){100}){100}){100})/: "))
+      << huge.error().Message();
   EXPECT_TRUE(Parse("a =~ /(a+)+$/").has_value());
   EXPECT_TRUE(Parse("a =~ /(?i)^GU/").has_value());
 }

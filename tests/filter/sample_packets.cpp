@@ -45,7 +45,7 @@ std::unique_ptr<radius::Dictionary> MakeDictionary() {
 
 radius::PacketRef Decode(const radius::Dictionary& dict, const std::vector<uint8_t>& bytes) {
   auto p = radius::Decoder(dict).Decode(bytes);
-  if (!p) throw std::runtime_error(p.error().message());
+  if (!p) throw std::runtime_error(p.error().Message());
   return *p;
 }
 
@@ -103,8 +103,8 @@ SamplePackets::SamplePackets() : dict(MakeDictionary()) {
 }
 
 const SamplePackets& Samples() {
-  static const SamplePackets samples;
-  return samples;
+  static const SamplePackets kSamples;
+  return kSamples;
 }
 
 }  // namespace vexlon::filter::testing

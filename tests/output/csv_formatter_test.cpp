@@ -15,7 +15,7 @@ const std::string kHeader =
 
 class CSVFormatterTest : public ::testing::Test {
  protected:
-  PacketFactory packets;
+  PacketFactory packets_;
 };
 
 TEST(CSVField, QuotingRules) {
@@ -56,7 +56,7 @@ TEST(CSVField, QuotingRules) {
 }
 
 TEST_F(CSVFormatterTest, HeaderThenOneRowPerPacket) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest, 200)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 200)
                               .String(1, "bob")
                               .IPv4(4, "192.168.1.1")
                               .IPv4(8, "100.64.0.9")
@@ -74,16 +74,16 @@ TEST_F(CSVFormatterTest, HeaderThenOneRowPerPacket) {
   ASSERT_TRUE(f->WritePacket(*p));
   ASSERT_TRUE(f->WritePacket(*p));
   ASSERT_TRUE(f->Flush());
-  EXPECT_EQ(w.str(), kHeader + row + row);
+  EXPECT_EQ(w.Str(), kHeader + row + row);
 }
 
 TEST_F(CSVFormatterTest, NoAddressesGiveEmptyFieldsAndZeroPorts) {
-  auto p = PacketAt(MarchFifth(), radius::code::AccessReject, "");
+  auto p = PacketAt(MarchFifth(), radius::code::kAccessReject, "");
   EXPECT_EQ(Render("csv", *p), kHeader + "2024-03-05T14:03:09Z,Access-Reject,7,,0,,0,,,,,,,\n");
 }
 
 TEST_F(CSVFormatterTest, FirstOccurrenceAndDisplayValues) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest, 1)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 1)
                               .String(1, "first")
                               .String(1, "second")
                               .U32(40, 9)
@@ -106,13 +106,13 @@ TEST_F(CSVFormatterTest, UserNameQuotedWhenNeeded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
-    std::string out = Render("csv", *PacketAt(MarchFifth(), radius::code::AccessRequest, c.user));
+    std::string out = Render("csv", *PacketAt(MarchFifth(), radius::code::kAccessRequest, c.user));
     EXPECT_EQ(out, kHeader + "2024-03-05T14:03:09Z,Access-Request,7,,0,,0," + c.field + ",,,,,,\n");
   }
 }
 
 TEST_F(CSVFormatterTest, ControlCharactersExactInFilesVisibleOnTerminals) {
-  auto p = PacketAt(MarchFifth(), radius::code::AccessRequest, "a\x1b[2J,\x07");
+  auto p = PacketAt(MarchFifth(), radius::code::kAccessRequest, "a\x1b[2J,\x07");
   RecordingWriter file(false);
   RecordingWriter terminal(true);
   for (RecordingWriter* w : {&file, &terminal}) {
@@ -135,7 +135,7 @@ TEST_F(CSVFormatterTest, NothingWrittenWithoutPackets) {
 }
 
 TEST_F(CSVFormatterTest, RowsReachTheStreamIn4096ByteChunks) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest).String(1, "bob").String(44, "abc"),
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest).String(1, "bob").String(44, "abc"),
                           "10.0.0.1", 1, "10.0.0.2", 2);
   RecordingWriter w;
   auto f = NewCSVFormatter(w);
@@ -154,7 +154,7 @@ TEST_F(CSVFormatterTest, RowsReachTheStreamIn4096ByteChunks) {
 
 TEST_F(CSVFormatterTest, WriteErrorShowsLaterAndSticks) {
   const std::string broken = "write /dev/stdout: broken pipe";
-  auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, std::string(200, 'u')));
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, std::string(200, 'u')));
   FailingWriter w(broken);
   auto f = NewCSVFormatter(w);
   // The buffer takes the first rows; the failure shows when it is written out.
@@ -168,15 +168,15 @@ TEST_F(CSVFormatterTest, WriteErrorShowsLaterAndSticks) {
     ++calls;
   }
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(), broken);
+  EXPECT_EQ(st.error().Message(), broken);
   EXPECT_GT(calls, 2);
   EXPECT_EQ(w.writes, 1);
   auto again = f->WritePacket(*p);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().message(), broken);
+  EXPECT_EQ(again.error().Message(), broken);
   auto flushed = f->Flush();
   ASSERT_FALSE(flushed);
-  EXPECT_EQ(flushed.error().message(), broken);
+  EXPECT_EQ(flushed.error().Message(), broken);
   EXPECT_EQ(w.writes, 1) << "nothing more is tried after the first failure";
 }
 
@@ -186,7 +186,7 @@ TEST_F(CSVFormatterTest, WriteErrorAtFlush) {
   ASSERT_TRUE(f->WritePacket(*PacketAt(MarchFifth())));
   auto st = f->Flush();
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(), "write out.csv: no space left on device");
+  EXPECT_EQ(st.error().Message(), "write out.csv: no space left on device");
   EXPECT_EQ(w.flushes, 0);
 }
 

@@ -10,11 +10,11 @@ namespace {
 
 class DetailFormatterTest : public ::testing::Test {
  protected:
-  PacketFactory packets;
+  PacketFactory packets_;
 };
 
 TEST_F(DetailFormatterTest, WholeRecord) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest, 5)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 5)
                               .String(1, "bob")
                               .IPv4(4, "192.168.1.1")
                               .U32(40, 1)
@@ -52,7 +52,7 @@ TEST_F(DetailFormatterTest, HeaderTimeForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
-    auto p = PacketAt(MarchFifth(c.nanos, c.offset, c.zone), radius::code::AccessRequest, "");
+    auto p = PacketAt(MarchFifth(c.nanos, c.offset, c.zone), radius::code::kAccessRequest, "");
     EXPECT_EQ(Render("detail", *p), std::string(c.header) + "\n\tPacket-Type = Access-Request\n\n");
   }
 }
@@ -74,7 +74,7 @@ TEST_F(DetailFormatterTest, StringValuesQuotedWithBackslashEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, c.value).String(18, c.value));
+    auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, c.value).String(18, c.value));
     std::string out = Render("detail", *p);
     EXPECT_NE(out.find("\n\tUser-Name = " + c.shown + "\n\tReply-Message = " + c.shown + "\n\n"),
               std::string::npos)
@@ -84,7 +84,7 @@ TEST_F(DetailFormatterTest, StringValuesQuotedWithBackslashEscapes) {
 
 TEST_F(DetailFormatterTest, OtherValuesAndNamesMadeVisible) {
   radius::PacketBuilder b;
-  b.SetCode(radius::code::AccessRequest);
+  b.SetCode(radius::code::kAccessRequest);
   b.SetTimestamp(MarchFifth());
   b.BeginAttr(4, 0, 0);
   b.SetNameCopy("NAS-IP-Address");
@@ -104,7 +104,7 @@ TEST_F(DetailFormatterTest, OtherValuesAndNamesMadeVisible) {
 }
 
 TEST_F(DetailFormatterTest, NoAddressOrTimestampLines) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, "bob"), "10.0.0.1", 1812, "10.0.0.2",
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, "bob"), "10.0.0.1", 1812, "10.0.0.2",
                           1812);
   std::string out = Render("detail", *p);
   EXPECT_EQ(out.find("10.0.0."), std::string::npos);

@@ -35,10 +35,10 @@ TEST(NewFormatter, NamesInAnyCase) {
     SCOPED_TRACE(c.name);
     StringWriter w;
     auto f = NewFormatter(c.name, w);
-    ASSERT_TRUE(f) << f.error().message();
+    ASSERT_TRUE(f) << f.error().Message();
     ASSERT_TRUE((*f)->WritePacket(*p));
     ASSERT_TRUE((*f)->Flush());
-    EXPECT_EQ(LayoutOf(w.str()), c.kind);
+    EXPECT_EQ(LayoutOf(w.Str()), c.kind);
   }
 }
 
@@ -59,7 +59,7 @@ TEST(NewFormatter, UnknownNameQuotedAsWritten) {
     RecordingWriter w;
     auto f = NewFormatter(c.name, w);
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().message(), c.message);
+    EXPECT_EQ(f.error().Message(), c.message);
     EXPECT_TRUE(w.sizes.empty());
     EXPECT_EQ(w.flushes, 0);
   }
@@ -75,7 +75,7 @@ TEST(Formatters, WriteErrorReturnedAndNothingMoreOfThePacket) {
     ASSERT_TRUE(f);
     auto st = (*f)->WritePacket(*p);
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message(), broken);
+    EXPECT_EQ(st.error().Message(), broken);
     EXPECT_EQ(w.writes, 1);
   }
 }
@@ -127,7 +127,7 @@ TEST(Formatters, FlushErrorOfTheStreamIsReturned) {
     ASSERT_TRUE((*f)->WritePacket(*p));
     auto st = (*f)->Flush();
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message(), "write /dev/stdout: broken pipe");
+    EXPECT_EQ(st.error().Message(), "write /dev/stdout: broken pipe");
   }
 }
 

@@ -44,11 +44,11 @@ class ScopedTZ {
 
 class JSONFormatterTest : public ::testing::Test {
  protected:
-  PacketFactory packets;
+  PacketFactory packets_;
 };
 
 TEST_F(JSONFormatterTest, WholeLineInFieldOrder) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccessRequest, 42)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest, 42)
                               .String(1, "bob")
                               .IPv4(4, "192.168.1.1")
                               .U32(6, 2)
@@ -80,7 +80,7 @@ TEST_F(JSONFormatterTest, AddressKeysOnlyWhenKnown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto p = packets.Decode(WireBuilder(radius::code::AccountingResponse, 3), c.src, c.src_port, c.dst, c.dst_port);
+    auto p = packets_.Decode(WireBuilder(radius::code::kAccountingResponse, 3), c.src, c.src_port, c.dst, c.dst_port);
     ordered_json j = ParseLine(Render("json", *p));
     std::vector<std::string> keys;
     for (auto& [k, v] : j.items()) keys.push_back(k);
@@ -103,7 +103,7 @@ TEST_F(JSONFormatterTest, EmptyAttributesAreAnEmptyObject) {
 }
 
 TEST_F(JSONFormatterTest, RepeatedNamesBecomeArraysInPacketOrder) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccessAccept)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessAccept)
                               .Raw(25, {0x01})
                               .String(1, "bob")
                               .Raw(25, {0x02})
@@ -114,12 +114,12 @@ TEST_F(JSONFormatterTest, RepeatedNamesBecomeArraysInPacketOrder) {
   EXPECT_EQ(attrs["User-Name"], "bob");
   EXPECT_EQ(attrs["Session-Timeout"], 3600);
 
-  auto two = packets.Decode(WireBuilder(radius::code::AccessAccept).Raw(25, {0xaa}).Raw(25, {}));
+  auto two = packets_.Decode(WireBuilder(radius::code::kAccessAccept).Raw(25, {0xaa}).Raw(25, {}));
   EXPECT_EQ(ParseLine(Render("json", *two))["attributes"]["Class"], ordered_json::array({"0xaa", "0x"}));
 }
 
 TEST_F(JSONFormatterTest, AttributeKeysInByteOrder) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
                               .String(1, "bob")
                               .VendorString(kMikrotik, 8, "1M")
                               .Raw(250, {1})
@@ -136,7 +136,7 @@ TEST_F(JSONFormatterTest, AttributeKeysInByteOrder) {
 
 TEST_F(JSONFormatterTest, ValuesByDataType) {
   ScopedTZ tz("UTC0");
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
                               .U32(40, 1)                                    // named integer
                               .U32(5, 0)                                     // integer without a name
                               .U32(42, 4000000000u)                          // uint32
@@ -176,7 +176,7 @@ TEST_F(JSONFormatterTest, AcctStatusTypeNamedOrNumeric) {
   const Case cases[] = {{1, "Start"}, {2, "Stop"}, {3, "Interim-Update"}, {7, 7}, {0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest).U32(40, c.value));
+    auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest).U32(40, c.value));
     std::string out = Render("json", *p);
     EXPECT_EQ(ParseLine(out)["attributes"]["Acct-Status-Type"], c.expected);
     // Numbers stay unquoted.
@@ -188,7 +188,7 @@ TEST_F(JSONFormatterTest, AcctStatusTypeNamedOrNumeric) {
 
 TEST_F(JSONFormatterTest, DateInItsZoneWithoutFraction) {
   ScopedTZ tz("XST-5:30");
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest).Raw(55, {0x65, 0xe7, 0x26, 0x1d}));
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest).Raw(55, {0x65, 0xe7, 0x26, 0x1d}));
   EXPECT_EQ(ParseLine(Render("json", *p))["attributes"]["Event-Timestamp"], "2024-03-05T19:33:09+05:30");
 }
 
@@ -239,7 +239,7 @@ TEST_F(JSONFormatterTest, StringsEscapedAndParsedBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, c.value));
+    auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, c.value));
     std::string out = Render("json", *p);
     EXPECT_NE(out.find("\"User-Name\":\"" + c.encoded + "\""), std::string::npos) << out;
     EXPECT_EQ(ParseLine(out)["attributes"]["User-Name"].get<std::string>(), c.parsed);
@@ -248,7 +248,7 @@ TEST_F(JSONFormatterTest, StringsEscapedAndParsedBack) {
 
 TEST_F(JSONFormatterTest, AttributeNamesAreEscapedAsKeys) {
   radius::PacketBuilder b;
-  b.SetCode(radius::code::AccessRequest);
+  b.SetCode(radius::code::kAccessRequest);
   b.SetTimestamp(MarchFifth());
   b.BeginAttr(0, 0, 0);
   b.SetNameCopy("Odd\"Name\x01");
@@ -262,18 +262,18 @@ TEST_F(JSONFormatterTest, AttributeNamesAreEscapedAsKeys) {
 TEST_F(JSONFormatterTest, OneObjectPerPacket) {
   StringWriter w;
   auto f = NewJSONFormatter(w);
-  auto a = packets.Decode(WireBuilder(radius::code::AccessRequest, 1).String(1, "a"));
-  auto b = packets.Decode(WireBuilder(radius::code::AccessAccept, 1).Raw(25, {1}).Raw(25, {2}));
+  auto a = packets_.Decode(WireBuilder(radius::code::kAccessRequest, 1).String(1, "a"));
+  auto b = packets_.Decode(WireBuilder(radius::code::kAccessAccept, 1).Raw(25, {1}).Raw(25, {2}));
   ASSERT_TRUE(f->WritePacket(*a));
   ASSERT_TRUE(f->WritePacket(*b));
   ASSERT_TRUE(f->WritePacket(*a));
   ASSERT_TRUE(f->Flush());
   std::vector<ordered_json> objects;
   size_t start = 0;
-  for (size_t nl; (nl = w.str().find('\n', start)) != std::string::npos; start = nl + 1) {
-    objects.push_back(ordered_json::parse(w.str().substr(start, nl - start)));
+  for (size_t nl; (nl = w.Str().find('\n', start)) != std::string::npos; start = nl + 1) {
+    objects.push_back(ordered_json::parse(w.Str().substr(start, nl - start)));
   }
-  EXPECT_EQ(start, w.str().size());
+  EXPECT_EQ(start, w.Str().size());
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0]["attributes"], ordered_json({{"User-Name", "a"}}));
   EXPECT_EQ(objects[1]["attributes"]["Class"].size(), 2u);

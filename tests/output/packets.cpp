@@ -59,7 +59,7 @@ PacketFactory::PacketFactory() : dict_(std::make_unique<radius::Dictionary>()) {
 radius::PacketRef PacketFactory::Decode(const WireBuilder& wire) const {
   auto bytes = wire.Bytes();
   auto p = radius::Decoder(*dict_).Decode(bytes);
-  if (!p) throw std::runtime_error(p.error().message());
+  if (!p) throw std::runtime_error(p.error().Message());
   return *p;
 }
 
@@ -68,7 +68,7 @@ radius::PacketRef PacketFactory::Decode(const WireBuilder& wire, std::string_vie
   auto bytes = wire.Bytes();
   auto p = radius::Decoder(*dict_).DecodeWithAddr(bytes, util::IPAddr::Parse(src_ip), src_port,
                                                   util::IPAddr::Parse(dst_ip), dst_port);
-  if (!p) throw std::runtime_error(p.error().message());
+  if (!p) throw std::runtime_error(p.error().Message());
   return *p;
 }
 
@@ -95,10 +95,10 @@ radius::PacketRef PacketAt(const util::Timestamp& t, radius::PacketCode code, st
 std::string Render(std::string_view format, const radius::Packet& p) {
   StringWriter w;
   auto f = NewFormatter(format, w);
-  if (!f) throw std::runtime_error(f.error().message());
-  if (auto st = (*f)->WritePacket(p); !st) throw std::runtime_error(st.error().message());
-  if (auto st = (*f)->Flush(); !st) throw std::runtime_error(st.error().message());
-  return w.str();
+  if (!f) throw std::runtime_error(f.error().Message());
+  if (auto st = (*f)->WritePacket(p); !st) throw std::runtime_error(st.error().Message());
+  if (auto st = (*f)->Flush(); !st) throw std::runtime_error(st.error().Message());
+  return w.Str();
 }
 
 }  // namespace vexlon::output::testing

@@ -37,7 +37,7 @@ class PacketFactory {
 util::Timestamp MarchFifth(int64_t nanos = 0, int32_t utc_offset = 0, std::string_view zone = "UTC");
 
 // A packet with only a time, a code and (unless empty) one User-Name.
-radius::PacketRef PacketAt(const util::Timestamp& t, radius::PacketCode code = radius::code::AccessRequest,
+radius::PacketRef PacketAt(const util::Timestamp& t, radius::PacketCode code = radius::code::kAccessRequest,
                            std::string_view user = "bob");
 
 // Writes the packet through the named format into memory and returns the text

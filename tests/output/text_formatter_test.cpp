@@ -31,7 +31,7 @@ size_t ColumnOf(const std::string& line, const std::string& needle) {
 
 class TextFormatterTest : public ::testing::Test {
  protected:
-  PacketFactory packets;
+  PacketFactory packets_;
 };
 
 TEST_F(TextFormatterTest, FirstLineColumnsWhenValuesFit) {
@@ -42,15 +42,15 @@ TEST_F(TextFormatterTest, FirstLineColumnsWhenValuesFit) {
     radius::PacketCode code;
   };
   const Case cases[] = {
-      {"ascii", "bob", "Access-Request", radius::code::AccessRequest},
+      {"ascii", "bob", "Access-Request", radius::code::kAccessRequest},
       {"non-ascii user counts code points", "j\xC3\xBCrgen@\xE4\xBE\x8B.de", "Accounting-Request",
-       radius::code::AccountingRequest},
-      {"user exactly twenty wide", "abcdefghij0123456789", "CoA-NAK", radius::code::CoANAK},
+       radius::code::kAccountingRequest},
+      {"user exactly twenty wide", "abcdefghij0123456789", "CoA-NAK", radius::code::kCoAnak},
       {"unnamed code", "bob", "Unknown-99", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto p = packets.Decode(WireBuilder(c.code, 9).String(1, c.user).IPv4(4, "192.168.1.1"), "10.0.0.1",
+    auto p = packets_.Decode(WireBuilder(c.code, 9).String(1, c.user).IPv4(4, "192.168.1.1"), "10.0.0.1",
                             40000, "10.0.0.2", 1812);
     std::string line = Lines(Render("text", *p))[0];
     EXPECT_EQ(line.substr(0, 12), p->Time().Clock());
@@ -64,7 +64,7 @@ TEST_F(TextFormatterTest, FirstLineColumnsWhenValuesFit) {
 }
 
 TEST_F(TextFormatterTest, FirstLineExactly) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccessRequest, 9).String(1, "bob").IPv4(4, "192.168.1.1"),
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest, 9).String(1, "bob").IPv4(4, "192.168.1.1"),
                           "10.0.0.1", 40000, "10.0.0.2", 1812);
   EXPECT_EQ(Lines(Render("text", *p))[0], p->Time().Clock() +
                                                "  Access-Request      bob                   NAS=192.168.1.1"
@@ -89,7 +89,7 @@ TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, "bob"), c.src, c.src_port, c.dst,
+    auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, "bob"), c.src, c.src_port, c.dst,
                             c.dst_port);
     std::string line = Lines(Render("text", *p))[0];
     // Without a NAS-IP-Address the column is still padded to 15.
@@ -100,15 +100,15 @@ TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
 
 TEST_F(TextFormatterTest, LongValuesAreNeverCut) {
   std::string user(25, 'u');
-  auto p = packets.Decode(
-      WireBuilder(radius::code::AccessRequest).String(1, user).IPv4(4, "192.168.100.200"),
+  auto p = packets_.Decode(
+      WireBuilder(radius::code::kAccessRequest).String(1, user).IPv4(4, "192.168.100.200"),
       "10.0.0.1", 1, "10.0.0.2", 2);
   std::string line = Lines(Render("text", *p))[0];
   EXPECT_NE(line.find("  " + user + "  NAS=192.168.100.200  10.0.0.1:1"), std::string::npos) << line;
 }
 
 TEST_F(TextFormatterTest, AttributeLinesInPacketOrderThenEmptyLine) {
-  auto p = packets.Decode(WireBuilder(radius::code::AccountingRequest)
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
                               .String(1, "bob")
                               .U32(40, 1)
                               .Raw(25, {0xca, 0xfe})
@@ -153,7 +153,7 @@ TEST_F(TextFormatterTest, ClockInThePacketsOwnZoneWithTruncatedMilliseconds) {
 TEST_F(TextFormatterTest, NetworkTextCannotDriveTheTerminal) {
   std::string user = "evil\x1b]0;owned\x07\r\n\xff";
   std::string shown = "evil\\x1b]0;owned\\a\\r\\n\\xff";
-  auto p = packets.Decode(WireBuilder(radius::code::AccessRequest).String(1, user).String(18, "\xC2\x9B" "2J"));
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, user).String(18, "\xC2\x9B" "2J"));
   auto lines = Lines(Render("text", *p));
   ASSERT_EQ(lines.size(), 4u);
   // The escaped text is what is padded: NAS= stays in its column when it fits.
@@ -167,7 +167,7 @@ TEST_F(TextFormatterTest, NetworkTextCannotDriveTheTerminal) {
 TEST_F(TextFormatterTest, NonStringValuesAreEscapedToo) {
   // Records read from detail files keep their text when it does not parse.
   radius::PacketBuilder b;
-  b.SetCode(radius::code::AccessRequest);
+  b.SetCode(radius::code::kAccessRequest);
   b.SetTimestamp(MarchFifth());
   b.BeginAttr(4, 0, 0);
   b.SetNameCopy("NAS-IP-Address");

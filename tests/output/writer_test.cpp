@@ -21,8 +21,8 @@ class Pipe {
     CloseRead();
     if (fds_[1] >= 0) close(fds_[1]);
   }
-  int read_fd() const { return fds_[0]; }
-  int write_fd() const { return fds_[1]; }
+  int ReadFd() const { return fds_[0]; }
+  int WriteFd() const { return fds_[1]; }
   void CloseRead() {
     if (fds_[0] >= 0) close(fds_[0]);
     fds_[0] = -1;
@@ -88,10 +88,10 @@ TEST(BufferedWriter, FirstErrorSticks) {
   ASSERT_TRUE(b.Write("ef"));  // the first block went out
   auto st = b.Flush();
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(), "write x: input/output error");
+  EXPECT_EQ(st.error().Message(), "write x: input/output error");
   for (auto again : {b.Write("z"), b.Flush(), b.Err()}) {
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().message(), "write x: input/output error");
+    EXPECT_EQ(again.error().Message(), "write x: input/output error");
   }
   EXPECT_EQ(under.writes, 2);
   EXPECT_EQ(under.accepted, "abcd");
@@ -99,7 +99,7 @@ TEST(BufferedWriter, FirstErrorSticks) {
 
 TEST(FdWriter, BuffersUntilFlushAndWritesFloodsInBlocks) {
   Pipe pipe;
-  FdWriter w(pipe.write_fd(), 1024);
+  FdWriter w(pipe.WriteFd(), 1024);
   ASSERT_TRUE(w.Write("hello\n"));
   EXPECT_EQ(pipe.Drain(), "");
   ASSERT_TRUE(w.Flush());
@@ -120,15 +120,15 @@ TEST(FdWriter, BuffersUntilFlushAndWritesFloodsInBlocks) {
 TEST(FdWriter, VanishedReaderIsAnErrorNamingTheStream) {
   IgnoreSigpipe ignore;
   Pipe pipe;
-  FdWriter w(pipe.write_fd(), "/dev/stdout", 64);
+  FdWriter w(pipe.WriteFd(), "/dev/stdout", 64);
   pipe.CloseRead();
   ASSERT_TRUE(w.Write("buffered"));
   auto st = w.Flush();
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(), "write /dev/stdout: broken pipe");
+  EXPECT_EQ(st.error().Message(), "write /dev/stdout: broken pipe");
   auto later = w.Write(std::string(100, 'x'));
   ASSERT_FALSE(later);
-  EXPECT_EQ(later.error().message(), "write /dev/stdout: broken pipe");
+  EXPECT_EQ(later.error().Message(), "write /dev/stdout: broken pipe");
 }
 
 TEST(FdWriter, FullDevice) {
@@ -138,7 +138,7 @@ TEST(FdWriter, FullDevice) {
     FdWriter w(fd, "/dev/full", 16);
     auto st = w.Write(std::string(40, 'x'));
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message(), "write /dev/full: no space left on device");
+    EXPECT_EQ(st.error().Message(), "write /dev/full: no space left on device");
   }
   close(fd);
 }
@@ -153,17 +153,17 @@ TEST(FdWriter, DefaultNames) {
 TEST(FdWriter, DestructorWritesOutTheRestAndLeavesTheDescriptorOpen) {
   Pipe pipe;
   {
-    FdWriter w(pipe.write_fd());
+    FdWriter w(pipe.WriteFd());
     ASSERT_TRUE(w.Write("tail"));
   }
   EXPECT_EQ(pipe.Drain(), "tail");
-  EXPECT_EQ(write(pipe.write_fd(), "!", 1), 1);
+  EXPECT_EQ(write(pipe.WriteFd(), "!", 1), 1);
   EXPECT_EQ(pipe.Drain(), "!");
 }
 
 TEST(FdWriter, KnowsWhetherItWritesToATerminal) {
   Pipe pipe;
-  EXPECT_FALSE(FdWriter(pipe.write_fd()).IsTerminal());
+  EXPECT_FALSE(FdWriter(pipe.WriteFd()).IsTerminal());
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
   int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -175,7 +175,7 @@ TEST(FdWriter, KnowsWhetherItWritesToATerminal) {
 
 TEST(FdWriter, HeadlessStyleLoopSeesEachPacketAtTheQueueGap) {
   Pipe pipe;
-  FdWriter w(pipe.write_fd());
+  FdWriter w(pipe.WriteFd());
   auto f = NewJSONFormatter(w);
   auto p = PacketAt(MarchFifth());
   ASSERT_TRUE(f->WritePacket(*p));

@@ -48,19 +48,19 @@ std::vector<uint8_t> TaggedInt(uint8_t tag, uint32_t v) {
 
 class BuiltinDecodeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { dict_ = LoadEmbeddedDictionaries().release(); }
+  static void SetUpTestSuite() { dict = LoadEmbeddedDictionaries().release(); }
   static void TearDownTestSuite() {
-    delete dict_;
-    dict_ = nullptr;
+    delete dict;
+    dict = nullptr;
   }
-  static const Dictionary* dict_;
+  static const Dictionary* dict;
 };
-const Dictionary* BuiltinDecodeTest::dict_ = nullptr;
+const Dictionary* BuiltinDecodeTest::dict = nullptr;
 
 TEST_F(BuiltinDecodeTest, EveryFamily) {
   const FamilyCase cases[] = {
       {"RFC accounting",
-       WireBuilder(code::AccountingRequest, 17)
+       WireBuilder(code::kAccountingRequest, 17)
            .String(1, "alice@example.net")
            .IPv4(4, "192.0.2.10")
            .U32(5, 7)
@@ -81,7 +81,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"NAS-Port-Id", 0, 0, AttrType::String, "eth0/1/0.100"},
        }},
       {"RFC tunnel (tagged)",
-       WireBuilder(code::AccessAccept, 18)
+       WireBuilder(code::kAccessAccept, 18)
            .Raw(64, TaggedInt(1, 13))
            .Raw(65, TaggedInt(1, 6))
            .Raw(81, Tagged(1, BytesOf("100")))
@@ -94,13 +94,13 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Tunnel-Private-Group-Id", 0, 0, AttrType::String, "200"},
        }},
       {"Mikrotik",
-       WireBuilder(code::AccessAccept, 19).VendorString(14988, 8, "10M/10M").VendorString(14988, 3, "gold").Bytes(),
+       WireBuilder(code::kAccessAccept, 19).VendorString(14988, 8, "10M/10M").VendorString(14988, 3, "gold").Bytes(),
        {
            {"Mikrotik-Rate-Limit", 14988, 8, AttrType::String, "10M/10M"},
            {"Mikrotik-Group", 14988, 3, AttrType::String, "gold"},
        }},
       {"Cisco",
-       WireBuilder(code::AccountingRequest, 20)
+       WireBuilder(code::kAccountingRequest, 20)
            .VendorString(9, 1, "shell:priv-lvl=15")
            .Vendor(9, 195, Be32(11))
            .VendorString(9, 220, "x")
@@ -111,13 +111,13 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Cisco-Attr-220", 9, 220, AttrType::Octets, "0x78"},
        }},
       {"Juniper",
-       WireBuilder(code::AccessAccept, 21).VendorString(2636, 1, "netops").VendorString(2636, 2, "^show").Bytes(),
+       WireBuilder(code::kAccessAccept, 21).VendorString(2636, 1, "netops").VendorString(2636, 2, "^show").Bytes(),
        {
            {"Juniper-Local-User-Name", 2636, 1, AttrType::String, "netops"},
            {"Juniper-Allow-Commands", 2636, 2, AttrType::String, "^show"},
        }},
       {"Nokia-SR",
-       WireBuilder(code::AccessAccept, 22)
+       WireBuilder(code::kAccessAccept, 22)
            .Vendor(6527, 1, Be32(3))
            .VendorString(6527, 13, "sla-100M")
            .Bytes(),
@@ -126,7 +126,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Nokia-SR-SLA-Prof-Str", 6527, 13, AttrType::String, "sla-100M"},
        }},
       {"Huawei",
-       WireBuilder(code::AccessAccept, 23)
+       WireBuilder(code::kAccessAccept, 23)
            .Vendor(2011, 2, Be32(10240))
            .VendorString(2011, 138, "isp.example")
            .Bytes(),
@@ -135,13 +135,13 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Huawei-Domain-Name", 2011, 138, AttrType::String, "isp.example"},
        }},
       {"Cambium",
-       WireBuilder(code::AccessAccept, 24).Vendor(17713, 1, Be32(2)).Vendor(17713, 21, Be32(100)).Bytes(),
+       WireBuilder(code::kAccessAccept, 24).Vendor(17713, 1, Be32(2)).Vendor(17713, 21, Be32(100)).Bytes(),
        {
            {"Cambium-Auth-Role", 17713, 1, AttrType::Uint32, "System-Admin", 2},
            {"Cambium-ePMP-Data-VLAN-Id", 17713, 21, AttrType::Uint32, "100", 100},
        }},
       {"UBNT",
-       WireBuilder(code::AccessAccept, 25)
+       WireBuilder(code::kAccessAccept, 25)
            .Vendor(41112, 1, {0, 0, 0, 0, 0x02, 0xfa, 0xf0, 0x80})
            .VendorString(41112, 6, "key-1")
            .Bytes(),
@@ -150,7 +150,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"UBNT-Station-Keyid", 41112, 6, AttrType::String, "key-1"},
        }},
       {"3GPP",
-       WireBuilder(code::AccountingRequest, 26)
+       WireBuilder(code::kAccountingRequest, 26)
            .VendorString(10415, 1, "001010123456789")
            .Vendor(10415, 2, Be32(0x1234))
            .Vendor(10415, 21, {6})
@@ -162,7 +162,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"3GPP-RAT-Type", 10415, 21, AttrType::Byte, "0x06", 6},
        }},
       {"Microsoft",
-       WireBuilder(code::AccessAccept, 27)
+       WireBuilder(code::kAccessAccept, 27)
            .Vendor(311, 7, Be32(1))
            .Vendor(311, 8, Be32(6))
            .Vendor(311, 11, {0xde, 0xad, 0xbe, 0xef})
@@ -175,11 +175,11 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Microsoft-CHAP-Challenge", 311, 11, AttrType::Octets, "0xdeadbeef"},
        }},
   };
-  Decoder decoder(*dict_);
+  Decoder decoder(*dict);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.family);
     auto pkt = decoder.Decode(c.datagram);
-    ASSERT_TRUE(pkt) << pkt.error().message();
+    ASSERT_TRUE(pkt) << pkt.error().Message();
     auto attrs = (*pkt)->Attributes();
     ASSERT_EQ(attrs.size(), c.want.size());
     for (size_t i = 0; i < attrs.size(); ++i) {
@@ -192,8 +192,8 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
       if (w.vendor != 0) {
         EXPECT_EQ(a.Type(), 26);
       } else {
-        ASSERT_NE(dict_->LookupAttrByName(w.name), nullptr);
-        EXPECT_EQ(a.Type(), dict_->LookupAttrByName(w.name)->Type);
+        ASSERT_NE(dict->LookupAttrByName(w.name), nullptr);
+        EXPECT_EQ(a.Type(), dict->LookupAttrByName(w.name)->Type);
       }
       EXPECT_EQ(a.DataType(), w.type);
       EXPECT_EQ(a.StringValue(), w.display);
@@ -203,7 +203,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
       EXPECT_EQ(a.Tag(), w.tag);
       if (w.vendor != 0) {
         // Names of known sub-attributes are the dictionary's own storage.
-        const DictAttr* def = dict_->LookupAttr(w.vendor, w.vendor_type);
+        const DictAttr* def = dict->LookupAttr(w.vendor, w.vendor_type);
         if (def != nullptr) {
           EXPECT_EQ(a.NameHandle(), def->name_ref);
         }
@@ -213,7 +213,7 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
 }
 
 TEST_F(BuiltinDecodeTest, GetStringByDictionaryName) {
-  auto pkt = Decoder(*dict_).Decode(WireBuilder(code::AccountingRequest)
+  auto pkt = Decoder(*dict).Decode(WireBuilder(code::kAccountingRequest)
                                         .U32(40, 1)
                                         .String(31, "00-11-22-33-44-55")
                                         .VendorString(14988, 8, "1M/2M")

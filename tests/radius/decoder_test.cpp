@@ -32,11 +32,11 @@ std::unique_ptr<Dictionary> DictFrom(const std::string& text) {
   auto d = std::make_unique<Dictionary>();
   std::istringstream in(text);
   auto st = d->ParseReader(in);
-  EXPECT_TRUE(st) << st.error().message();
+  EXPECT_TRUE(st) << st.error().Message();
   return d;
 }
 
-const char* kTestDict = R"(
+const char* k_test_dict = R"(
 ATTRIBUTE User-Name          1   string
 ATTRIBUTE NAS-IP-Address     4   ipaddr
 ATTRIBUTE NAS-Port           5   uint32
@@ -71,15 +71,15 @@ END-VENDOR
 
 class DecoderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { dict_ = DictFrom(kTestDict).release(); }
+  static void SetUpTestSuite() { dict = DictFrom(k_test_dict).release(); }
   static void TearDownTestSuite() {
-    delete dict_;
-    dict_ = nullptr;
+    delete dict;
+    dict = nullptr;
   }
-  static util::Result<PacketRef> Decode(const std::vector<uint8_t>& bytes) { return Decoder(*dict_).Decode(bytes); }
-  static const Dictionary* dict_;
+  static util::Result<PacketRef> Decode(const std::vector<uint8_t>& bytes) { return Decoder(*dict).Decode(bytes); }
+  static const Dictionary* dict;
 };
-const Dictionary* DecoderTest::dict_ = nullptr;
+const Dictionary* DecoderTest::dict = nullptr;
 
 TEST_F(DecoderTest, RejectedDatagrams) {
   struct Case {
@@ -110,19 +110,19 @@ TEST_F(DecoderTest, RejectedDatagrams) {
     SCOPED_TRACE(c.what);
     auto r = Decode(c.datagram);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), c.want);
+    EXPECT_EQ(r.error().Message(), c.want);
     // DecodeWithAddr returns the same error unchanged.
-    auto r2 = Decoder(*dict_).DecodeWithAddr(c.datagram, IPAddr::Parse("10.0.0.1"), 1812, std::nullopt, 0);
+    auto r2 = Decoder(*dict).DecodeWithAddr(c.datagram, IPAddr::Parse("10.0.0.1"), 1812, std::nullopt, 0);
     ASSERT_FALSE(r2);
-    EXPECT_EQ(r2.error().message(), c.want);
+    EXPECT_EQ(r2.error().Message(), c.want);
   }
 }
 
 TEST_F(DecoderTest, AttributeErrorKeepsTheInnerError) {
   auto r = Decode(Datagram(28, {1, 6, 'a', 'b', 'c', 'd', 5, 1}));
   ASSERT_FALSE(r);
-  ASSERT_NE(r.error().cause(), nullptr);
-  EXPECT_EQ(r.error().cause()->message(), "invalid attribute length 1 at offset 6");
+  ASSERT_NE(r.error().Cause(), nullptr);
+  EXPECT_EQ(r.error().Cause()->Message(), "invalid attribute length 1 at offset 6");
 }
 
 TEST_F(DecoderTest, HeaderRawAndAddresses) {
@@ -132,7 +132,7 @@ TEST_F(DecoderTest, HeaderRawAndAddresses) {
   auto bytes = Datagram(40, body, 4);
   ASSERT_EQ(bytes.size(), 60u);
   auto r = Decode(bytes);
-  ASSERT_TRUE(r) << r.error().message();
+  ASSERT_TRUE(r) << r.error().Message();
   const Packet& p = **r;
   EXPECT_EQ(p.Code(), 4);
   EXPECT_EQ(p.Identifier(), 42);
@@ -153,8 +153,8 @@ TEST_F(DecoderTest, HeaderRawAndAddresses) {
 
 TEST_F(DecoderTest, EmptyAttributeAreaAndAddresses) {
   auto bytes = Datagram(20, {});
-  auto r = Decoder(*dict_).DecodeWithAddr(bytes, IPAddr::Parse("192.0.2.1"), 50000, IPAddr::Parse("2001:db8::1"), 1813);
-  ASSERT_TRUE(r) << r.error().message();
+  auto r = Decoder(*dict).DecodeWithAddr(bytes, IPAddr::Parse("192.0.2.1"), 50000, IPAddr::Parse("2001:db8::1"), 1813);
+  ASSERT_TRUE(r) << r.error().Message();
   EXPECT_TRUE((*r)->Attributes().empty());
   EXPECT_EQ(util::AddrText((*r)->SrcIP()), "192.0.2.1");
   EXPECT_EQ((*r)->SrcPort(), 50000);
@@ -232,7 +232,7 @@ TEST_F(DecoderTest, SingleAttributeValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Decode(c.datagram);
-    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_TRUE(r) << r.error().Message();
     ASSERT_EQ((*r)->Attributes().size(), 1u);
     const AVP& a = (*r)->Attributes()[0];
     EXPECT_EQ(a.Name(), c.name);
@@ -275,7 +275,7 @@ TEST_F(DecoderTest, VendorSpecificBetweenNeighbours) {
   vsa.insert(vsa.end(), subs.begin(), subs.end());
   auto bytes = WireBuilder(1).String(1, "bob").Raw(26, vsa).U32(5, 3).Bytes();
   auto r = Decode(bytes);
-  ASSERT_TRUE(r) << r.error().message();
+  ASSERT_TRUE(r) << r.error().Message();
   auto attrs = (*r)->Attributes();
   ASSERT_EQ(attrs.size(), 4u);
   EXPECT_EQ(attrs[0].Name(), "User-Name");
@@ -325,7 +325,7 @@ TEST_F(DecoderTest, VendorSubAttributeLayouts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Decode(WireBuilder(1).String(1, "before").Raw(26, c.vsa).String(1, "after").Bytes());
-    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_TRUE(r) << r.error().Message();
     auto attrs = (*r)->Attributes();
     ASSERT_EQ(attrs.size(), c.names.size() + 2);
     EXPECT_EQ(attrs.front().StringValue(), "before");

@@ -22,7 +22,7 @@ util::Status ParseText(Dictionary& dict, const std::string& text) {
   return dict.ParseReader(in);
 }
 
-std::string ErrorOf(const util::Status& st) { return st ? std::string("<no error>") : st.error().message(); }
+std::string ErrorOf(const util::Status& st) { return st ? std::string("<no error>") : st.error().Message(); }
 
 // --- numbers ---------------------------------------------------------------
 
@@ -47,11 +47,11 @@ TEST(DictNumberTest, PrefixesBasesAndLimits) {
     SCOPED_TRACE(c.text);
     auto got = ParseDictNumber(c.text, c.bits);
     if (c.want >= 0) {
-      ASSERT_TRUE(got) << got.error().message();
+      ASSERT_TRUE(got) << got.error().Message();
       EXPECT_EQ(*got, static_cast<uint32_t>(c.want));
     } else {
       ASSERT_FALSE(got);
-      EXPECT_EQ(got.error().message(), c.want == -1 ? "invalid syntax" : "value out of range");
+      EXPECT_EQ(got.error().Message(), c.want == -1 ? "invalid syntax" : "value out of range");
     }
   }
 }
@@ -84,7 +84,7 @@ TEST(DictParserTest, LinesThatDefineNothing) {
       "   # indented comment",
       "#ATTRIBUTE X 1 string\n",
       "ATTRIBUTEX 1 string",
-      "ATTR\xc4\xb0" "BUTE X 1 string",  // dotted capital I is not I
+      "ATTR\xc4\xb0", "BUTE X 1 string",  // dotted capital I is not I
       "ALIAS Foo .Bar",
       "FLAGS internal",
       "PROTOCOL RADIUS 1",
@@ -279,8 +279,8 @@ TEST(DictParserTest, FirstErrorEndsTheLoadAndKeepsWhatCameBefore) {
   EXPECT_NE(d.LookupValue("Before", 1), nullptr);
   EXPECT_EQ(d.LookupAttrByName("After"), nullptr);
   // The line's own message stays reachable under the source prefix.
-  ASSERT_NE(st.error().cause(), nullptr);
-  EXPECT_EQ(st.error().cause()->message(), "VENDOR requires name and number");
+  ASSERT_NE(st.error().Cause(), nullptr);
+  EXPECT_EQ(st.error().Cause()->Message(), "VENDOR requires name and number");
 }
 
 TEST(DictParserTest, ErrorNamesTheFileByItsAbsolutePath) {
@@ -312,7 +312,7 @@ TEST(DictParserTest, MissingFile) {
   auto missing = (dir.path() / "absent.dict").string();
   auto st = d.ParseFile(missing);
   EXPECT_EQ(ErrorOf(st), "opening dictionary " + missing + ": no such file or directory");
-  EXPECT_EQ(st.error().kind(), util::ErrorKind::NotFound);
+  EXPECT_EQ(st.error().Kind(), util::ErrorKind::NotFound);
 }
 
 // --- VALUE and VENDOR ------------------------------------------------------
@@ -548,9 +548,9 @@ TEST(DictIncludeTest, MissingIncludeAndNestedErrors) {
   auto st = d.ParseFile(top.string());
   EXPECT_EQ(ErrorOf(st), top.string() + ":2: including missing.dict: opening dictionary " + base +
                              "/missing.dict: no such file or directory");
-  ASSERT_NE(st.error().cause(), nullptr);
-  EXPECT_EQ(st.error().cause()->message(), "opening dictionary " + base + "/missing.dict: no such file or directory");
-  EXPECT_NE(st.error().find(util::ErrorKind::NotFound), nullptr);
+  ASSERT_NE(st.error().Cause(), nullptr);
+  EXPECT_EQ(st.error().Cause()->Message(), "opening dictionary " + base + "/missing.dict: no such file or directory");
+  EXPECT_NE(st.error().Find(util::ErrorKind::NotFound), nullptr);
 
   dir.Write("inner/bad.dict", "ATTRIBUTE Ok 1 string\n\nBEGIN-VENDOR Nope\n");
   dir.Write("mid.dict", "$INCLUDE inner/bad.dict\n");

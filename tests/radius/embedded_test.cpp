@@ -240,12 +240,12 @@ TEST(EmbeddedDictionaryTest, BrokenFileKeepsWhatCameBeforeTheFailingLine) {
 
 TEST(EmbeddedDictionaryTest, LoadOneFileByName) {
   Dictionary d;
-  ASSERT_TRUE(loadEmbeddedDict(d, "dictionary.mikrotik"));
+  ASSERT_TRUE(LoadEmbeddedDict(d, "dictionary.mikrotik"));
   EXPECT_NE(d.LookupAttr(14988, 8), nullptr);
   EXPECT_EQ(d.LookupAttr(0, 1), nullptr);
-  auto st = loadEmbeddedDict(d, "dictionary.nosuch");
+  auto st = LoadEmbeddedDict(d, "dictionary.nosuch");
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(),
+  EXPECT_EQ(st.error().Message(),
             "reading embedded dictionary.nosuch: open dictionaries/dictionary.nosuch: file does not exist");
 }
 
@@ -254,8 +254,8 @@ TEST(EmbeddedDictionaryTest, UserDictionaryOverridesBuiltIns) {
   auto path = dir.Write("my.dict", "ATTRIBUTE My-Attr 1 string\n");
   auto dict = LoadEmbeddedDictionaries();
   ASSERT_TRUE(dict->ParseFile(path.string()));
-  auto pkt = Decoder(*dict).Decode(testing::WireBuilder(code::AccessRequest).String(1, "bob").Bytes());
-  ASSERT_TRUE(pkt) << pkt.error().message();
+  auto pkt = Decoder(*dict).Decode(testing::WireBuilder(code::kAccessRequest).String(1, "bob").Bytes());
+  ASSERT_TRUE(pkt) << pkt.error().Message();
   ASSERT_EQ((*pkt)->Attributes().size(), 1u);
   EXPECT_EQ((*pkt)->Attributes()[0].Name(), "My-Attr");
   EXPECT_EQ((*pkt)->GetString("My-Attr"), "bob");

@@ -38,10 +38,10 @@ std::vector<Lifecycle> MakeLifecycles() {
     const std::string nas = "10.0." + std::to_string(u % 7) + ".1";
     const auto ident = static_cast<uint8_t>(u);
     auto& p = out[static_cast<size_t>(u)].packets;
-    p.push_back(Message(code::AccessRequest, ident).User(user).NAS(nas).From(nas).Build());
-    p.push_back(Message(code::AccessAccept, ident).User(user).Framed("100.64.0.1").To(nas).Build());
+    p.push_back(Message(code::kAccessRequest, ident).User(user).NAS(nas).From(nas).Build());
+    p.push_back(Message(code::kAccessAccept, ident).User(user).Framed("100.64.0.1").To(nas).Build());
     auto acct = [&](uint32_t status, uint32_t octets) {
-      return Message(code::AccountingRequest, ident).User(user).NAS(nas).SessionId(id).Status(status).InOctets(octets);
+      return Message(code::kAccountingRequest, ident).User(user).NAS(nas).SessionId(id).Status(status).InOctets(octets);
     };
     p.push_back(acct(kStart, 0).Build());
     for (uint32_t i = 1; i <= kInterims; ++i) p.push_back(acct(kInterimUpdate, i * 1000).Build());
@@ -85,7 +85,7 @@ TEST(Concurrency, ReadersNeverSeeATornSession) {
 
   auto lister = [&] {
     std::shared_ptr<const SessionList> previous;
-    std::vector<Seen> previousSeen;
+    std::vector<Seen> previous_seen;
     auto unmoved = [](const SessionList& list, const std::vector<Seen>& seen) {
       for (size_t i = 0; i < list.size(); ++i) {
         const Session& s = *list[i];
@@ -99,19 +99,19 @@ TEST(Concurrency, ReadersNeverSeeATornSession) {
       std::vector<Seen> seen;
       for (const SessionPtr& s : *list) seen.push_back({s->Packets.size(), s->State, s->InputOctets});
       ASSERT_LE(list->size(), kLimit);
-      int lastUser = -1;
+      int last_user = -1;
       for (const SessionPtr& s : *list) {
         CheckConsistent(*s, all);
         const int u = std::stoi(s->UserName.substr(1));
-        ASSERT_GT(u, lastUser) << "sessions out of order";
-        lastUser = u;
+        ASSERT_GT(u, last_user) << "sessions out of order";
+        last_user = u;
       }
       // Packets kept arriving meanwhile: neither this list nor the one before moved.
       unmoved(*list, seen);
-      if (previous) unmoved(*previous, previousSeen);
+      if (previous) unmoved(*previous, previous_seen);
       if (::testing::Test::HasFailure()) return;
       previous = std::move(list);
-      previousSeen = std::move(seen);
+      previous_seen = std::move(seen);
       lists.fetch_add(1);
     }
   };

@@ -27,7 +27,7 @@ class Model {
 
   Session* Add(const radius::PacketRef& p) {
     switch (p->Code()) {
-      case code::AccessRequest: {
+      case code::kAccessRequest: {
         auto s = New(*p);
         s->NASIPAddress = util::IPAddr::Parse(p->GetString("NAS-IP-Address"));
         s->CallingStation = p->GetString("Calling-Station-Id");
@@ -35,18 +35,18 @@ class Model {
         pending_[{p->Identifier(), p->GetString("NAS-IP-Address")}] = s;
         return Append(s);
       }
-      case code::AccessAccept:
+      case code::kAccessAccept:
         return Answer(p, StateActive);
-      case code::AccessReject:
+      case code::kAccessReject:
         return Answer(p, StateRejected);
-      case code::AccessChallenge:
+      case code::kAccessChallenge:
         return Answer(p, StatePending);
-      case code::AccountingRequest:
+      case code::kAccountingRequest:
         return Accounting(p);
-      case code::DisconnectRequest:
-      case code::CoARequest: {
+      case code::kDisconnectRequest:
+      case code::kCoARequest: {
         std::shared_ptr<Session> s;
-        if (auto it = byId_.find(p->GetString("Acct-Session-Id")); it != byId_.end()) s = it->second;
+        if (auto it = by_id_.find(p->GetString("Acct-Session-Id")); it != by_id_.end()) s = it->second;
         for (size_t i = sessions_.size(); !s && i-- > 0;) {
           if (sessions_[i]->UserName == p->GetString("User-Name") && sessions_[i]->State == StateActive) {
             s = sessions_[i];
@@ -75,7 +75,7 @@ class Model {
     while (sessions_.size() > max_) {
       auto gone = sessions_.front();
       sessions_.erase(sessions_.begin());
-      std::erase_if(byId_, [&](const auto& kv) { return kv.second == gone; });
+      std::erase_if(by_id_, [&](const auto& kv) { return kv.second == gone; });
     }
     return s.get();
   }
@@ -96,7 +96,7 @@ class Model {
       s->State = to;
       pending_.erase(it);
     }
-    if (p->Code() == code::AccessAccept && p->Get("Framed-IP-Address")) {
+    if (p->Code() == code::kAccessAccept && p->Get("Framed-IP-Address")) {
       s->FramedIP = p->Get("Framed-IP-Address")->IPAddrVal();
     }
     last_ = s;  // possibly evicted, and now out of pendingAuth too
@@ -108,7 +108,7 @@ class Model {
     const std::string user = p->GetString("User-Name");
     std::shared_ptr<Session> s;
     if (!id.empty()) {
-      if (auto it = byId_.find(id); it != byId_.end()) s = it->second;
+      if (auto it = by_id_.find(id); it != by_id_.end()) s = it->second;
     }
     if (!s) {
       const std::string nas = p->GetString("NAS-IP-Address");
@@ -131,7 +131,7 @@ class Model {
         s->Packets.push_back(p);
         Append(s);
       }
-      if (!id.empty()) byId_[id] = s;
+      if (!id.empty()) by_id_[id] = s;
     } else {
       s->Packets.push_back(p);
     }
@@ -154,7 +154,7 @@ class Model {
   size_t max_;
   std::shared_ptr<Session> last_;
   std::vector<std::shared_ptr<Session>> sessions_;
-  std::map<std::string, std::shared_ptr<Session>> byId_;
+  std::map<std::string, std::shared_ptr<Session>> by_id_;
   std::map<std::pair<uint8_t, std::string>, std::shared_ptr<Session>> pending_;
 };
 
@@ -175,10 +175,10 @@ void ExpectSame(const Session& got, const Session& want) {
 
 radius::PacketRef RandomPacket(std::mt19937& rng) {
   auto pick = [&](auto const& options) { return options[rng() % std::size(options)]; };
-  const uint8_t codes[] = {code::AccessRequest,     code::AccessRequest,  code::AccessAccept,
-                           code::AccessReject,      code::AccessChallenge, code::AccountingRequest,
-                           code::AccountingRequest, code::AccountingRequest, code::DisconnectRequest,
-                           code::CoARequest,        code::AccountingResponse};
+  const uint8_t codes[] = {code::kAccessRequest,     code::kAccessRequest,  code::kAccessAccept,
+                           code::kAccessReject,      code::kAccessChallenge, code::kAccountingRequest,
+                           code::kAccountingRequest, code::kAccountingRequest, code::kDisconnectRequest,
+                           code::kCoARequest,        code::kAccountingResponse};
   const char* users[] = {"a", "b", "c", "", nullptr};
   const char* nases[] = {"10.0.0.1", "10.0.0.2", nullptr};
   const char* addrs[] = {"10.0.0.1", "10.0.0.2", "192.0.2.10", nullptr};

@@ -18,10 +18,10 @@ using testing::Message;
 constexpr uint32_t kFailed = 15;  // an accounting status that changes no state
 
 Message Acct(uint32_t status, std::string_view user, std::string_view id) {
-  return Message(code::AccountingRequest, 1).User(user).SessionId(id).NAS("10.0.0.1").Status(status);
+  return Message(code::kAccountingRequest, 1).User(user).SessionId(id).NAS("10.0.0.1").Status(status);
 }
 Message Request(uint8_t id, std::string_view user) {
-  return Message(code::AccessRequest, id).User(user).NAS("10.0.0.1").From("10.0.0.1");
+  return Message(code::kAccessRequest, id).User(user).NAS("10.0.0.1").From("10.0.0.1");
 }
 
 std::vector<std::string> Ids(const Correlator& c) {
@@ -107,7 +107,7 @@ TEST(Retention, AnswerToEvictedRequestJoinsItUnseen) {
   Correlator c(1);
   c.Add(Request(1, "alice").Build());
   c.Add(Request(2, "bob").Build());
-  const Session* s = c.Add(Message(code::AccessAccept, 1).User("alice").To("10.0.0.1").Build());
+  const Session* s = c.Add(Message(code::kAccessAccept, 1).User("alice").To("10.0.0.1").Build());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->UserName, "alice");
   EXPECT_EQ(s->State, StateActive);
@@ -131,7 +131,7 @@ TEST(Retention, LongRunStaysWithinLimit) {
     const std::string user = "u" + std::to_string(i % 7);
     const auto id = static_cast<uint8_t>(i);
     c.Add(Request(id, user).Build());
-    c.Add(Message(i % 3 == 0 ? code::AccessReject : code::AccessAccept, id).User(user).To("10.0.0.1").Build());
+    c.Add(Message(i % 3 == 0 ? code::kAccessReject : code::kAccessAccept, id).User(user).To("10.0.0.1").Build());
     c.Add(Acct(i % 2 ? kStart : kInterimUpdate, user, "S" + std::to_string(i % 11)).Build());
     ASSERT_LE(c.Len(), kLimit);
     size_t active = 0;

@@ -15,7 +15,7 @@ using testing::kStop;
 using testing::Message;
 
 Message Acct(uint32_t status, std::string_view user, std::string_view id, std::string_view nas = "10.0.0.1") {
-  return Message(code::AccountingRequest, 1).User(user).SessionId(id).NAS(nas).Status(status);
+  return Message(code::kAccountingRequest, 1).User(user).SessionId(id).NAS(nas).Status(status);
 }
 
 TEST(Snapshots, UnchangedCorrelatorHandsBackTheSameList) {
@@ -30,8 +30,8 @@ TEST(Snapshots, UnchangedCorrelatorHandsBackTheSameList) {
   EXPECT_EQ(c.Sessions(), first);
 
   // Packets that join nothing change nothing.
-  c.Add(Message(code::AccountingResponse, 1).User("alice").Build());
-  c.Add(Message(code::DisconnectRequest, 2).User("nobody").Build());
+  c.Add(Message(code::kAccountingResponse, 1).User("alice").Build());
+  c.Add(Message(code::kDisconnectRequest, 2).User("nobody").Build());
   EXPECT_EQ(c.Sessions(), first);
 
   c.Add(Acct(kInterimUpdate, "alice", "S1").Build());
@@ -92,7 +92,7 @@ TEST(FindByPacket, FindsByIdThenByUserOnNAS) {
   c.Add(Acct(kStart, "alice", "S1").Build());
   c.Add(Acct(kStart, "alice", "S2", "10.0.0.2").Build());
   c.Add(Acct(kStop, "alice", "S2", "10.0.0.2").Build());
-  c.Add(Message(code::AccessRequest, 1).User("bob").Build());  // no NAS
+  c.Add(Message(code::kAccessRequest, 1).User("bob").Build());  // no NAS
 
   struct Probe {
     const char* what;
@@ -100,13 +100,13 @@ TEST(FindByPacket, FindsByIdThenByUserOnNAS) {
     const char* wantId;  // nullptr: no session
   };
   const Probe probes[] = {
-      {"by id, whatever the user", Message(code::AccountingRequest, 1).User("zed").SessionId("S1"), "S1"},
-      {"unknown id falls back to user", Message(code::AccessRequest, 1).User("alice").SessionId("S9"), "S2"},
-      {"newest of the user, even ended", Message(code::AccessRequest, 1).User("alice"), "S2"},
-      {"the user on a given NAS", Message(code::AccessRequest, 1).User("alice").NAS("10.0.0.1"), "S1"},
-      {"no session of the user on that NAS", Message(code::AccessRequest, 1).User("alice").NAS("10.0.0.3"), nullptr},
-      {"a session without NAS matches any NAS", Message(code::AccessRequest, 1).User("bob").NAS("10.0.0.3"), ""},
-      {"unknown user", Message(code::AccessRequest, 1).User("carol"), nullptr},
+      {"by id, whatever the user", Message(code::kAccountingRequest, 1).User("zed").SessionId("S1"), "S1"},
+      {"unknown id falls back to user", Message(code::kAccessRequest, 1).User("alice").SessionId("S9"), "S2"},
+      {"newest of the user, even ended", Message(code::kAccessRequest, 1).User("alice"), "S2"},
+      {"the user on a given NAS", Message(code::kAccessRequest, 1).User("alice").NAS("10.0.0.1"), "S1"},
+      {"no session of the user on that NAS", Message(code::kAccessRequest, 1).User("alice").NAS("10.0.0.3"), nullptr},
+      {"a session without NAS matches any NAS", Message(code::kAccessRequest, 1).User("bob").NAS("10.0.0.3"), ""},
+      {"unknown user", Message(code::kAccessRequest, 1).User("carol"), nullptr},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 filter::FilterPtr CompileOrFail(const std::string& expr) {
   auto f = filter::Compile(expr, &testing::BuiltinDictionary());
-  EXPECT_TRUE(f.has_value()) << expr << ": " << (f ? "" : f.error().message());
+  EXPECT_TRUE(f.has_value()) << expr << ": " << (f ? "" : f.error().Message());
   return f ? *f : nullptr;
 }
 
@@ -76,11 +76,11 @@ std::vector<std::string> NearMisses(const std::string& v) {
   std::string escaped = FilterStringLiteral(v);
   std::vector<std::string> out = {v + "x", "x" + v, escaped, escaped.substr(1, escaped.size() - 2)};
   if (!v.empty()) out.push_back(v.substr(0, v.size() - 1));
-  std::string noBackslash;
+  std::string no_backslash;
   for (char c : v) {
-    if (c != '\\') noBackslash += c;
+    if (c != '\\') no_backslash += c;
   }
-  out.push_back(noBackslash);
+  out.push_back(no_backslash);
   std::erase(out, v);
   return out;
 }
@@ -90,7 +90,7 @@ class FollowAwkward : public ::testing::TestWithParam<std::string> {};
 TEST_P(FollowAwkward, UserNameSelectsExactlyThatUser) {
   const std::string& v = GetParam();
   Correlator c;
-  auto mine = Message(code::AccessRequest, 1).User(v).NAS("10.0.0.1").Build();
+  auto mine = Message(code::kAccessRequest, 1).User(v).NAS("10.0.0.1").Build();
   c.Add(mine);
   auto list = c.Sessions();
   ASSERT_EQ(list->size(), 1u);
@@ -98,7 +98,7 @@ TEST_P(FollowAwkward, UserNameSelectsExactlyThatUser) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->Match(*mine));
   for (const std::string& other : NearMisses(v)) {
-    auto p = Message(code::AccessRequest, 1).User(other).NAS("10.0.0.1").Build();
+    auto p = Message(code::kAccessRequest, 1).User(other).NAS("10.0.0.1").Build();
     EXPECT_FALSE(f->Match(*p)) << "selects user " << ::testing::PrintToString(other);
   }
 }
@@ -106,9 +106,9 @@ TEST_P(FollowAwkward, UserNameSelectsExactlyThatUser) {
 TEST_P(FollowAwkward, SessionIdSelectsExactlyThatSession) {
   const std::string& v = GetParam();
   Correlator c;
-  auto request = Message(code::AccessRequest, 1).User("alice").NAS("10.0.0.1").Build();
-  auto accept = Message(code::AccessAccept, 1).User("alice").NAS("10.0.0.1").Build();
-  auto start = Message(code::AccountingRequest, 2).User("alice").NAS("10.0.0.1").SessionId(v).Status(kStart).Build();
+  auto request = Message(code::kAccessRequest, 1).User("alice").NAS("10.0.0.1").Build();
+  auto accept = Message(code::kAccessAccept, 1).User("alice").NAS("10.0.0.1").Build();
+  auto start = Message(code::kAccountingRequest, 2).User("alice").NAS("10.0.0.1").SessionId(v).Status(kStart).Build();
   for (const auto& p : {request, accept, start}) c.Add(p);
   auto list = c.Sessions();
   ASSERT_EQ(list->size(), 1u);
@@ -118,12 +118,12 @@ TEST_P(FollowAwkward, SessionIdSelectsExactlyThatSession) {
   EXPECT_TRUE(f->Match(*request));
   EXPECT_TRUE(f->Match(*start));
   for (const std::string& other : NearMisses(v)) {
-    auto p = Message(code::AccountingRequest, 3).User("bob").NAS("10.0.0.1").SessionId(other).Build();
+    auto p = Message(code::kAccountingRequest, 3).User("bob").NAS("10.0.0.1").SessionId(other).Build();
     EXPECT_FALSE(f->Match(*p)) << "selects id " << ::testing::PrintToString(other);
   }
-  EXPECT_FALSE(f->Match(*Message(code::AccessRequest, 4).User("alice").NAS("10.0.0.2").Build()))
+  EXPECT_FALSE(f->Match(*Message(code::kAccessRequest, 4).User("alice").NAS("10.0.0.2").Build()))
       << "the same user on another NAS";
-  EXPECT_FALSE(f->Match(*Message(code::AccessRequest, 4).User("bob").NAS("10.0.0.1").Build()))
+  EXPECT_FALSE(f->Match(*Message(code::kAccessRequest, 4).User("bob").NAS("10.0.0.1").Build()))
       << "another user on the same NAS";
 }
 
@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Values, FollowAwkward, ::testing::ValuesIn(kAwkward));
 
 TEST(FollowSession, WithoutNASSelectsTheAnswersAndTheAccounting) {
   Correlator c;
-  auto accept = Message(code::AccessAccept, 1).User("erin").From("192.0.2.10").To("10.0.0.1").Build();
-  auto start = Message(code::AccountingRequest, 2).User("erin").NAS("10.0.0.1").SessionId("S1").Status(kStart).Build();
+  auto accept = Message(code::kAccessAccept, 1).User("erin").From("192.0.2.10").To("10.0.0.1").Build();
+  auto start = Message(code::kAccountingRequest, 2).User("erin").NAS("10.0.0.1").SessionId("S1").Status(kStart).Build();
   c.Add(accept);
   c.Add(start);
   auto list = c.Sessions();
@@ -144,10 +144,10 @@ TEST(FollowSession, WithoutNASSelectsTheAnswersAndTheAccounting) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->Match(*accept));
   EXPECT_TRUE(f->Match(*start));
-  EXPECT_TRUE(f->Match(*Message(code::AccessReject, 9).User("erin").Build())) << "a later answer to erin";
-  EXPECT_FALSE(f->Match(*Message(code::AccessRequest, 3).User("erin").NAS("10.0.0.1").Build()))
+  EXPECT_TRUE(f->Match(*Message(code::kAccessReject, 9).User("erin").Build())) << "a later answer to erin";
+  EXPECT_FALSE(f->Match(*Message(code::kAccessRequest, 3).User("erin").NAS("10.0.0.1").Build()))
       << "erin's request from a NAS belongs to no answer-made session";
-  EXPECT_FALSE(f->Match(*Message(code::AccessAccept, 3).User("frank").Build()));
+  EXPECT_FALSE(f->Match(*Message(code::kAccessAccept, 3).User("frank").Build()));
 }
 
 TEST(FollowSession, ValueThatIsNotUTF8StillGivesAValidExpression) {

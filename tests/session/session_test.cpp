@@ -19,13 +19,13 @@ using testing::Message;
 constexpr int64_t kT0 = 1700000000;
 
 Message Acct(uint32_t status, int64_t at) {
-  return Message(code::AccountingRequest, 1).User("alice").SessionId("S1").NAS("10.0.0.1").Status(status).AtUnix(at);
+  return Message(code::kAccountingRequest, 1).User("alice").SessionId("S1").NAS("10.0.0.1").Status(status).AtUnix(at);
 }
 
 TEST(SessionTimes, StopSetsEndTimeCauseAndReportedDuration) {
   Correlator c;
-  c.Add(Message(code::AccessRequest, 7).User("alice").NAS("10.0.0.1").AtUnix(kT0).Build());
-  c.Add(Message(code::AccessAccept, 7).User("alice").NAS("10.0.0.1").AtUnix(kT0 + 1).Build());
+  c.Add(Message(code::kAccessRequest, 7).User("alice").NAS("10.0.0.1").AtUnix(kT0).Build());
+  c.Add(Message(code::kAccessAccept, 7).User("alice").NAS("10.0.0.1").AtUnix(kT0 + 1).Build());
   c.Add(Acct(kStart, kT0 + 2).Build());
   const Session* s = c.Add(Acct(kStop, kT0 + 300).Cause(1).SessionTime(250).Build());
   ASSERT_NE(s, nullptr);
@@ -118,7 +118,7 @@ TEST(SessionCounters, EachReportReplacesThePrevious) {
 
 TEST(SessionCounters, FirstOfRepeatedAttributesCounts) {
   Correlator c;
-  const Session* s = c.Add(Message(code::AccountingRequest, 1)
+  const Session* s = c.Add(Message(code::kAccountingRequest, 1)
                                .User("alice")
                                .SessionId("S1")
                                .Status(kStart)

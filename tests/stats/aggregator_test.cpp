@@ -18,7 +18,7 @@ using testing::Message;
 
 constexpr int64_t kT0 = 1700000040;  // a whole minute of UTC
 
-util::Timestamp At(int64_t unixSeconds, int64_t nanos = 0) { return util::Timestamp::FromUnixLocal(unixSeconds, nanos); }
+util::Timestamp At(int64_t unix_seconds, int64_t nanos = 0) { return util::Timestamp::FromUnixLocal(unix_seconds, nanos); }
 
 uint64_t TrendTotal(const Snapshot& s) {
   uint64_t n = 0;
@@ -66,19 +66,19 @@ TEST_P(RejectReasons, CountUnderFirstReplyMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RejectReasons,
     ::testing::Values(
-        ReasonCase{"ReplyMessage", {Message(code::AccessReject).Reply("Bad password")}, {{"Bad password", 1}}},
-        ReasonCase{"NoReplyMessage", {Message(code::AccessReject)}, {{"(no reason given)", 1}}},
-        ReasonCase{"EmptyReplyMessage", {Message(code::AccessReject).Reply("")}, {{"(no reason given)", 1}}},
+        ReasonCase{"ReplyMessage", {Message(code::kAccessReject).Reply("Bad password")}, {{"Bad password", 1}}},
+        ReasonCase{"NoReplyMessage", {Message(code::kAccessReject)}, {{"(no reason given)", 1}}},
+        ReasonCase{"EmptyReplyMessage", {Message(code::kAccessReject).Reply("")}, {{"(no reason given)", 1}}},
         ReasonCase{"OnlyTheFirstOfTwo",
-                   {Message(code::AccessReject).Reply("first").Reply("second")},
+                   {Message(code::kAccessReject).Reply("first").Reply("second")},
                    {{"first", 1}}},
         ReasonCase{"OtherCodesNever",
-                   {Message(code::AccessAccept).Reply("Welcome"), Message(code::AccessChallenge).Reply("PIN?"),
-                    Message(code::AccountingRequest).Reply("x")},
+                   {Message(code::kAccessAccept).Reply("Welcome"), Message(code::kAccessChallenge).Reply("PIN?"),
+                    Message(code::kAccountingRequest).Reply("x")},
                    {}},
         ReasonCase{"Repeated",
-                   {Message(code::AccessReject).Reply("a"), Message(code::AccessReject).Reply("b"),
-                    Message(code::AccessReject).Reply("a")},
+                   {Message(code::kAccessReject).Reply("a"), Message(code::kAccessReject).Reply("b"),
+                    Message(code::kAccessReject).Reply("a")},
                    {{"a", 2}, {"b", 1}}}),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -106,20 +106,20 @@ TEST_P(NASKey, ComesFromAttributeElseSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NASKey,
-    ::testing::Values(NASCase{"Attribute", Message(code::AccessRequest).NAS("10.0.0.1").From("192.0.2.7"), "10.0.0.1"},
-                      NASCase{"Source", Message(code::AccessRequest).From("192.0.2.7"), "192.0.2.7"},
-                      NASCase{"IPv6Source", Message(code::AccessRequest).From("2001:db8::7"), "2001:db8::7"},
-                      NASCase{"MappedSource", Message(code::AccessRequest).From("::ffff:192.0.2.8"), "192.0.2.8"},
+    ::testing::Values(NASCase{"Attribute", Message(code::kAccessRequest).NAS("10.0.0.1").From("192.0.2.7"), "10.0.0.1"},
+                      NASCase{"Source", Message(code::kAccessRequest).From("192.0.2.7"), "192.0.2.7"},
+                      NASCase{"IPv6Source", Message(code::kAccessRequest).From("2001:db8::7"), "2001:db8::7"},
+                      NASCase{"MappedSource", Message(code::kAccessRequest).From("::ffff:192.0.2.8"), "192.0.2.8"},
                       NASCase{"ShortAttributeShowsNil",
-                              Message(code::AccessRequest).Raw(4, {10, 0}).From("192.0.2.7"), "<nil>"},
-                      NASCase{"Neither", Message(code::AccessRequest), ""}),
+                              Message(code::kAccessRequest).Raw(4, {10, 0}).From("192.0.2.7"), "<nil>"},
+                      NASCase{"Neither", Message(code::kAccessRequest), ""}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Aggregator, SameNASByAttributeAndBySourceIsOneEntry) {
   Aggregator a;
-  a.Add(*Message(code::AccessRequest).NAS("10.0.0.1").Build());
-  a.Add(*Message(code::AccessAccept).From("10.0.0.1").Build());
-  a.Add(*Message(code::AccessAccept).From("::ffff:10.0.0.1").Build());
+  a.Add(*Message(code::kAccessRequest).NAS("10.0.0.1").Build());
+  a.Add(*Message(code::kAccessAccept).From("10.0.0.1").Build());
+  a.Add(*Message(code::kAccessAccept).From("::ffff:10.0.0.1").Build());
   Snapshot s = a.Snapshot(0);
   ASSERT_EQ(s.TopNAS.size(), 1u);
   EXPECT_EQ(s.TopNAS[0].IP, "10.0.0.1");
@@ -130,10 +130,10 @@ TEST(Aggregator, TopListsKeepTheTenLargest) {
   Aggregator a;
   // NAS i sends i + 1 packets; reason i is given i + 1 times.
   for (int i = 0; i < 12; ++i) {
-    for (int k = 0; k <= i; ++k) a.Add(*Message(code::AccessRequest).NAS("10.0.0." + std::to_string(i)).Build());
+    for (int k = 0; k <= i; ++k) a.Add(*Message(code::kAccessRequest).NAS("10.0.0." + std::to_string(i)).Build());
   }
   for (int i = 0; i < 11; ++i) {
-    for (int k = 0; k <= i; ++k) a.Add(*Message(code::AccessReject).Reply("reason " + std::to_string(i)).Build());
+    for (int k = 0; k <= i; ++k) a.Add(*Message(code::kAccessReject).Reply("reason " + std::to_string(i)).Build());
   }
   Snapshot s = a.Snapshot(0);
   ASSERT_EQ(s.TopNAS.size(), 10u);
@@ -151,8 +151,8 @@ TEST(Aggregator, TopListsKeepTheTenLargest) {
 TEST(Aggregator, CountsEveryCodeAndAuthOutcome) {
   Aggregator a;
   const std::pair<radius::PacketCode, int> sent[] = {
-      {code::AccessRequest, 6}, {code::AccessAccept, 3},        {code::AccessReject, 2},
-      {code::AccessChallenge, 1}, {code::AccountingRequest, 5}, {99, 4},
+      {code::kAccessRequest, 6}, {code::kAccessAccept, 3},        {code::kAccessReject, 2},
+      {code::kAccessChallenge, 1}, {code::kAccountingRequest, 5}, {99, 4},
   };
   for (auto [c, n] : sent) {
     for (int i = 0; i < n; ++i) a.Add(*Message(c).Build());
@@ -187,7 +187,7 @@ class Rate : public ::testing::TestWithParam<RateCase> {};
 TEST_P(Rate, CountsTheLastFiveSeconds) {
   const RateCase& k = GetParam();
   Aggregator a(At(kT0 - 3600));
-  for (int64_t off : k.offsets) a.Add(*Message(code::AccessRequest).At(At(kT0 + off, 250000000)).Build());
+  for (int64_t off : k.offsets) a.Add(*Message(code::kAccessRequest).At(At(kT0 + off, 250000000)).Build());
   const auto now = At(kT0 + k.nowOffsetMillis / 1000, (k.nowOffsetMillis % 1000) * 1000000);
   EXPECT_DOUBLE_EQ(a.Snapshot(0, now).Rate, k.want);
 }
@@ -210,11 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Trend, FifteenMinutesOnTheAbsoluteTimeLine) {
   Aggregator a(At(kT0));
   // Every code counts; the first packet is 16 minutes before "now", the rest inside.
-  a.Add(*Message(code::AccessReject).At(At(kT0)).Build());
-  a.Add(*Message(code::AccessRequest).At(At(kT0 + 60)).Build());
-  a.Add(*Message(code::AccountingRequest).At(At(kT0 + 60 + 59)).Build());
-  a.Add(*Message(code::AccessAccept).At(At(kT0 + 5 * 60 + 1)).Build());
-  for (int i = 0; i < 3; ++i) a.Add(*Message(code::AccessRequest).At(At(kT0 + 16 * 60 + 30)).Build());
+  a.Add(*Message(code::kAccessReject).At(At(kT0)).Build());
+  a.Add(*Message(code::kAccessRequest).At(At(kT0 + 60)).Build());
+  a.Add(*Message(code::kAccountingRequest).At(At(kT0 + 60 + 59)).Build());
+  a.Add(*Message(code::kAccessAccept).At(At(kT0 + 5 * 60 + 1)).Build());
+  for (int i = 0; i < 3; ++i) a.Add(*Message(code::kAccessRequest).At(At(kT0 + 16 * 60 + 30)).Build());
   const auto now = At(kT0 + 16 * 60 + 45, 123);
   Snapshot s = a.Snapshot(0, now);
 
@@ -229,8 +229,8 @@ TEST(Trend, FifteenMinutesOnTheAbsoluteTimeLine) {
 
 TEST(Trend, OldTrafficGivesAllZeroBuckets) {
   Aggregator a;
-  const auto hourAgo = At(util::Timestamp::Now().UnixSeconds() - 3600);
-  for (int i = 0; i < 4; ++i) a.Add(*Message(code::AccessReject).At(hourAgo).Build());
+  const auto hour_ago = At(util::Timestamp::Now().UnixSeconds() - 3600);
+  for (int i = 0; i < 4; ++i) a.Add(*Message(code::kAccessReject).At(hour_ago).Build());
   Snapshot s = a.Snapshot(0);
   EXPECT_EQ(s.TotalPackets, 4u);
   EXPECT_EQ(s.AuthRejects, 4u);
@@ -241,24 +241,24 @@ TEST(Trend, OldTrafficGivesAllZeroBuckets) {
 
 TEST(Trend, NewPacketTrimsBucketsOlderThanFifteenMinutes) {
   Aggregator a(At(kT0));
-  a.Add(*Message(code::AccessRequest).At(At(kT0)).Build());
+  a.Add(*Message(code::kAccessRequest).At(At(kT0)).Build());
   // Five minutes later the first packet is still in the trend...
   EXPECT_EQ(TrendTotal(a.Snapshot(0, At(kT0 + 300))), 1u);
   // ...until a packet 15 minutes and a second newer drops its bucket.
-  a.Add(*Message(code::AccessRequest).At(At(kT0 + 901)).Build());
+  a.Add(*Message(code::kAccessRequest).At(At(kT0 + 901)).Build());
   EXPECT_EQ(TrendTotal(a.Snapshot(0, At(kT0 + 300))), 0u);
 }
 
 TEST(Trend, BucketExactlyFifteenMinutesOldIsKept) {
   Aggregator a(At(kT0));
-  a.Add(*Message(code::AccessRequest).At(At(kT0)).Build());
-  a.Add(*Message(code::AccessRequest).At(At(kT0 + 900)).Build());
+  a.Add(*Message(code::kAccessRequest).At(At(kT0)).Build());
+  a.Add(*Message(code::kAccessRequest).At(At(kT0 + 900)).Build());
   EXPECT_EQ(TrendTotal(a.Snapshot(0, At(kT0 + 300))), 1u);
 }
 
 TEST(Aggregator, ZeroTimePacketCountsNow) {
   Aggregator a;
-  a.Add(*testing::Restamp(*Message(code::AccessRequest).Build(), util::Timestamp()));
+  a.Add(*testing::Restamp(*Message(code::kAccessRequest).Build(), util::Timestamp()));
   Snapshot s = a.Snapshot(0);
   EXPECT_DOUBLE_EQ(s.Rate, 0.2);
   EXPECT_EQ(TrendTotal(s), 1u);
@@ -267,8 +267,8 @@ TEST(Aggregator, ZeroTimePacketCountsNow) {
 TEST(Aggregator, SnapshotsDuringAddsAreConsistent) {
   Aggregator a;
   std::vector<radius::PacketRef> packets;
-  const radius::PacketCode codes[] = {code::AccessRequest, code::AccessAccept, code::AccessReject,
-                                      code::AccessChallenge, code::AccountingRequest};
+  const radius::PacketCode codes[] = {code::kAccessRequest, code::kAccessAccept, code::kAccessReject,
+                                      code::kAccessChallenge, code::kAccountingRequest};
   for (int i = 0; i < 500; ++i) {
     packets.push_back(Message(codes[i % 5]).NAS("10.0.0." + std::to_string(i % 10)).Reply("r").Build());
   }

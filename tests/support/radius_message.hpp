@@ -55,10 +55,10 @@ inline radius::PacketRef Restamp(const radius::Packet& p, const util::Timestamp&
         break;
       case radius::AttrType::IPAddr:
       case radius::AttrType::IPv4Addr:
-        if (auto ip = a.IPAddrVal()) b.SetIPv4(ip->bytes().data());
+        if (auto ip = a.IPAddrVal()) b.SetIPv4(ip->Bytes().data());
         break;
       case radius::AttrType::IPv6Addr:
-        if (auto ip = a.IPv6AddrVal()) b.SetIPv6(ip->bytes().data());
+        if (auto ip = a.IPv6AddrVal()) b.SetIPv6(ip->Bytes().data());
         break;
       default:
         break;
@@ -126,7 +126,7 @@ class Message {
   radius::PacketRef Build() const {
     radius::Decoder decoder(BuiltinDictionary());
     auto decoded = decoder.DecodeWithAddr(wire_.Bytes(), src_, src_ ? 1812 : 0, dst_, dst_ ? 1812 : 0);
-    if (!decoded) throw std::runtime_error("test message does not decode: " + decoded.error().message());
+    if (!decoded) throw std::runtime_error("test message does not decode: " + decoded.error().Message());
     if (!time_) return *decoded;
     return Restamp(**decoded, *time_);
   }

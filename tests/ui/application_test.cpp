@@ -28,7 +28,7 @@ using test::row;
 constexpr auto kWait = 5s;
 
 // Polls cond until it holds or kWait has passed.
-bool eventually(const std::function<bool()>& cond) {
+bool Eventually(const std::function<bool()>& cond) {
   auto deadline = std::chrono::steady_clock::now() + kWait;
   while (!cond()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -40,7 +40,7 @@ bool eventually(const std::function<bool()>& cond) {
 // A widget that records the keys it is given.
 class KeyRecorder : public TextView {
  public:
-  bool handle_key(const Key& key) override {
+  bool HandleKey(const Key& key) override {
     keys.push_back(key);
     return true;
   }
@@ -53,159 +53,159 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto owned = std::make_unique<MemoryScreen>(40, 10);
-    screen = owned.get();
-    app = std::make_unique<Application>(std::move(owned));
-    main_view->set_text("main page");
-    other->set_text("other page");
-    input->set_label("> ");
-    layout->add_item(input, 1, 0, false);
-    layout->add_item(main_view, 0, 1, true);
-    pages->add_page("main", layout, true);
-    pages->add_page("other", other, false);
-    app->set_root(pages);
+    screen_ = owned.get();
+    app_ = std::make_unique<Application>(std::move(owned));
+    main_view_->SetText("main page");
+    other_->SetText("other page");
+    input_->SetLabel("> ");
+    layout_->AddItem(input_, 1, 0, false);
+    layout_->AddItem(main_view_, 0, 1, true);
+    pages_->AddPage("main", layout_, true);
+    pages_->AddPage("other", other_, false);
+    app_->SetRoot(pages_);
   }
   void TearDown() override {
-    if (loop.valid()) {
-      app->stop();
-      ASSERT_EQ(loop.wait_for(kWait), std::future_status::ready);
+    if (loop_.valid()) {
+      app_->Stop();
+      ASSERT_EQ(loop_.wait_for(kWait), std::future_status::ready);
     }
   }
-  void start() {
-    loop = std::async(std::launch::async, [this] { return app->run(); });
-    ASSERT_TRUE(screen->wait_for([](const Canvas& c) { return row(c, 1) == "main page"; }, kWait));
+  void Start() {
+    loop_ = std::async(std::launch::async, [this] { return app_->Run(); });
+    ASSERT_TRUE(screen_->WaitFor([](const Canvas& c) { return row(c, 1) == "main page"; }, kWait));
   }
   // Runs fn on the interface thread and waits for it.
-  void on_loop(std::function<void()> fn) { ASSERT_TRUE(app->queue_update(std::move(fn)).wait()); }
-  util::Status finish() {
-    EXPECT_EQ(loop.wait_for(kWait), std::future_status::ready);
-    return loop.get();
+  void OnLoop(std::function<void()> fn) { ASSERT_TRUE(app_->QueueUpdate(std::move(fn)).Wait()); }
+  util::Status Finish() {
+    EXPECT_EQ(loop_.wait_for(kWait), std::future_status::ready);
+    return loop_.get();
   }
 
-  MemoryScreen* screen = nullptr;
-  std::unique_ptr<Application> app;
-  std::shared_ptr<KeyRecorder> main_view = std::make_shared<KeyRecorder>();
-  std::shared_ptr<KeyRecorder> other = std::make_shared<KeyRecorder>();
-  std::shared_ptr<InputField> input = std::make_shared<InputField>();
-  std::shared_ptr<Flex> layout = std::make_shared<Flex>();
-  std::shared_ptr<Pages> pages = std::make_shared<Pages>();
-  std::future<util::Status> loop;
+  MemoryScreen* screen_ = nullptr;
+  std::unique_ptr<Application> app_;
+  std::shared_ptr<KeyRecorder> main_view_ = std::make_shared<KeyRecorder>();
+  std::shared_ptr<KeyRecorder> other_ = std::make_shared<KeyRecorder>();
+  std::shared_ptr<InputField> input_ = std::make_shared<InputField>();
+  std::shared_ptr<Flex> layout_ = std::make_shared<Flex>();
+  std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();
+  std::future<util::Status> loop_;
 };
 
 TEST_F(ApplicationTest, KeysGoToTheCaptureFirstThenTheFocusedWidget) {
   std::vector<Key> captured;
-  app->set_input_capture([&](const Key& k) {
+  app_->SetInputCapture([&](const Key& k) {
     captured.push_back(k);
-    return k.is('x');
+    return k.Is('x');
   });
-  start();
-  screen->type("axb");
-  screen->press(KeyCode::F5);
-  on_loop([] {});
-  EXPECT_EQ(captured, (std::vector<Key>{Key::character('a'), Key::character('x'), Key::character('b'), KeyCode::F5}));
-  EXPECT_EQ(main_view->keys, (std::vector<Key>{Key::character('a'), Key::character('b'), KeyCode::F5}));
+  Start();
+  screen_->Type("axb");
+  screen_->Press(KeyCode::F5);
+  OnLoop([] {});
+  EXPECT_EQ(captured, (std::vector<Key>{Key::Character('a'), Key::Character('x'), Key::Character('b'), KeyCode::F5}));
+  EXPECT_EQ(main_view_->keys, (std::vector<Key>{Key::Character('a'), Key::Character('b'), KeyCode::F5}));
 }
 
 TEST_F(ApplicationTest, FocusMovesTheKeyboard) {
-  start();
-  on_loop([&] {
-    EXPECT_EQ(app->get_focus(), main_view);
-    EXPECT_TRUE(main_view->has_focus());
-    app->set_focus(input);
+  Start();
+  OnLoop([&] {
+    EXPECT_EQ(app_->GetFocus(), main_view_);
+    EXPECT_TRUE(main_view_->HasFocus());
+    app_->SetFocus(input_);
   });
-  screen->type("hi");
-  ASSERT_TRUE(screen->wait_for([](const Canvas& c) { return row(c, 0) == "> hi"; }, kWait));
-  EXPECT_EQ(screen->frame().cursor(), (Point{4, 0}));
-  on_loop([&] {
-    EXPECT_FALSE(main_view->has_focus());
-    EXPECT_TRUE(input->has_focus());
+  screen_->Type("hi");
+  ASSERT_TRUE(screen_->WaitFor([](const Canvas& c) { return row(c, 0) == "> hi"; }, kWait));
+  EXPECT_EQ(screen_->Frame().Cursor(), (Point{4, 0}));
+  OnLoop([&] {
+    EXPECT_FALSE(main_view_->HasFocus());
+    EXPECT_TRUE(input_->HasFocus());
   });
-  EXPECT_TRUE(main_view->keys.empty());
+  EXPECT_TRUE(main_view_->keys.empty());
 }
 
 TEST_F(ApplicationTest, PageSwitchMovesTheFocusToTheNewFrontPage) {
-  app->set_input_capture([&](const Key& k) {
-    if (k == Key(KeyCode::F1)) pages->switch_to_page(pages->front_page() == "main" ? "other" : "main");
+  app_->SetInputCapture([&](const Key& k) {
+    if (k == Key(KeyCode::F1)) pages_->SwitchToPage(pages_->FrontPage() == "main" ? "other" : "main");
     if (k == Key(KeyCode::F2)) {
-      pages->switch_to_page("main");
-      app->set_focus(input);
+      pages_->SwitchToPage("main");
+      app_->SetFocus(input_);
     }
-    if (k == Key(KeyCode::F3)) app->set_focus(main_view);  // hidden while "other" is in front
+    if (k == Key(KeyCode::F3)) app_->SetFocus(main_view_);  // hidden while "other" is in front
     return k.code >= KeyCode::F1 && k.code <= KeyCode::F12;
   });
-  start();
-  screen->press(KeyCode::F1);
-  screen->type("o");
-  ASSERT_TRUE(screen->wait_for([](const Canvas& c) { return row(c, 0) == "other page"; }, kWait));
-  screen->press(KeyCode::F2);
-  screen->type("i");
-  screen->press(KeyCode::F1);
-  screen->press(KeyCode::F3);
-  screen->type("m");
-  on_loop([] {});
-  EXPECT_EQ(other->keys, std::vector<Key>{Key::character('o')});
-  EXPECT_EQ(input->text(), "i") << "a focus chosen by the handler stands";
-  EXPECT_EQ(main_view->keys, std::vector<Key>{Key::character('m')}) << "even on a hidden page";
+  Start();
+  screen_->Press(KeyCode::F1);
+  screen_->Type("o");
+  ASSERT_TRUE(screen_->WaitFor([](const Canvas& c) { return row(c, 0) == "other page"; }, kWait));
+  screen_->Press(KeyCode::F2);
+  screen_->Type("i");
+  screen_->Press(KeyCode::F1);
+  screen_->Press(KeyCode::F3);
+  screen_->Type("m");
+  OnLoop([] {});
+  EXPECT_EQ(other_->keys, std::vector<Key>{Key::Character('o')});
+  EXPECT_EQ(input_->Text(), "i") << "a focus chosen by the handler stands";
+  EXPECT_EQ(main_view_->keys, std::vector<Key>{Key::Character('m')}) << "even on a hidden page";
 }
 
 TEST_F(ApplicationTest, CtrlCStopsUnlessCaptured) {
   bool swallow = true;
-  app->set_input_capture([&](const Key& k) { return swallow && k == Key::ctrl('c'); });
-  start();
-  screen->press(Key::ctrl('c'));
-  on_loop([&] { swallow = false; });
-  EXPECT_TRUE(app->running());
-  screen->press(Key::ctrl('c'));
-  EXPECT_TRUE(finish().has_value());
-  EXPECT_FALSE(screen->running()) << "the screen was given back";
-  EXPECT_TRUE(main_view->keys.empty());
+  app_->SetInputCapture([&](const Key& k) { return swallow && k == Key::Ctrl('c'); });
+  Start();
+  screen_->Press(Key::Ctrl('c'));
+  OnLoop([&] { swallow = false; });
+  EXPECT_TRUE(app_->Running());
+  screen_->Press(Key::Ctrl('c'));
+  EXPECT_TRUE(Finish().has_value());
+  EXPECT_FALSE(screen_->Running()) << "the screen was given back";
+  EXPECT_TRUE(main_view_->keys.empty());
 }
 
 TEST_F(ApplicationTest, UpdatesFromManyThreadsRunOnTheInterfaceThread) {
-  start();
+  Start();
   std::thread::id loop_thread;
-  on_loop([&] { loop_thread = std::this_thread::get_id(); });
+  OnLoop([&] { loop_thread = std::this_thread::get_id(); });
   int counter = 0;  // touched only on the interface thread
   std::atomic<int> wrong_thread{0};
   std::vector<std::thread> producers;
   for (int t = 0; t < 8; ++t) {
     producers.emplace_back([&] {
       for (int i = 0; i < 500; ++i) {
-        auto ticket = app->queue_update([&] {
+        auto ticket = app_->QueueUpdate([&] {
           ++counter;
           if (std::this_thread::get_id() != loop_thread) ++wrong_thread;
         });
         if (i % 10 == 0) {
-          EXPECT_TRUE(ticket.wait());
+          EXPECT_TRUE(ticket.Wait());
         }
       }
-      EXPECT_TRUE(app->queue_update([] {}).wait());
+      EXPECT_TRUE(app_->QueueUpdate([] {}).Wait());
     });
   }
   for (auto& p : producers) p.join();
-  on_loop([&] { EXPECT_EQ(counter, 8 * 500); });
+  OnLoop([&] { EXPECT_EQ(counter, 8 * 500); });
   EXPECT_EQ(wrong_thread.load(), 0);
 }
 
 TEST_F(ApplicationTest, QueueHoldsAHundredUpdatesThenMakesCallersWait) {
   std::atomic<int> ran{0};
-  for (size_t i = 0; i < Application::kUpdateCapacity; ++i) app->queue_update([&] { ++ran; });
+  for (size_t i = 0; i < Application::kUpdateCapacity; ++i) app_->QueueUpdate([&] { ++ran; });
   std::atomic<bool> returned{false};
   std::thread blocked([&] {
-    app->queue_update([&] { ++ran; });
+    app_->QueueUpdate([&] { ++ran; });
     returned = true;
   });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(returned.load()) << "the 101st update waits for room";
-  start();
+  Start();
   blocked.join();
-  on_loop([] {});
+  OnLoop([] {});
   EXPECT_EQ(ran.load(), 101);
 }
 
 TEST_F(ApplicationTest, WaitingForRoomEndsWithTheStopToken) {
-  for (size_t i = 0; i < Application::kUpdateCapacity; ++i) app->queue_update([] {});
+  for (size_t i = 0; i < Application::kUpdateCapacity; ++i) app_->QueueUpdate([] {});
   std::stop_source stop;
-  auto waiter = std::async(std::launch::async, [&] { return app->queue_update([] {}, stop.get_token()).wait(); });
+  auto waiter = std::async(std::launch::async, [&] { return app_->QueueUpdate([] {}, stop.get_token()).Wait(); });
   std::this_thread::sleep_for(50ms);
   stop.request_stop();
   ASSERT_EQ(waiter.wait_for(kWait), std::future_status::ready);
@@ -213,83 +213,83 @@ TEST_F(ApplicationTest, WaitingForRoomEndsWithTheStopToken) {
 }
 
 TEST_F(ApplicationTest, InterfaceThreadNeverBlocksOnItsOwnQueue) {
-  start();
+  Start();
   int ran = 0;
-  on_loop([&] {
-    for (int i = 0; i < 250; ++i) app->queue_update([&] { ++ran; });
+  OnLoop([&] {
+    for (int i = 0; i < 250; ++i) app_->QueueUpdate([&] { ++ran; });
   });
-  on_loop([] {});
+  OnLoop([] {});
   EXPECT_EQ(ran, 250);
 }
 
 TEST_F(ApplicationTest, PendingUpdatesAreDroppedWhenTheLoopEnds) {
-  start();
+  Start();
   std::promise<void> entered;
   std::promise<void> release;
-  app->queue_update([&] {
+  app_->QueueUpdate([&] {
     entered.set_value();
     release.get_future().wait();
-    app->stop();
+    app_->Stop();
   });
   entered.get_future().wait();
-  auto late = app->queue_update([] { ADD_FAILURE() << "ran after stop"; });
+  auto late = app_->QueueUpdate([] { ADD_FAILURE() << "ran after stop"; });
   release.set_value();
-  EXPECT_FALSE(late.wait()) << "a waiter learns the update will never run";
-  EXPECT_TRUE(finish().has_value());
-  auto after = app->queue_update([] {});
-  EXPECT_FALSE(after.wait());
-  EXPECT_FALSE(after.applied());
+  EXPECT_FALSE(late.Wait()) << "a waiter learns the update will never run";
+  EXPECT_TRUE(Finish().has_value());
+  auto after = app_->QueueUpdate([] {});
+  EXPECT_FALSE(after.Wait());
+  EXPECT_FALSE(after.Applied());
 }
 
 TEST_F(ApplicationTest, QueueUpdateDrawRedrawsAndQueueUpdateDoesNot) {
-  start();
-  int frames = screen->frames_shown();
-  on_loop([&] { main_view->set_text("changed quietly"); });
-  EXPECT_EQ(screen->frames_shown(), frames);
-  ASSERT_TRUE(app->queue_update_draw([&] { main_view->set_text("changed and drawn"); }).wait());
-  EXPECT_TRUE(screen->wait_for([](const Canvas& c) { return row(c, 1) == "changed and drawn"; }, kWait));
-  on_loop([&] { main_view->set_text("drawn on request"); });
-  app->draw();
-  EXPECT_TRUE(screen->wait_for([](const Canvas& c) { return row(c, 1) == "drawn on request"; }, kWait));
+  Start();
+  int frames = screen_->FramesShown();
+  OnLoop([&] { main_view_->SetText("changed quietly"); });
+  EXPECT_EQ(screen_->FramesShown(), frames);
+  ASSERT_TRUE(app_->QueueUpdateDraw([&] { main_view_->SetText("changed and drawn"); }).Wait());
+  EXPECT_TRUE(screen_->WaitFor([](const Canvas& c) { return row(c, 1) == "changed and drawn"; }, kWait));
+  OnLoop([&] { main_view_->SetText("drawn on request"); });
+  app_->Draw();
+  EXPECT_TRUE(screen_->WaitFor([](const Canvas& c) { return row(c, 1) == "drawn on request"; }, kWait));
 }
 
 TEST_F(ApplicationTest, FullRepaintHappensAtTheNextDraw) {
-  start();
-  int full = screen->full_repaints();
+  Start();
+  int full = screen_->FullRepaints();
   EXPECT_EQ(full, 1) << "the first frame rewrites the whole screen";
-  app->request_full_repaint();
-  on_loop([] {});
-  EXPECT_EQ(screen->full_repaints(), full) << "no draw of its own";
-  ASSERT_TRUE(app->queue_update_draw([] {}).wait());
-  EXPECT_TRUE(eventually([&] { return screen->full_repaints() == full + 1; }));
+  app_->RequestFullRepaint();
+  OnLoop([] {});
+  EXPECT_EQ(screen_->FullRepaints(), full) << "no draw of its own";
+  ASSERT_TRUE(app_->QueueUpdateDraw([] {}).Wait());
+  EXPECT_TRUE(Eventually([&] { return screen_->FullRepaints() == full + 1; }));
 }
 
 TEST_F(ApplicationTest, ResizeRedrawsAtTheNewSize) {
-  start();
-  screen->resize(20, 4);
-  ASSERT_TRUE(screen->wait_for([](const Canvas& c) { return c.width() == 20 && c.height() == 4; }, kWait));
-  EXPECT_EQ(row(screen->frame(), 1), "main page");
-  EXPECT_EQ(screen->full_repaints(), 2);
+  Start();
+  screen_->Resize(20, 4);
+  ASSERT_TRUE(screen_->WaitFor([](const Canvas& c) { return c.Width() == 20 && c.Height() == 4; }, kWait));
+  EXPECT_EQ(row(screen_->Frame(), 1), "main page");
+  EXPECT_EQ(screen_->FullRepaints(), 2);
 }
 
 TEST_F(ApplicationTest, ScreenFailureEndsTheLoopWithItsError) {
-  start();
-  screen->fail("the terminal was closed");
-  auto result = finish();
+  Start();
+  screen_->Fail("the terminal was closed");
+  auto result = Finish();
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message(), "the terminal was closed");
-  EXPECT_FALSE(screen->running());
-  auto again = app->run();
+  EXPECT_EQ(result.error().Message(), "the terminal was closed");
+  EXPECT_FALSE(screen_->Running());
+  auto again = app_->Run();
   ASSERT_FALSE(again.has_value());
 }
 
 TEST(ApplicationStart, ATerminalThatCannotBeOpenedIsAnError) {
   Application app(std::make_unique<TerminalScreen>("/nonexistent/tty"));
-  auto result = app.run();
+  auto result = app.Run();
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message(), "opening the terminal: No such file or directory");
-  EXPECT_FALSE(app.running());
-  EXPECT_FALSE(app.queue_update([] {}).wait()) << "nothing will ever serve the queue";
+  EXPECT_EQ(result.error().Message(), "opening the terminal: No such file or directory");
+  EXPECT_FALSE(app.Running());
+  EXPECT_FALSE(app.QueueUpdate([] {}).Wait()) << "nothing will ever serve the queue";
 }
 
 }  // namespace

@@ -28,87 +28,87 @@ const std::string kHostile =
 
 using Factory = std::function<std::shared_ptr<Widget>(const std::string&)>;
 
-std::vector<std::pair<const char*, Factory>> factories() {
+std::vector<std::pair<const char*, Factory>> Factories() {
   return {
       {"TextViewMarkup",
        [](const std::string& t) {
          auto v = std::make_shared<TextView>();
-         v->set_markup(true);
-         v->set_border(true);
-         v->set_title(t);
-         v->set_text(t + "\n" + escape(t));
+         v->SetMarkup(true);
+         v->SetBorder(true);
+         v->SetTitle(t);
+         v->SetText(t + "\n" + Escape(t));
          return v;
        }},
       {"TextViewPlainNoWrap",
        [](const std::string& t) {
          auto v = std::make_shared<TextView>();
-         v->set_wrap(false);
-         v->set_text(t);
+         v->SetWrap(false);
+         v->SetText(t);
          return v;
        }},
       {"InputField",
        [](const std::string& t) {
          auto v = std::make_shared<InputField>();
-         v->set_label(t);
-         v->set_text(t);
-         v->set_has_focus(true);
+         v->SetLabel(t);
+         v->SetText(t);
+         v->SetHasFocus(true);
          return v;
        }},
       {"Table",
        [](const std::string& t) {
          auto cells = std::make_shared<TableCells>();
          for (int r = 0; r < 3; ++r) {
-           for (int c = 0; c < 3; ++c) cells->set_cell(r, c, TableCell{t, Color(), AttrNone, r > 0, c, Align::Left});
+           for (int c = 0; c < 3; ++c) cells->SetCell(r, c, TableCell{t, Color(), AttrNone, r > 0, c, Align::Left});
          }
          auto v = std::make_shared<Table>();
-         v->set_data_source(cells);
-         v->set_fixed_rows(1);
-         v->set_selectable(true);
+         v->SetDataSource(cells);
+         v->SetFixedRows(1);
+         v->SetSelectable(true);
          return v;
        }},
       {"List",
        [](const std::string& t) {
          auto v = std::make_shared<List>();
-         v->set_border(true);
-         v->add_item(t, t, U'1', {});
-         v->add_item(t, "", 0, {});
+         v->SetBorder(true);
+         v->AddItem(t, t, U'1', {});
+         v->AddItem(t, "", 0, {});
          return v;
        }},
       {"Form",
        [](const std::string& t) {
          auto v = std::make_shared<Form>();
-         v->set_border(true);
-         v->add_drop_down(t, {t, "b"}, 0);
-         v->add_input_field(t, t, 10);
-         v->add_button(t, {});
-         v->set_has_focus(true);
-         v->handle_key(KeyCode::Enter);  // open the option list
+         v->SetBorder(true);
+         v->AddDropDown(t, {t, "b"}, 0);
+         v->AddInputField(t, t, 10);
+         v->AddButton(t, {});
+         v->SetHasFocus(true);
+         v->HandleKey(KeyCode::Enter);  // open the option list
          return v;
        }},
       {"FlexInPages",
        [](const std::string& t) {
          auto text = std::make_shared<TextView>();
-         text->set_text(t);
+         text->SetText(t);
          auto flex = std::make_shared<Flex>();
-         flex->add_item(text, 1, 0, true);
-         flex->add_item(text, 0, 1, false);
+         flex->AddItem(text, 1, 0, true);
+         flex->AddItem(text, 0, 1, false);
          auto pages = std::make_shared<Pages>();
-         pages->add_page(t, flex, true);
+         pages->AddPage(t, flex, true);
          return pages;
        }},
   };
 }
 
-void expect_sound(const Canvas& c, const std::string& what) {
-  for (int y = 0; y < c.height(); ++y) {
-    for (int x = 0; x < c.width(); ++x) {
-      const Cell& cell = c.at(x, y);
+void ExpectSound(const Canvas& c, const std::string& what) {
+  for (int y = 0; y < c.Height(); ++y) {
+    for (int x = 0; x < c.Width(); ++x) {
+      const Cell& cell = c.At(x, y);
       char32_t ch = cell.ch;
       ASSERT_FALSE(ch < 0x20 || (ch >= 0x7f && ch < 0xa0)) << what << " control character at " << x << "," << y;
       if (cell.width == 0) {
-        ASSERT_TRUE(x > 0 && c.at(x - 1, y).width == 2) << what << " stray half at " << x << "," << y;
+        ASSERT_TRUE(x > 0 && c.At(x - 1, y).width == 2) << what << " stray half at " << x << "," << y;
       } else if (cell.width == 2) {
-        ASSERT_TRUE(x + 1 < c.width() && c.at(x + 1, y).width == 0) << what << " cut wide character at " << x;
+        ASSERT_TRUE(x + 1 < c.Width() && c.At(x + 1, y).width == 0) << what << " cut wide character at " << x;
       } else {
         ASSERT_EQ(cell.width, 1) << what;
       }
@@ -118,11 +118,11 @@ void expect_sound(const Canvas& c, const std::string& what) {
 
 TEST(HostileText, EveryWidgetDrawsOnlyPrintableWholeCharactersAtEverySize) {
   const std::vector<std::pair<int, int>> sizes = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {7, 3}, {40, 10}, {120, 30}};
-  for (const auto& [name, make] : factories()) {
+  for (const auto& [name, make] : Factories()) {
     auto widget = make(kHostile);
     for (auto [w, h] : sizes) {
       Canvas c = test::render(*widget, w, h);
-      expect_sound(c, std::string(name) + " at " + std::to_string(w) + "x" + std::to_string(h));
+      ExpectSound(c, std::string(name) + " at " + std::to_string(w) + "x" + std::to_string(h));
     }
     if (HasFatalFailure()) return;
   }
@@ -130,11 +130,11 @@ TEST(HostileText, EveryWidgetDrawsOnlyPrintableWholeCharactersAtEverySize) {
 
 TEST(HostileText, EscapedTextShowsExactlyAsWritten) {
   auto v = std::make_shared<TextView>();
-  v->set_markup(true);
-  v->set_text("[yellow]" + escape("[red]User[::b]") + "[white]");
+  v->SetMarkup(true);
+  v->SetText("[yellow]" + Escape("[red]User[::b]") + "[white]");
   Canvas c = test::render(*v, 30, 1);
   EXPECT_EQ(test::row(c, 0), "[red]User[::b]");
-  EXPECT_EQ(c.at(0, 0).style.fg, colors::yellow);
+  EXPECT_EQ(c.At(0, 0).style.fg, colors::kYellow);
 }
 
 }  // namespace

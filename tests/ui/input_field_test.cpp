@@ -18,28 +18,28 @@ using test::row;
 class InputFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    input->set_label(" Filter: ");
-    input->set_label_color(colors::white);
-    input->set_field_background_color(Color::rgb(0x2f4f4f));
-    input->set_field_text_color(colors::white);
-    input->set_changed_func([this](const std::string& t) { changes.push_back(t); });
-    input->set_done_func([this](Key k) { done.push_back(k); });
+    input_->SetLabel(" Filter: ");
+    input_->SetLabelColor(colors::kWhite);
+    input_->SetFieldBackgroundColor(Color::Rgb(0x2f4f4f));
+    input_->SetFieldTextColor(colors::kWhite);
+    input_->SetChangedFunc([this](const std::string& t) { changes_.push_back(t); });
+    input_->SetDoneFunc([this](Key k) { done_.push_back(k); });
   }
-  void type(const std::string& text) {
+  void Type(const std::string& text) {
     for (size_t i = 0; i < text.size();)
-      input->handle_key(Key::character(static_cast<char32_t>(util::DecodeUTF8(text, i))));
+      input_->HandleKey(Key::Character(static_cast<char32_t>(util::DecodeUTF8(text, i))));
   }
 
-  std::shared_ptr<InputField> input = std::make_shared<InputField>();
-  std::vector<std::string> changes;
-  std::vector<Key> done;
+  std::shared_ptr<InputField> input_ = std::make_shared<InputField>();
+  std::vector<std::string> changes_;
+  std::vector<Key> done_;
 };
 
 TEST_F(InputFieldTest, TypingReportsTheWholeTextAfterEveryKey) {
-  type("ab c");
-  EXPECT_EQ(input->text(), "ab c");
-  EXPECT_EQ(changes, (std::vector<std::string>{"a", "ab", "ab ", "ab c"}));
-  EXPECT_TRUE(done.empty());
+  Type("ab c");
+  EXPECT_EQ(input_->Text(), "ab c");
+  EXPECT_EQ(changes_, (std::vector<std::string>{"a", "ab", "ab ", "ab c"}));
+  EXPECT_TRUE(done_.empty());
 }
 
 struct EditCase {
@@ -55,82 +55,82 @@ TEST_F(InputFieldTest, EditingKeys) {
       {"Backspace", "abc", {KeyCode::Backspace}, "ab", 2},
       {"BackspaceWholeCharacter", "café", {KeyCode::Backspace}, "caf", 3},
       {"BackspaceWideCharacter", "a宽", {KeyCode::Backspace}, "a", 1},
-      {"LeftThenInsert", "ac", {KeyCode::Left, Key::character('b')}, "abc", 2},
-      {"LeftOverMultibyte", "é", {KeyCode::Left, Key::character('x')}, "xé", 1},
+      {"LeftThenInsert", "ac", {KeyCode::Left, Key::Character('b')}, "abc", 2},
+      {"LeftOverMultibyte", "é", {KeyCode::Left, Key::Character('x')}, "xé", 1},
       {"HomeDelete", "abc", {KeyCode::Home, KeyCode::Delete}, "bc", 0},
-      {"EndAfterHome", "abc", {KeyCode::Home, KeyCode::End, Key::character('d')}, "abcd", 4},
-      {"RightStopsAtEnd", "ab", {KeyCode::Right, Key::character('c')}, "abc", 3},
-      {"CtrlUKillsBeforeCursor", "abc def", {KeyCode::Left, Key::ctrl('u')}, "f", 0},
-      {"CtrlKKillsAfterCursor", "abc def", {KeyCode::Home, KeyCode::Right, Key::ctrl('k')}, "a", 1},
-      {"CtrlWDeletesWord", "User-Name == x", {Key::ctrl('w')}, "User-Name == ", 13},
-      {"CtrlAThenCtrlE", "ab", {Key::ctrl('a'), Key::character('>'), Key::ctrl('e'), Key::character('<')}, ">ab<", 4},
+      {"EndAfterHome", "abc", {KeyCode::Home, KeyCode::End, Key::Character('d')}, "abcd", 4},
+      {"RightStopsAtEnd", "ab", {KeyCode::Right, Key::Character('c')}, "abc", 3},
+      {"CtrlUKillsBeforeCursor", "abc def", {KeyCode::Left, Key::Ctrl('u')}, "f", 0},
+      {"CtrlKKillsAfterCursor", "abc def", {KeyCode::Home, KeyCode::Right, Key::Ctrl('k')}, "a", 1},
+      {"CtrlWDeletesWord", "User-Name == x", {Key::Ctrl('w')}, "User-Name == ", 13},
+      {"CtrlAThenCtrlE", "ab", {Key::Ctrl('a'), Key::Character('>'), Key::Ctrl('e'), Key::Character('<')}, ">ab<", 4},
       {"BackspaceAtStart", "ab", {KeyCode::Home, KeyCode::Backspace}, "ab", 0},
       {"InvalidByteIsOneCharacter", "a\xff", {KeyCode::Backspace}, "a", 1},
-      {"AltCharacterNotTyped", "", {Key::character('x', true)}, "", 0},
+      {"AltCharacterNotTyped", "", {Key::Character('x', true)}, "", 0},
   };
   for (const auto& c : cases) {
-    input->set_text(c.start);
-    for (const Key& k : c.keys) input->handle_key(k);
-    EXPECT_EQ(input->text(), c.text) << c.name;
-    EXPECT_EQ(input->cursor(), c.cursor) << c.name;
+    input_->SetText(c.start);
+    for (const Key& k : c.keys) input_->HandleKey(k);
+    EXPECT_EQ(input_->Text(), c.text) << c.name;
+    EXPECT_EQ(input_->Cursor(), c.cursor) << c.name;
   }
 }
 
 TEST_F(InputFieldTest, FinishingKeysGoToTheDoneCallback) {
-  input->set_text("x");
-  changes.clear();
+  input_->SetText("x");
+  changes_.clear();
   for (Key k : {Key(KeyCode::Enter), Key(KeyCode::Escape), Key(KeyCode::Tab), Key(KeyCode::Backtab)}) {
-    EXPECT_TRUE(input->handle_key(k));
+    EXPECT_TRUE(input_->HandleKey(k));
   }
-  EXPECT_EQ(done, (std::vector<Key>{KeyCode::Enter, KeyCode::Escape, KeyCode::Tab, KeyCode::Backtab}));
-  EXPECT_TRUE(changes.empty());
-  EXPECT_FALSE(input->handle_key(KeyCode::Up));
-  EXPECT_FALSE(input->handle_key(KeyCode::F2));
+  EXPECT_EQ(done_, (std::vector<Key>{KeyCode::Enter, KeyCode::Escape, KeyCode::Tab, KeyCode::Backtab}));
+  EXPECT_TRUE(changes_.empty());
+  EXPECT_FALSE(input_->HandleKey(KeyCode::Up));
+  EXPECT_FALSE(input_->HandleKey(KeyCode::F2));
 }
 
 TEST_F(InputFieldTest, SetTextReportsTheChangeAndMovesTheCursorToTheEnd) {
-  input->set_text("NAS-IP-Address");
-  EXPECT_EQ(changes, std::vector<std::string>{"NAS-IP-Address"});
-  EXPECT_EQ(input->cursor(), 14u);
+  input_->SetText("NAS-IP-Address");
+  EXPECT_EQ(changes_, std::vector<std::string>{"NAS-IP-Address"});
+  EXPECT_EQ(input_->Cursor(), 14u);
 }
 
 TEST_F(InputFieldTest, DrawsLabelAndFieldInTheirColours) {
-  input->set_background_color(colors::black);
-  input->set_text("abc");
-  Canvas c = render(*input, 30, 1);
+  input_->SetBackgroundColor(colors::kBlack);
+  input_->SetText("abc");
+  Canvas c = render(*input_, 30, 1);
   EXPECT_EQ(row(c, 0), " Filter: abc");
-  EXPECT_EQ(c.at(1, 0).style, (Style{colors::white, colors::black, AttrNone}));
-  for (int x = 9; x < 30; ++x) EXPECT_EQ(c.at(x, 0).style, (Style{colors::white, Color::rgb(0x2f4f4f), AttrNone})) << x;
-  input->set_field_text_color(colors::green);
-  EXPECT_EQ(render(*input, 30, 1).at(9, 0).style.fg, colors::green);
+  EXPECT_EQ(c.At(1, 0).style, (Style{colors::kWhite, colors::kBlack, AttrNone}));
+  for (int x = 9; x < 30; ++x) EXPECT_EQ(c.At(x, 0).style, (Style{colors::kWhite, Color::Rgb(0x2f4f4f), AttrNone})) << x;
+  input_->SetFieldTextColor(colors::kGreen);
+  EXPECT_EQ(render(*input_, 30, 1).At(9, 0).style.fg, colors::kGreen);
 }
 
 TEST_F(InputFieldTest, CursorShownOnlyWithFocus) {
-  input->set_text("ab");
-  EXPECT_FALSE(render(*input, 30, 1).cursor().has_value());
-  input->set_has_focus(true);
-  EXPECT_EQ(render(*input, 30, 1).cursor(), (Point{11, 0}));
-  input->handle_key(KeyCode::Home);
-  EXPECT_EQ(render(*input, 30, 1).cursor(), (Point{9, 0}));
+  input_->SetText("ab");
+  EXPECT_FALSE(render(*input_, 30, 1).Cursor().has_value());
+  input_->SetHasFocus(true);
+  EXPECT_EQ(render(*input_, 30, 1).Cursor(), (Point{11, 0}));
+  input_->HandleKey(KeyCode::Home);
+  EXPECT_EQ(render(*input_, 30, 1).Cursor(), (Point{9, 0}));
 }
 
 TEST_F(InputFieldTest, LongTextScrollsToKeepTheCursorInView) {
-  input->set_has_focus(true);
-  input->set_field_width(10);
-  input->set_text("0123456789abcdefghij");
-  Canvas c = render(*input, 40, 1);
+  input_->SetHasFocus(true);
+  input_->SetFieldWidth(10);
+  input_->SetText("0123456789abcdefghij");
+  Canvas c = render(*input_, 40, 1);
   EXPECT_EQ(row(c, 0), " Filter: bcdefghij");
-  EXPECT_EQ(c.cursor(), (Point{18, 0}));
-  EXPECT_EQ(c.at(19, 0).style.bg, Color()) << "the field is 10 columns wide";
-  input->handle_key(KeyCode::Home);
-  c = render(*input, 40, 1);
+  EXPECT_EQ(c.Cursor(), (Point{18, 0}));
+  EXPECT_EQ(c.At(19, 0).style.bg, Color()) << "the field is 10 columns wide";
+  input_->HandleKey(KeyCode::Home);
+  c = render(*input_, 40, 1);
   EXPECT_EQ(row(c, 0), " Filter: 0123456789");
-  EXPECT_EQ(c.cursor(), (Point{9, 0}));
+  EXPECT_EQ(c.Cursor(), (Point{9, 0}));
 }
 
 TEST_F(InputFieldTest, ControlCharactersInTextAreShownVisibly) {
-  input->set_text("a\x1b]0;x\x07");
-  EXPECT_EQ(row(render(*input, 40, 1), 0), " Filter: a\\x1b]0;x\\a");
+  input_->SetText("a\x1b]0;x\x07");
+  EXPECT_EQ(row(render(*input_, 40, 1), 0), " Filter: a\\x1b]0;x\\a");
 }
 
 }  // namespace

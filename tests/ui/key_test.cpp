@@ -19,26 +19,26 @@ TEST(Key, FromTerminalBytes) {
       {'\r', KeyCode::Enter, "Enter"},           {'\n', KeyCode::Enter, "Enter"},
       {'\t', KeyCode::Tab, "Tab"},               {0x1b, KeyCode::Escape, "Esc"},
       {0x7f, KeyCode::Backspace, "Backspace"},   {0x08, KeyCode::Backspace, "Backspace"},
-      {0x03, Key::ctrl('c'), "Ctrl-C"},          {0x01, Key::ctrl('a'), "Ctrl-A"},
-      {0x1a, Key::ctrl('z'), "Ctrl-Z"},          {0x1c, Key::ctrl('\\'), "Ctrl-\\"},
-      {0x00, Key::ctrl('@'), "Ctrl-@"},          {'c', Key::character('c'), "c"},
-      {U'é', Key::character(U'é'), "é"},
+      {0x03, Key::Ctrl('c'), "Ctrl-C"},          {0x01, Key::Ctrl('a'), "Ctrl-A"},
+      {0x1a, Key::Ctrl('z'), "Ctrl-Z"},          {0x1c, Key::Ctrl('\\'), "Ctrl-\\"},
+      {0x00, Key::Ctrl('@'), "Ctrl-@"},          {'c', Key::Character('c'), "c"},
+      {U'é', Key::Character(U'é'), "é"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(key_from_char(c.byte), c.key) << c.name;
-    EXPECT_EQ(key_from_char(c.byte).name(), c.name);
+    EXPECT_EQ(KeyFromChar(c.byte), c.key) << c.name;
+    EXPECT_EQ(KeyFromChar(c.byte).Name(), c.name);
   }
 }
 
 TEST(Key, CharacterKeysMatchByCharacter) {
-  EXPECT_TRUE(Key::character('c').is('c'));
-  EXPECT_FALSE(Key::character('C').is('c'));
-  EXPECT_FALSE(Key::character('c', true).is('c')) << "Alt-c is another key";
-  EXPECT_FALSE(Key::ctrl('c').is('c'));
-  EXPECT_EQ(Key::ctrl('C'), Key::ctrl('c'));
-  EXPECT_EQ(Key::function(10), Key(KeyCode::F10));
-  EXPECT_EQ(Key::function(12).name(), "F12");
-  EXPECT_EQ(Key::character('x', true).name(), "Alt-x");
+  EXPECT_TRUE(Key::Character('c').Is('c'));
+  EXPECT_FALSE(Key::Character('C').Is('c'));
+  EXPECT_FALSE(Key::Character('c', true).Is('c')) << "Alt-c is another key";
+  EXPECT_FALSE(Key::Ctrl('c').Is('c'));
+  EXPECT_EQ(Key::Ctrl('C'), Key::Ctrl('c'));
+  EXPECT_EQ(Key::Function(10), Key(KeyCode::F10));
+  EXPECT_EQ(Key::Function(12).Name(), "F12");
+  EXPECT_EQ(Key::Character('x', true).Name(), "Alt-x");
 }
 
 }  // namespace

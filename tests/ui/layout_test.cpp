@@ -15,9 +15,9 @@ namespace {
 using test::render;
 using test::row;
 
-std::shared_ptr<TextView> label(std::string text) {
+std::shared_ptr<TextView> Label(std::string text) {
   auto v = std::make_shared<TextView>();
-  v->set_text(std::move(text));
+  v->SetText(std::move(text));
   return v;
 }
 
@@ -38,80 +38,80 @@ TEST(Flex, FixedItemsFirstThenSharesOfTheRest) {
   };
   for (const auto& c : cases) {
     Flex flex;
-    for (auto [fixed, proportion] : c.items) flex.add_item(label("x"), fixed, proportion, false);
-    EXPECT_EQ(flex.sizes_for(c.total), c.sizes) << c.name;
+    for (auto [fixed, proportion] : c.items) flex.AddItem(Label("x"), fixed, proportion, false);
+    EXPECT_EQ(flex.SizesFor(c.total), c.sizes) << c.name;
   }
 }
 
 TEST(Flex, DrawsItemsWhereTheirSizesPutThem) {
   auto flex = std::make_shared<Flex>();
-  flex->add_item(label("top"), 1, 0, false);
-  flex->add_item(label("a\nb\nc\nd"), 0, 3, false);
-  flex->add_item(label("1\n2\n3"), 0, 2, false);
-  flex->add_item(label("bottom"), 1, 0, false);
+  flex->AddItem(Label("top"), 1, 0, false);
+  flex->AddItem(Label("a\nb\nc\nd"), 0, 3, false);
+  flex->AddItem(Label("1\n2\n3"), 0, 2, false);
+  flex->AddItem(Label("bottom"), 1, 0, false);
   Canvas c = render(*flex, 10, 7);
   EXPECT_EQ(test::rows(c), (std::vector<std::string>{"top", "a", "b", "c", "1", "2", "bottom"}));
 
   Flex row_flex(Flex::Direction::Horizontal);
-  row_flex.add_item(label("ab"), 2, 0, false);
-  row_flex.add_item(label("cdef"), 0, 1, false);
+  row_flex.AddItem(Label("ab"), 2, 0, false);
+  row_flex.AddItem(Label("cdef"), 0, 1, false);
   EXPECT_EQ(row(render(row_flex, 5, 1), 0), "abcde");
 }
 
 TEST(Flex, HandsTheFocusToItsFocusItem) {
   auto inner = std::make_shared<Flex>();
-  auto table = label("table");
-  inner->add_item(table, 0, 3, true);
-  inner->add_item(label("detail"), 0, 2, false);
+  auto table = Label("table");
+  inner->AddItem(table, 0, 3, true);
+  inner->AddItem(Label("detail"), 0, 2, false);
   auto outer = std::make_shared<Flex>();
-  outer->add_item(label("input"), 1, 0, false);
-  outer->add_item(inner, 0, 1, true);
-  EXPECT_EQ(outer->focus_target(), table);
+  outer->AddItem(Label("input"), 1, 0, false);
+  outer->AddItem(inner, 0, 1, true);
+  EXPECT_EQ(outer->FocusTarget(), table);
   auto plain = std::make_shared<Flex>();
-  plain->add_item(label("x"), 1, 0, false);
-  EXPECT_EQ(plain->focus_target(), plain) << "without a focus item the Flex keeps it";
+  plain->AddItem(Label("x"), 1, 0, false);
+  EXPECT_EQ(plain->FocusTarget(), plain) << "without a focus item the Flex keeps it";
 }
 
 class PagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"main", "sessions", "stats", "help"}) {
-      auto v = label(std::string("page ") + name);
-      views.push_back(v);
-      pages->add_page(name, v, std::string(name) == "main");
+      auto v = Label(std::string("page ") + name);
+      views_.push_back(v);
+      pages_->AddPage(name, v, std::string(name) == "main");
     }
   }
-  std::shared_ptr<Pages> pages = std::make_shared<Pages>();
-  std::vector<std::shared_ptr<TextView>> views;
+  std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();
+  std::vector<std::shared_ptr<TextView>> views_;
 };
 
 TEST_F(PagesTest, OnePageInFront) {
-  EXPECT_EQ(pages->front_page(), "main");
-  EXPECT_EQ(row(render(*pages, 20, 2), 0), "page main");
-  pages->switch_to_page("help");
-  EXPECT_EQ(pages->front_page(), "help");
-  EXPECT_EQ(row(render(*pages, 20, 2), 0), "page help");
+  EXPECT_EQ(pages_->FrontPage(), "main");
+  EXPECT_EQ(row(render(*pages_, 20, 2), 0), "page main");
+  pages_->SwitchToPage("help");
+  EXPECT_EQ(pages_->FrontPage(), "help");
+  EXPECT_EQ(row(render(*pages_, 20, 2), 0), "page help");
   std::vector<Widget*> shown;
-  pages->visible_children(shown);
-  EXPECT_EQ(shown, std::vector<Widget*>{views[3].get()});
-  EXPECT_EQ(pages->focus_target(), views[3]);
+  pages_->VisibleChildren(shown);
+  EXPECT_EQ(shown, std::vector<Widget*>{views_[3].get()});
+  EXPECT_EQ(pages_->FocusTarget(), views_[3]);
 }
 
 TEST_F(PagesTest, ShowAndHide) {
-  pages->show_page("stats");
-  EXPECT_EQ(pages->front_page(), "stats");
+  pages_->ShowPage("stats");
+  EXPECT_EQ(pages_->FrontPage(), "stats");
   std::vector<Widget*> shown;
-  pages->visible_children(shown);
+  pages_->VisibleChildren(shown);
   EXPECT_EQ(shown.size(), 2u) << "show_page leaves the others as they are";
-  pages->hide_page("stats");
-  EXPECT_EQ(pages->front_page(), "main");
-  pages->switch_to_page("nope");
-  EXPECT_EQ(pages->front_page(), "main") << "an unknown name changes nothing";
-  pages->hide_page("main");
-  EXPECT_EQ(pages->front_page(), "");
-  EXPECT_EQ(pages->focus_target(), pages);
-  EXPECT_TRUE(pages->has_page("sessions"));
-  EXPECT_EQ(pages->page("sessions"), views[1]);
+  pages_->HidePage("stats");
+  EXPECT_EQ(pages_->FrontPage(), "main");
+  pages_->SwitchToPage("nope");
+  EXPECT_EQ(pages_->FrontPage(), "main") << "an unknown name changes nothing";
+  pages_->HidePage("main");
+  EXPECT_EQ(pages_->FrontPage(), "");
+  EXPECT_EQ(pages_->FocusTarget(), pages_);
+  EXPECT_TRUE(pages_->HasPage("sessions"));
+  EXPECT_EQ(pages_->PageNamed("sessions"), views_[1]);
 }
 
 }  // namespace

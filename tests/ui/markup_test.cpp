@@ -16,9 +16,9 @@ using test::text_of;
 using Runs = std::vector<std::pair<std::string, Style>>;
 
 // White on dark blue, like the status line: "-" must come back to this.
-constexpr Style kBase{colors::white, Color::rgb(0x00008b), AttrNone};
+constexpr Style kBase{colors::kWhite, Color::Rgb(0x00008b), AttrNone};
 
-Style fg(Color c) { return kBase.with_fg(c); }
+Style Fg(Color c) { return kBase.WithFg(c); }
 
 struct MarkupCase {
   const char* name;
@@ -30,7 +30,7 @@ class MarkupTest : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(MarkupTest, ParsesIntoStyledRuns) {
   const MarkupCase& c = GetParam();
-  EXPECT_EQ(runs(parse_markup(c.markup, kBase)), c.expected) << c.markup;
+  EXPECT_EQ(runs(ParseMarkup(c.markup, kBase)), c.expected) << c.markup;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,34 +38,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MarkupCase{"Plain", "plain text", {{"plain text", kBase}}},
         MarkupCase{
-            "ForegroundOnly", "[yellow]F1[aqua] Help", {{"F1", fg(colors::yellow)}, {" Help", fg(colors::aqua)}}},
-        MarkupCase{"AttributesOnly", "[::b]bold[::-]plain", {{"bold", kBase.with_attrs(AttrBold)}, {"plain", kBase}}},
+            "ForegroundOnly", "[yellow]F1[aqua] Help", {{"F1", Fg(colors::kYellow)}, {" Help", Fg(colors::kAqua)}}},
+        MarkupCase{"AttributesOnly", "[::b]bold[::-]plain", {{"bold", kBase.WithAttrs(AttrBold)}, {"plain", kBase}}},
         MarkupCase{"ColourAndBold",
                    "[yellow::b]Title[gray::-]rest",
-                   {{"Title", Style{colors::yellow, kBase.bg, AttrBold}}, {"rest", fg(colors::gray)}}},
+                   {{"Title", Style{colors::kYellow, kBase.bg, AttrBold}}, {"rest", Fg(colors::kGray)}}},
         MarkupCase{"ResetAttributesKeepsColours",
                    "[red::b]a[::-]b",
-                   {{"a", Style{colors::red, kBase.bg, AttrBold}}, {"b", fg(colors::red)}}},
-        MarkupCase{"BackgroundOnly", "[:green]x", {{"x", kBase.with_bg(colors::green)}}},
-        MarkupCase{"BothColours", "[red:blue]x", {{"x", Style{colors::red, colors::blue, AttrNone}}}},
-        MarkupCase{"DashResetsForeground", "[red]a[-]b", {{"a", fg(colors::red)}, {"b", kBase}}},
+                   {{"a", Style{colors::kRed, kBase.bg, AttrBold}}, {"b", Fg(colors::kRed)}}},
+        MarkupCase{"BackgroundOnly", "[:green]x", {{"x", kBase.WithBg(colors::kGreen)}}},
+        MarkupCase{"BothColours", "[red:blue]x", {{"x", Style{colors::kRed, colors::kBlue, AttrNone}}}},
+        MarkupCase{"DashResetsForeground", "[red]a[-]b", {{"a", Fg(colors::kRed)}, {"b", kBase}}},
         MarkupCase{"DashResetsBackgroundOnly",
                    "[red:blue]a[:-]b",
-                   {{"a", Style{colors::red, colors::blue, AttrNone}}, {"b", fg(colors::red)}}},
+                   {{"a", Style{colors::kRed, colors::kBlue, AttrNone}}, {"b", Fg(colors::kRed)}}},
         MarkupCase{"AllEmptyFieldsAreText",
                    "[red:blue:b]a[::]b[:]c",
-                   {{"a[::]b[:]c", Style{colors::red, colors::blue, AttrBold}}}},
+                   {{"a[::]b[:]c", Style{colors::kRed, colors::kBlue, AttrBold}}}},
         MarkupCase{"AttributeLettersReplace",
                    "[::bu]a[::r]b",
-                   {{"a", kBase.with_attrs(AttrBold | AttrUnderline)}, {"b", kBase.with_attrs(AttrReverse)}}},
-        MarkupCase{"TrueColourName", "[orange]x", {{"x", fg(Color::rgb(0xffa500))}}},
-        MarkupCase{"HexColour", "[#2F4F4F]x", {{"x", fg(Color::rgb(0x2f4f4f))}}},
+                   {{"a", kBase.WithAttrs(AttrBold | AttrUnderline)}, {"b", kBase.WithAttrs(AttrReverse)}}},
+        MarkupCase{"TrueColourName", "[orange]x", {{"x", Fg(Color::Rgb(0xffa500))}}},
+        MarkupCase{"HexColour", "[#2F4F4F]x", {{"x", Fg(Color::Rgb(0x2f4f4f))}}},
         MarkupCase{"GreyIsTrueColourGrayIsPalette",
                    "[grey]a[gray]b",
-                   {{"a", fg(Color::rgb(0x808080))}, {"b", fg(colors::gray)}}},
+                   {{"a", Fg(Color::Rgb(0x808080))}, {"b", Fg(colors::kGray)}}},
         MarkupCase{"ListIsNotATag",
                    "in [Access-Request, Access-Reject][yellow]!",
-                   {{"in [Access-Request, Access-Reject]", kBase}, {"!", fg(colors::yellow)}}},
+                   {{"in [Access-Request, Access-Reject]", kBase}, {"!", Fg(colors::kYellow)}}},
         MarkupCase{"EmptyBracketsAreText", "a[]b", {{"a[]b", kBase}}},
         MarkupCase{"UnknownNameIsText", "[nosuchcolour]x", {{"[nosuchcolour]x", kBase}}},
         MarkupCase{"NamesAreLowerCase", "[RED]x", {{"[RED]x", kBase}}},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"UnknownAttributeIsText", "[::z]x", {{"[::z]x", kBase}}},
         MarkupCase{"BadHexIsText", "[#12345]x", {{"[#12345]x", kBase}}},
         MarkupCase{"UnclosedIsText", "a[red", {{"a[red", kBase}}},
-        MarkupCase{"BracketBeforeTag", "[[red]x", {{"[", kBase}, {"x", fg(colors::red)}}},
+        MarkupCase{"BracketBeforeTag", "[[red]x", {{"[", kBase}, {"x", Fg(colors::kRed)}}},
         MarkupCase{"EscapedTagIsText", "[red[]x", {{"[red]x", kBase}}},
         MarkupCase{"EscapedEmptyBrackets", "[[]", {{"[]", kBase}}},
         MarkupCase{"IPv6AnyIsText", "[::]:1812", {{"[::]:1812", kBase}}}),
@@ -90,7 +90,7 @@ class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
 // No byte of any text reaches the terminal as a control character.
 TEST_P(ShownTextTest, ControlCharactersAreShownVisibly) {
   const ShownCase& c = GetParam();
-  auto glyphs = parse_markup(c.text, kBase);
+  auto glyphs = ParseMarkup(c.text, kBase);
   EXPECT_EQ(text_of(glyphs), c.shown);
   for (const Glyph& g : glyphs) {
     EXPECT_FALSE(g.ch < 0x20 || g.ch == 0x7f || (g.ch >= 0x80 && g.ch < 0xa0)) << c.name;
@@ -111,21 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_info) { return test_info.param.name; });
 
 TEST(MarkupLineBreaks, KeptOnlyWhenAsked) {
-  auto kept = parse_markup("[yellow]a\nb", kBase, true);
+  auto kept = ParseMarkup("[yellow]a\nb", kBase, true);
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[1].ch, kLineBreak);
   EXPECT_EQ(kept[1].width, 0);
-  EXPECT_EQ(kept[2].style.fg, colors::yellow) << "a tag's colour carries over the line end";
+  EXPECT_EQ(kept[2].style.fg, colors::kYellow) << "a tag's colour carries over the line end";
 }
 
 TEST(MarkupWidth, CountsColumnsOfShownText) {
-  EXPECT_EQ(markup_width("[yellow]F1[white] 宽"), 5);
-  EXPECT_EQ(markup_width("[Access-Request]"), 16);
-  EXPECT_EQ(markup_width("\x1b"), 4);
-  EXPECT_EQ(strip_markup("[yellow]F1[white] Help [x]"), "F1 Help [x]");
+  EXPECT_EQ(MarkupWidth("[yellow]F1[white] 宽"), 5);
+  EXPECT_EQ(MarkupWidth("[Access-Request]"), 16);
+  EXPECT_EQ(MarkupWidth("\x1b"), 4);
+  EXPECT_EQ(StripMarkup("[yellow]F1[white] Help [x]"), "F1 Help [x]");
 }
 
-std::vector<std::string> tricky_texts() {
+std::vector<std::string> TrickyTexts() {
   return {"[red]",   "[red[]",    "[[]",   "[]",   "]",
           "[",       "a[b]c[d]",  "[::b]", "[::]", "[yellow::b]x[white::-]",
           "[[red]]", "[red]]",    "[[[",   "x[]]", "\x1b[0m[red]",
@@ -133,8 +133,8 @@ std::vector<std::string> tricky_texts() {
 }
 
 TEST(Escape, MakesTextInert) {
-  for (const std::string& text : tricky_texts()) {
-    EXPECT_EQ(parse_markup(escape(text), kBase), to_glyphs(text, kBase)) << text;
+  for (const std::string& text : TrickyTexts()) {
+    EXPECT_EQ(ParseMarkup(Escape(text), kBase), ToGlyphs(text, kBase)) << text;
   }
 }
 
@@ -149,7 +149,7 @@ TEST(Escape, MakesEveryShortTextOverTagCharactersInert) {
     for (const auto& prefix : level) {
       for (char c : alphabet) {
         std::string text = prefix + c;
-        ASSERT_EQ(text_of(parse_markup(escape(text), kBase)), text);
+        ASSERT_EQ(text_of(ParseMarkup(Escape(text), kBase)), text);
         ++checked;
         next.push_back(std::move(text));
       }
@@ -160,9 +160,9 @@ TEST(Escape, MakesEveryShortTextOverTagCharactersInert) {
 }
 
 TEST(Escape, LeavesTextWithoutTagsAlone) {
-  EXPECT_EQ(escape("no brackets here"), "no brackets here");
-  EXPECT_EQ(escape("a[b"), "a[b");
-  EXPECT_EQ(escape("[red]"), "[red[]");
+  EXPECT_EQ(Escape("no brackets here"), "no brackets here");
+  EXPECT_EQ(Escape("a[b"), "a[b");
+  EXPECT_EQ(Escape("[red]"), "[red[]");
 }
 
 }  // namespace

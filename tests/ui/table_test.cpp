@@ -16,17 +16,17 @@ using test::column_of;
 using test::render;
 using test::row;
 
-TableCell header(std::string text, int expansion = 1) {
+TableCell Header(std::string text, int expansion = 1) {
   TableCell c;
   c.text = std::move(text);
-  c.color = colors::yellow;
+  c.color = colors::kYellow;
   c.attrs = AttrBold;
   c.selectable = false;
   c.expansion = expansion;
   return c;
 }
 
-TableCell cell(std::string text, int expansion = 0) {
+TableCell Cell(std::string text, int expansion = 0) {
   TableCell c;
   c.text = std::move(text);
   c.expansion = expansion;
@@ -36,53 +36,53 @@ TableCell cell(std::string text, int expansion = 0) {
 // A table with a yellow header row and `rows` numbered data rows.
 class TableTest : public ::testing::Test {
  protected:
-  void fill(int rows) {
-    cells->clear();
-    cells->set_cell(0, 0, header("NO", 0));
-    cells->set_cell(0, 1, header("NAME"));
+  void Fill(int rows) {
+    cells_->Clear();
+    cells_->SetCell(0, 0, Header("NO", 0));
+    cells_->SetCell(0, 1, Header("NAME"));
     for (int r = 1; r <= rows; ++r) {
-      cells->set_cell(r, 0, cell(std::to_string(r)));
-      cells->set_cell(r, 1, cell("row" + std::to_string(r), 1));
+      cells_->SetCell(r, 0, Cell(std::to_string(r)));
+      cells_->SetCell(r, 1, Cell("row" + std::to_string(r), 1));
     }
   }
   void SetUp() override {
-    table->set_data_source(cells);
-    table->set_fixed_rows(1);
-    table->set_selectable(true);
-    table->set_selection_changed_func([this](int r, int c) { changes.emplace_back(r, c); });
-    fill(100);
+    table_->SetDataSource(cells_);
+    table_->SetFixedRows(1);
+    table_->SetSelectable(true);
+    table_->SetSelectionChangedFunc([this](int r, int c) { changes_.emplace_back(r, c); });
+    Fill(100);
   }
 
-  std::shared_ptr<TableCells> cells = std::make_shared<TableCells>();
-  std::shared_ptr<Table> table = std::make_shared<Table>();
-  std::vector<std::pair<int, int>> changes;
+  std::shared_ptr<TableCells> cells_ = std::make_shared<TableCells>();
+  std::shared_ptr<Table> table_ = std::make_shared<Table>();
+  std::vector<std::pair<int, int>> changes_;
 };
 
 TEST_F(TableTest, SelectionRestsOnTheFirstDataRowDrawnBlackOnAqua) {
-  Canvas c = render(*table, 20, 5);
+  Canvas c = render(*table_, 20, 5);
   EXPECT_EQ(row(c, 0), "NO NAME");
   EXPECT_EQ(row(c, 1), "1  row1");
-  EXPECT_EQ(table->selected_row(), 1);
-  EXPECT_TRUE(changes.empty()) << "resting on a row is not a change";
+  EXPECT_EQ(table_->SelectedRow(), 1);
+  EXPECT_TRUE(changes_.empty()) << "resting on a row is not a change";
   for (int x = 0; x < 20; ++x) {
-    EXPECT_EQ(c.at(x, 1).style.fg, colors::black) << x;
-    EXPECT_EQ(c.at(x, 1).style.bg, colors::aqua) << x;
-    EXPECT_NE(c.at(x, 2).style.bg, colors::aqua) << x;
+    EXPECT_EQ(c.At(x, 1).style.fg, colors::kBlack) << x;
+    EXPECT_EQ(c.At(x, 1).style.bg, colors::kAqua) << x;
+    EXPECT_NE(c.At(x, 2).style.bg, colors::kAqua) << x;
   }
-  EXPECT_EQ(c.at(0, 0).style, (Style{colors::yellow, Color(), AttrBold}));
+  EXPECT_EQ(c.At(0, 0).style, (Style{colors::kYellow, Color(), AttrBold}));
 }
 
 TEST_F(TableTest, SelectedRowOverridesCellColoursButKeepsBold) {
-  cells->set_cell(1, 1, cell("[red]Reject"));
-  cells->set_cell(1, 0, TableCell{"x", colors::green, AttrBold, true, 0, Align::Left});
-  Canvas c = render(*table, 20, 5);
+  cells_->SetCell(1, 1, Cell("[red]Reject"));
+  cells_->SetCell(1, 0, TableCell{"x", colors::kGreen, AttrBold, true, 0, Align::Left});
+  Canvas c = render(*table_, 20, 5);
   int x = column_of(c, 1, "Reject");
-  EXPECT_EQ(c.at(x, 1).style, (Style{colors::black, colors::aqua, AttrNone}));
-  EXPECT_EQ(c.at(0, 1).style, (Style{colors::black, colors::aqua, AttrBold}));
-  table->select(2);
-  c = render(*table, 20, 5);
-  EXPECT_EQ(c.at(x, 1).style.fg, colors::red) << "unselected, the tag's colour shows";
-  EXPECT_EQ(c.at(0, 1).style, (Style{colors::green, Color(), AttrBold}));
+  EXPECT_EQ(c.At(x, 1).style, (Style{colors::kBlack, colors::kAqua, AttrNone}));
+  EXPECT_EQ(c.At(0, 1).style, (Style{colors::kBlack, colors::kAqua, AttrBold}));
+  table_->Select(2);
+  c = render(*table_, 20, 5);
+  EXPECT_EQ(c.At(x, 1).style.fg, colors::kRed) << "unselected, the tag's colour shows";
+  EXPECT_EQ(c.At(0, 1).style, (Style{colors::kGreen, Color(), AttrBold}));
 }
 
 struct MoveCase {
@@ -101,84 +101,84 @@ TEST_F(TableTest, KeysMoveTheSelectionAndReportEachChange) {
       {{KeyCode::End}, 100, {100}},
       {{KeyCode::End, KeyCode::Down}, 100, {100}},
       {{KeyCode::End, KeyCode::Home}, 1, {100, 1}},
-      {{KeyCode::Enter, KeyCode::Left, Key::character('j')}, 1, {}},
+      {{KeyCode::Enter, KeyCode::Left, Key::Character('j')}, 1, {}},
   };
   for (const auto& c : cases) {
-    table->select(1);
-    render(*table, 20, 5);
-    changes.clear();
-    for (const Key& k : c.keys) table->handle_key(k);
-    render(*table, 20, 5);
-    EXPECT_EQ(table->selected_row(), c.selected) << c.keys.front().name();
+    table_->Select(1);
+    render(*table_, 20, 5);
+    changes_.clear();
+    for (const Key& k : c.keys) table_->HandleKey(k);
+    render(*table_, 20, 5);
+    EXPECT_EQ(table_->SelectedRow(), c.selected) << c.keys.front().Name();
     std::vector<int> reported;
-    for (auto [r, col] : changes) reported.push_back(r);
-    EXPECT_EQ(reported, c.reported) << c.keys.front().name();
+    for (auto [r, col] : changes_) reported.push_back(r);
+    EXPECT_EQ(reported, c.reported) << c.keys.front().Name();
   }
 }
 
 TEST_F(TableTest, HeaderStaysInViewAndSelectionIsScrolledTo) {
-  render(*table, 20, 5);
-  table->handle_key(KeyCode::End);
-  Canvas c = render(*table, 20, 5);
+  render(*table_, 20, 5);
+  table_->HandleKey(KeyCode::End);
+  Canvas c = render(*table_, 20, 5);
   EXPECT_EQ(row(c, 0), "NO  NAME");
   EXPECT_EQ(row(c, 1), "97  row97");
   EXPECT_EQ(row(c, 4), "100 row100");
-  EXPECT_EQ(table->row_offset(), 97);
-  table->select(50);
-  c = render(*table, 20, 5);
+  EXPECT_EQ(table_->RowOffset(), 97);
+  table_->Select(50);
+  c = render(*table_, 20, 5);
   EXPECT_EQ(row(c, 1), "50 row50") << "a selection above the view scrolls up to it";
-  EXPECT_EQ(c.at(0, 1).style.bg, colors::aqua);
+  EXPECT_EQ(c.At(0, 1).style.bg, colors::kAqua);
 }
 
 TEST_F(TableTest, EnterReportsTheSelectedRow) {
   std::vector<int> chosen;
-  table->set_selected_func([&](int r, int) { chosen.push_back(r); });
-  render(*table, 20, 5);
-  table->handle_key(KeyCode::Down);
-  table->handle_key(KeyCode::Enter);
+  table_->SetSelectedFunc([&](int r, int) { chosen.push_back(r); });
+  render(*table_, 20, 5);
+  table_->HandleKey(KeyCode::Down);
+  table_->HandleKey(KeyCode::Enter);
   EXPECT_EQ(chosen, std::vector<int>{2});
 }
 
 TEST_F(TableTest, NewRowsNeitherScrollNorMoveTheSelection) {
-  table->select(3);
-  render(*table, 20, 5);
-  fill(200);
-  Canvas c = render(*table, 20, 5);
-  EXPECT_EQ(table->selected_row(), 3);
+  table_->Select(3);
+  render(*table_, 20, 5);
+  Fill(200);
+  Canvas c = render(*table_, 20, 5);
+  EXPECT_EQ(table_->SelectedRow(), 3);
   EXPECT_EQ(row(c, 1), "1  row1");
-  EXPECT_EQ(c.at(0, 3).style.bg, colors::aqua);
+  EXPECT_EQ(c.At(0, 3).style.bg, colors::kAqua);
 }
 
 TEST_F(TableTest, ShrinkingKeepsTheSelectionOnAnExistingRow) {
-  table->select(80);
-  render(*table, 20, 5);
-  fill(10);
-  Canvas c = render(*table, 20, 5);
-  EXPECT_EQ(table->selected_row(), 10);
+  table_->Select(80);
+  render(*table_, 20, 5);
+  Fill(10);
+  Canvas c = render(*table_, 20, 5);
+  EXPECT_EQ(table_->SelectedRow(), 10);
   EXPECT_EQ(row(c, 4), "10 row10");
-  fill(0);
-  c = render(*table, 20, 5);
+  Fill(0);
+  c = render(*table_, 20, 5);
   EXPECT_EQ(row(c, 1), "");
-  EXPECT_NE(c.at(0, 0).style.bg, colors::aqua) << "the header is never highlighted";
+  EXPECT_NE(c.At(0, 0).style.bg, colors::kAqua) << "the header is never highlighted";
 }
 
 TEST_F(TableTest, ScrollToEndAndOffset) {
-  table->scroll_to_end();
-  EXPECT_EQ(row(render(*table, 20, 5), 4), "100 row100");
-  table->set_row_offset(10);
-  EXPECT_EQ(row(render(*table, 20, 5), 1), "10 row10");
-  table->scroll_to_beginning();
-  EXPECT_EQ(row(render(*table, 20, 5), 1), "1  row1");
+  table_->ScrollToEnd();
+  EXPECT_EQ(row(render(*table_, 20, 5), 4), "100 row100");
+  table_->SetRowOffset(10);
+  EXPECT_EQ(row(render(*table_, 20, 5), 1), "10 row10");
+  table_->ScrollToBeginning();
+  EXPECT_EQ(row(render(*table_, 20, 5), 1), "1  row1");
 }
 
 TEST_F(TableTest, WithoutRowSelectionKeysScroll) {
-  table->set_selectable(false);
-  Canvas c = render(*table, 20, 5);
-  EXPECT_NE(c.at(0, 1).style.bg, colors::aqua);
-  table->handle_key(KeyCode::PageDown);
-  EXPECT_EQ(row(render(*table, 20, 5), 1), "5  row5");
-  table->handle_key(KeyCode::Up);
-  EXPECT_EQ(row(render(*table, 20, 5), 1), "4  row4");
+  table_->SetSelectable(false);
+  Canvas c = render(*table_, 20, 5);
+  EXPECT_NE(c.At(0, 1).style.bg, colors::kAqua);
+  table_->HandleKey(KeyCode::PageDown);
+  EXPECT_EQ(row(render(*table_, 20, 5), 1), "5  row5");
+  table_->HandleKey(KeyCode::Up);
+  EXPECT_EQ(row(render(*table_, 20, 5), 1), "4  row4");
 }
 
 struct WidthCase {
@@ -192,56 +192,56 @@ struct WidthCase {
 // share rounded down and the remainder passed on to the next weighted column.
 TEST(TableWidths, WidestCellPlusLeftoverByWeight) {
   const std::vector<WidthCase> cases = {
-      {"NoWeights", {cell("abcd"), cell("abcdef"), cell("abc")}, 40, {4, 6, 3}},
-      {"OneToTwo", {cell("abcd"), cell("abcdef", 1), cell("abc", 2)}, 40, {4, 14, 20}},
-      {"EqualWeightsRemainderToLast", {cell("a", 1), cell("b", 1), cell("c", 1)}, 12, {3, 3, 4}},
-      {"MarkupNotCounted", {cell("[yellow]ab[white]"), cell("宽字")}, 10, {2, 4}},
-      {"TooNarrowKeepsWidths", {cell("abcdef", 1), cell("abcdef", 1)}, 8, {6, 6}},
+      {"NoWeights", {Cell("abcd"), Cell("abcdef"), Cell("abc")}, 40, {4, 6, 3}},
+      {"OneToTwo", {Cell("abcd"), Cell("abcdef", 1), Cell("abc", 2)}, 40, {4, 14, 20}},
+      {"EqualWeightsRemainderToLast", {Cell("a", 1), Cell("b", 1), Cell("c", 1)}, 12, {3, 3, 4}},
+      {"MarkupNotCounted", {Cell("[yellow]ab[white]"), Cell("宽字")}, 10, {2, 4}},
+      {"TooNarrowKeepsWidths", {Cell("abcdef", 1), Cell("abcdef", 1)}, 8, {6, 6}},
   };
   for (const auto& c : cases) {
     auto cells = std::make_shared<TableCells>();
-    for (size_t i = 0; i < c.cells.size(); ++i) cells->set_cell(0, static_cast<int>(i), c.cells[i]);
+    for (size_t i = 0; i < c.cells.size(); ++i) cells->SetCell(0, static_cast<int>(i), c.cells[i]);
     Table t;
-    t.set_data_source(cells);
+    t.SetDataSource(cells);
     render(t, c.width, 3);
-    EXPECT_EQ(t.column_widths(), c.widths) << c.name;
+    EXPECT_EQ(t.ColumnWidths(), c.widths) << c.name;
   }
 }
 
 TEST_F(TableTest, ColumnsPlacedByWidthsAndAlignment) {
-  cells->clear();
-  cells->set_cell(0, 0, header("LEFT", 0));
-  cells->set_cell(0, 1, header("RIGHT", 1));
-  TableCell right = cell("r");
+  cells_->Clear();
+  cells_->SetCell(0, 0, Header("LEFT", 0));
+  cells_->SetCell(0, 1, Header("RIGHT", 1));
+  TableCell right = Cell("r");
   right.align = Align::Right;
-  TableCell centre = cell("c", 0);
+  TableCell centre = Cell("c", 0);
   centre.align = Align::Center;
-  cells->set_cell(1, 0, centre);
-  cells->set_cell(1, 1, right);
-  Canvas c = render(*table, 20, 3);
-  EXPECT_EQ(table->column_widths(), (std::vector<int>{4, 15}));
+  cells_->SetCell(1, 0, centre);
+  cells_->SetCell(1, 1, right);
+  Canvas c = render(*table_, 20, 3);
+  EXPECT_EQ(table_->ColumnWidths(), (std::vector<int>{4, 15}));
   EXPECT_EQ(column_of(c, 0, "RIGHT"), 5);
   EXPECT_EQ(column_of(c, 1, "c"), 1);
   EXPECT_EQ(column_of(c, 1, "r"), 19);
 }
 
 TEST_F(TableTest, WidthsComeFromRowsInViewOnly) {
-  cells->set_cell(50, 1, cell("a-much-longer-name"));
-  render(*table, 40, 5);
-  EXPECT_EQ(table->column_widths()[1], 40 - 2 - 1) << "only weights widen it while row 50 is out of view";
-  table->set_selectable(false);
-  table->set_row_offset(50);
-  Canvas c = render(*table, 12, 5);
-  EXPECT_EQ(table->column_widths()[1], 18);
+  cells_->SetCell(50, 1, Cell("a-much-longer-name"));
+  render(*table_, 40, 5);
+  EXPECT_EQ(table_->ColumnWidths()[1], 40 - 2 - 1) << "only weights widen it while row 50 is out of view";
+  table_->SetSelectable(false);
+  table_->SetRowOffset(50);
+  Canvas c = render(*table_, 12, 5);
+  EXPECT_EQ(table_->ColumnWidths()[1], 18);
   EXPECT_EQ(row(c, 1), "50 a-much-lo") << "cut at the edge";
 }
 
 // A million rows: only the rows in view are ever asked for.
 class CountingRows : public TableDataSource {
  public:
-  int row_count() const override { return 1'000'001; }
-  int column_count() const override { return 3; }
-  bool get_cell(int row, int column, TableCell& cell) const override {
+  int RowCount() const override { return 1'000'001; }
+  int ColumnCount() const override { return 3; }
+  bool GetCell(int row, int column, TableCell& cell) const override {
     ++calls;
     asked.push_back(row);
     cell = TableCell{};
@@ -256,25 +256,25 @@ class CountingRows : public TableDataSource {
 TEST(TableVirtualRows, DrawsOnlyTheRowsInView) {
   auto source = std::make_shared<CountingRows>();
   Table t;
-  t.set_data_source(source);
-  t.set_fixed_rows(1);
-  t.set_selectable(true);
+  t.SetDataSource(source);
+  t.SetFixedRows(1);
+  t.SetSelectable(true);
   for (Key k : {Key(KeyCode::Home), Key(KeyCode::End), Key(KeyCode::PageUp)}) {
     render(t, 40, 21);
-    t.handle_key(k);
+    t.HandleKey(k);
     source->calls = 0;
     source->asked.clear();
     Canvas c = render(t, 40, 21);
-    EXPECT_EQ(t.rows_drawn().size(), 21u);
+    EXPECT_EQ(t.RowsDrawn().size(), 21u);
     // Each row in view once for its width, once more to know the selected row is selectable.
-    EXPECT_LE(source->calls, 21 * 3 + 3) << k.name();
+    EXPECT_LE(source->calls, 21 * 3 + 3) << k.Name();
     for (int r : source->asked) {
-      bool in_view = r == 0 || (r >= t.row_offset() && r < t.row_offset() + 20);
+      bool in_view = r == 0 || (r >= t.RowOffset() && r < t.RowOffset() + 20);
       EXPECT_TRUE(in_view) << "row " << r << " read while out of view";
     }
     EXPECT_EQ(row(c, 0).substr(0, 3), "0:0");
   }
-  EXPECT_EQ(t.selected_row(), 999'980);
+  EXPECT_EQ(t.SelectedRow(), 999'980);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& p) {
+std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream f(p);
   std::stringstream s;
   s << f.rdbuf();
@@ -31,7 +31,7 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 // Text with its SGR escape sequences taken out.
-std::string without_escapes(const std::string& s) {
+std::string WithoutEscapes(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\x1b') {
@@ -43,7 +43,7 @@ std::string without_escapes(const std::string& s) {
   return out;
 }
 
-bool tmux_installed() {
+bool TmuxInstalled() {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
   std::string dir;
@@ -55,7 +55,7 @@ bool tmux_installed() {
 
 // Runs argv and returns its standard output. A command that starts a tmux
 // server must not capture: the server keeps the descriptors it was started with.
-std::string run(const std::vector<std::string>& argv, bool capture = true) {
+std::string RunCommand(const std::vector<std::string>& argv, bool capture = true) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   pid_t pid = ::fork();
@@ -87,7 +87,7 @@ std::string run(const std::vector<std::string>& argv, bool capture = true) {
 class TerminalSmokeTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed; the terminal smoke test needs it";
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed; the terminal smoke test needs it";
     // The server's socket lives in the test's own directory, which goes with it.
     socket_ = (dir_.path() / "tmux.sock").string();
     dir_.Write("run.sh",
@@ -103,45 +103,45 @@ class TerminalSmokeTest : public ::testing::TestWithParam<const char*> {
                "exec sleep 600\n");
   }
   void TearDown() override {
-    if (started_) run({"tmux", "-S", socket_, "kill-server"}, false);
+    if (started_) RunCommand({"tmux", "-S", socket_, "kill-server"}, false);
   }
 
-  void start(const char* term) {
+  void Start(const char* term) {
     std::string script = (dir_.path() / "run.sh").string();
-    run({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-e",
+    RunCommand({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-e",
          std::string("DEMO=") + UI_DEMO_BINARY, "-e", std::string("DEMO_TERM=") + term, "sh", script},
         false);
     started_ = true;
-    ASSERT_TRUE(wait_for("F10 Quit")) << screen();
+    ASSERT_TRUE(WaitFor("F10 Quit")) << Screen();
   }
-  std::string screen(bool escapes = false) {
+  std::string Screen(bool escapes = false) {
     std::vector<std::string> args{"tmux", "-S", socket_, "capture-pane", "-p"};
     if (escapes) args.push_back("-e");
-    return run(args);
+    return RunCommand(args);
   }
-  void keys(const std::vector<std::string>& names) {
+  void Keys(const std::vector<std::string>& names) {
     std::vector<std::string> args{"tmux", "-S", socket_, "send-keys"};
     args.insert(args.end(), names.begin(), names.end());
-    run(args);
+    RunCommand(args);
   }
   // Waits until the screen shows text (or, with gone, no longer shows it).
-  bool wait_for(const std::string& text, bool gone = false) {
+  bool WaitFor(const std::string& text, bool gone = false) {
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
-      bool shown = screen().find(text) != std::string::npos;
+      bool shown = Screen().find(text) != std::string::npos;
       if (shown != gone) return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
   }
   // The demo has ended: the shell is back, the terminal modes are as before.
-  void expect_terminal_restored(const std::string& status) {
-    ASSERT_TRUE(wait_for("SHELL BACK")) << screen();
-    EXPECT_EQ(read_file(dir_.path() / "status"), status + "\n");
-    std::string before = read_file(dir_.path() / "before");
+  void ExpectTerminalRestored(const std::string& status) {
+    ASSERT_TRUE(WaitFor("SHELL BACK")) << Screen();
+    EXPECT_EQ(ReadFile(dir_.path() / "status"), status + "\n");
+    std::string before = ReadFile(dir_.path() / "before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(read_file(dir_.path() / "after"), before) << "terminal modes restored";
-    EXPECT_EQ(screen().find("F10 Quit"), std::string::npos) << "the alternate screen was left";
+    EXPECT_EQ(ReadFile(dir_.path() / "after"), before) << "terminal modes restored";
+    EXPECT_EQ(Screen().find("F10 Quit"), std::string::npos) << "the alternate screen was left";
   }
 
   testing::TempDir dir_;
@@ -150,21 +150,21 @@ class TerminalSmokeTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(TerminalSmokeTest, KeysColoursResizeAndCleanExit) {
-  start(GetParam());
-  EXPECT_NE(screen().find("宽字符 ok"), std::string::npos) << "wide characters";
+  Start(GetParam());
+  EXPECT_NE(Screen().find("宽字符 ok"), std::string::npos) << "wide characters";
 
-  keys({"/", "a", "b", "c"});
-  EXPECT_TRUE(wait_for("text abc")) << screen();
-  keys({"Escape"});
-  EXPECT_TRUE(wait_for("key Esc ")) << screen();
-  keys({"Down", "Down"});
-  EXPECT_TRUE(wait_for("row 3 ")) << screen();
+  Keys({"/", "a", "b", "c"});
+  EXPECT_TRUE(WaitFor("text abc")) << Screen();
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor("key Esc ")) << Screen();
+  Keys({"Down", "Down"});
+  EXPECT_TRUE(WaitFor("row 3 ")) << Screen();
 
   // The selected row is black on aqua (aqua is colour 14, or 6 with 8 colours).
   std::string selected_row;
-  std::stringstream coloured(screen(true));
+  std::stringstream coloured(Screen(true));
   for (std::string line; std::getline(coloured, line);) {
-    if (without_escapes(line).starts_with("3 ")) selected_row = line;
+    if (WithoutEscapes(line).starts_with("3 ")) selected_row = line;
   }
   EXPECT_NE(selected_row.find("\x1b[30m"), std::string::npos) << selected_row;
   EXPECT_TRUE(selected_row.find("\x1b[106m") != std::string::npos || selected_row.find("\x1b[46m") != std::string::npos)
@@ -174,28 +174,28 @@ TEST_P(TerminalSmokeTest, KeysColoursResizeAndCleanExit) {
     const char* key;
     const char* shows;
   };
-  keys({"End"});
-  EXPECT_TRUE(wait_for("row 1000000 ")) << screen();
-  EXPECT_NE(screen().find("\n1000000 "), std::string::npos) << "a million rows: the last page is drawn";
+  Keys({"End"});
+  EXPECT_TRUE(WaitFor("row 1000000 ")) << Screen();
+  EXPECT_NE(Screen().find("\n1000000 "), std::string::npos) << "a million rows: the last page is drawn";
   for (const auto& k : {KeyCase{"Home", "row 1 "}, KeyCase{"PPage", "key PgUp "}, KeyCase{"NPage", "row 27 "},
                         KeyCase{"BTab", "key Backtab "}, KeyCase{"F2", "key F2 "}, KeyCase{"F5", "key F5 "},
                         KeyCase{"Left", "key Left "}}) {
-    keys({k.key});
-    EXPECT_TRUE(wait_for(k.shows)) << k.key << "\n" << screen();
+    Keys({k.key});
+    EXPECT_TRUE(WaitFor(k.shows)) << k.key << "\n" << Screen();
   }
 
-  keys({"F1"});
-  EXPECT_TRUE(wait_for("Demo help")) << screen();
-  keys({"F1"});
-  EXPECT_TRUE(wait_for("Demo help", true)) << screen();
+  Keys({"F1"});
+  EXPECT_TRUE(WaitFor("Demo help")) << Screen();
+  Keys({"F1"});
+  EXPECT_TRUE(WaitFor("Demo help", true)) << Screen();
 
-  keys({"L"});
-  EXPECT_TRUE(wait_for("key L ")) << screen();
-  EXPECT_TRUE(wait_for("NOISE FROM STANDARD ERROR", true)) << "a full repaint wipes foreign output\n" << screen();
+  Keys({"L"});
+  EXPECT_TRUE(WaitFor("key L ")) << Screen();
+  EXPECT_TRUE(WaitFor("NOISE FROM STANDARD ERROR", true)) << "a full repaint wipes foreign output\n" << Screen();
 
-  run({"tmux", "-S", socket_, "resize-window", "-x", "60", "-y", "15"});
-  EXPECT_TRUE(wait_for("size 60x15")) << screen();
-  std::stringstream lines(screen());
+  RunCommand({"tmux", "-S", socket_, "resize-window", "-x", "60", "-y", "15"});
+  EXPECT_TRUE(WaitFor("size 60x15")) << Screen();
+  std::stringstream lines(Screen());
   std::string text;
   int count = 0;
   while (std::getline(lines, text)) {
@@ -203,11 +203,11 @@ TEST_P(TerminalSmokeTest, KeysColoursResizeAndCleanExit) {
     EXPECT_LE(text.size(), 60u * 3) << text;
   }
   EXPECT_EQ(count, 15);
-  EXPECT_NE(screen().find("F10 Quit"), std::string::npos) << "the footer follows the new bottom";
+  EXPECT_NE(Screen().find("F10 Quit"), std::string::npos) << "the footer follows the new bottom";
 
-  keys({"F10"});
-  expect_terminal_restored("0");
-  EXPECT_NE(screen().find("ui_demo: finished after"), std::string::npos);
+  Keys({"F10"});
+  ExpectTerminalRestored("0");
+  EXPECT_NE(Screen().find("ui_demo: finished after"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalSmokeTest, ::testing::Values("xterm-256color", "screen", "tmux-256color"),
@@ -222,17 +222,17 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalSmokeTest, ::testing::Values("xterm-
 class TerminalRestoreTest : public TerminalSmokeTest {};
 
 TEST_F(TerminalRestoreTest, AfterSigterm) {
-  start("xterm-256color");
-  std::string pid = read_file(dir_.path() / "pid");
+  Start("xterm-256color");
+  std::string pid = ReadFile(dir_.path() / "pid");
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
-  expect_terminal_restored(std::to_string(128 + SIGTERM));
+  ExpectTerminalRestored(std::to_string(128 + SIGTERM));
 }
 
 TEST_F(TerminalRestoreTest, AfterACrash) {
-  start("xterm-256color");
-  keys({"!"});
-  expect_terminal_restored(std::to_string(128 + SIGABRT));
+  Start("xterm-256color");
+  Keys({"!"});
+  ExpectTerminalRestored(std::to_string(128 + SIGABRT));
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ using test::render;
 using test::row;
 using test::rows;
 
-std::shared_ptr<TextView> view(std::string text, bool markup = false) {
+std::shared_ptr<TextView> View(std::string text, bool markup = false) {
   auto v = std::make_shared<TextView>();
-  v->set_markup(markup);
-  v->set_text(std::move(text));
+  v->SetMarkup(markup);
+  v->SetText(std::move(text));
   return v;
 }
 
@@ -34,8 +34,8 @@ class TextViewWrapTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(TextViewWrapTest, BreaksLinesAtTheEdge) {
   const WrapCase& c = GetParam();
-  auto v = view(c.text);
-  v->set_wrap(c.wrap);
+  auto v = View(c.text);
+  v->SetWrap(c.wrap);
   Canvas canvas = render(*v, c.width, static_cast<int>(c.shown.size()) + 1);
   std::vector<std::string> expected = c.shown;
   expected.push_back("");
@@ -54,45 +54,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_info) { return test_info.param.name; });
 
 TEST(TextView, MarkupColoursCarryAcrossLines) {
-  auto v = view("[yellow]a\nb[::b]c", true);
+  auto v = View("[yellow]a\nb[::b]c", true);
   Canvas c = render(*v, 5, 2);
   EXPECT_EQ(row(c, 0), "a");
-  EXPECT_EQ(c.at(0, 1).style.fg, colors::yellow);
-  EXPECT_EQ(c.at(1, 1).style, (Style{colors::yellow, Color(), AttrBold}));
+  EXPECT_EQ(c.At(0, 1).style.fg, colors::kYellow);
+  EXPECT_EQ(c.At(1, 1).style, (Style{colors::kYellow, Color(), AttrBold}));
 }
 
 TEST(TextView, MarkupOffShowsBracketsAsWritten) {
-  auto v = view("[yellow]a", false);
+  auto v = View("[yellow]a", false);
   EXPECT_EQ(row(render(*v, 20, 1), 0), "[yellow]a");
 }
 
 TEST(TextView, BorderTitleAndColours) {
-  auto v = view("[aqua]inside", true);
-  v->set_border(true);
-  v->set_border_color(colors::gray);
-  v->set_title(" Packet Detail ");
-  v->set_title_color(colors::white);
-  v->set_background_color(colors::navy);
+  auto v = View("[aqua]inside", true);
+  v->SetBorder(true);
+  v->SetBorderColor(colors::kGray);
+  v->SetTitle(" Packet Detail ");
+  v->SetTitleColor(colors::kWhite);
+  v->SetBackgroundColor(colors::kNavy);
   Canvas c = render(*v, 21, 4);
   EXPECT_EQ(rows(c), (std::vector<std::string>{"┌── Packet Detail ──┐", "│inside             │",
                                                "│                   │", "└───────────────────┘"}));
-  EXPECT_EQ(c.at(0, 0).style, (Style{colors::gray, colors::navy, AttrNone}));
-  EXPECT_EQ(c.at(4, 0).style.fg, colors::white);
-  EXPECT_EQ(c.at(1, 1).style, (Style{colors::aqua, colors::navy, AttrNone}));
-  EXPECT_EQ(c.at(10, 2).style.bg, colors::navy) << "the background fills the whole view";
+  EXPECT_EQ(c.At(0, 0).style, (Style{colors::kGray, colors::kNavy, AttrNone}));
+  EXPECT_EQ(c.At(4, 0).style.fg, colors::kWhite);
+  EXPECT_EQ(c.At(1, 1).style, (Style{colors::kAqua, colors::kNavy, AttrNone}));
+  EXPECT_EQ(c.At(10, 2).style.bg, colors::kNavy) << "the background fills the whole view";
 }
 
 TEST(TextView, TitleIsPlainText) {
-  auto v = view("");
-  v->set_border(true);
-  v->set_title("[red]x\x1b");
+  auto v = View("");
+  v->SetBorder(true);
+  v->SetTitle("[red]x\x1b");
   EXPECT_EQ(row(render(*v, 20, 3), 0), "┌────[red]x\\x1b────┐");
 }
 
 TEST(TextView, ScrollKeys) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
-  auto v = view(text);
+  auto v = View(text);
   render(*v, 10, 10);
   struct Step {
     Key key;
@@ -102,28 +102,28 @@ TEST(TextView, ScrollKeys) {
                                    {KeyCode::Down, 20}, {KeyCode::Up, 19},       {KeyCode::Home, 0},
                                    {KeyCode::Up, 0},    {KeyCode::End, 20},      {KeyCode::PageUp, 10}};
   for (const auto& s : steps) {
-    EXPECT_TRUE(v->handle_key(s.key));
-    EXPECT_EQ(v->scroll_offset(), s.offset) << s.key.name();
+    EXPECT_TRUE(v->HandleKey(s.key));
+    EXPECT_EQ(v->ScrollOffset(), s.offset) << s.key.Name();
   }
   EXPECT_EQ(row(render(*v, 10, 10), 0), "line 11");
-  EXPECT_FALSE(v->handle_key(Key::character('x')));
-  v->set_scrollable(false);
-  EXPECT_FALSE(v->handle_key(KeyCode::Down));
+  EXPECT_FALSE(v->HandleKey(Key::Character('x')));
+  v->SetScrollable(false);
+  EXPECT_FALSE(v->HandleKey(KeyCode::Down));
 }
 
 TEST(TextView, ScrollToEndShowsTheLastLines) {
-  auto v = view("1\n2\n3\n4\n5");
-  v->scroll_to_end();
+  auto v = View("1\n2\n3\n4\n5");
+  v->ScrollToEnd();
   EXPECT_EQ(rows(render(*v, 3, 2)), (std::vector<std::string>{"4", "5"}));
-  v->set_text("a\nb");
+  v->SetText("a\nb");
   EXPECT_EQ(row(render(*v, 3, 2), 0), "a") << "a shorter text pulls the offset back";
 }
 
 TEST(TextView, NewTextKeepsTheScrollPosition) {
-  auto v = view("1\n2\n3\n4\n5");
+  auto v = View("1\n2\n3\n4\n5");
   render(*v, 3, 2);
-  v->scroll_to(2);
-  v->set_text("a\nb\nc\nd\ne");
+  v->ScrollTo(2);
+  v->SetText("a\nb\nc\nd\ne");
   EXPECT_EQ(rows(render(*v, 3, 2)), (std::vector<std::string>{"c", "d"}));
 }
 

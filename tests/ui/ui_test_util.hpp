@@ -16,15 +16,15 @@ namespace vexlon::ui {
 
 // Readable failure messages for colours and styles.
 inline void PrintTo(const Color& c, std::ostream* os) {
-  switch (c.kind()) {
+  switch (c.GetKind()) {
     case Color::Kind::Default:
       *os << "default";
       break;
     case Color::Kind::Palette:
-      *os << "palette " << c.value();
+      *os << "palette " << c.Value();
       break;
     case Color::Kind::Rgb:
-      *os << "#" << std::hex << c.value() << std::dec;
+      *os << "#" << std::hex << c.Value() << std::dec;
       break;
   }
 }
@@ -42,20 +42,20 @@ namespace vexlon::ui::test {
 
 inline Canvas render(Widget& widget, int width, int height) {
   Canvas canvas(width, height);
-  widget.draw(Region(canvas, Rect{0, 0, width, height}));
+  widget.Draw(Region(canvas, Rect{0, 0, width, height}));
   return canvas;
 }
 
 // Row y without its trailing blanks.
 inline std::string row(const Canvas& canvas, int y) {
-  std::string text = canvas.row_text(y);
+  std::string text = canvas.RowText(y);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
 inline std::vector<std::string> rows(const Canvas& canvas) {
   std::vector<std::string> out;
-  for (int y = 0; y < canvas.height(); ++y) out.push_back(row(canvas, y));
+  for (int y = 0; y < canvas.Height(); ++y) out.push_back(row(canvas, y));
   return out;
 }
 
@@ -63,8 +63,8 @@ inline std::vector<std::string> rows(const Canvas& canvas) {
 inline int column_of(const Canvas& canvas, int y, std::string_view text) {
   std::string line;
   std::vector<int> columns;  // byte offset -> cell column
-  for (int x = 0; x < canvas.width(); ++x) {
-    const Cell& c = canvas.at(x, y);
+  for (int x = 0; x < canvas.Width(); ++x) {
+    const Cell& c = canvas.At(x, y);
     if (c.width == 0) continue;
     size_t before = line.size();
     util::AppendUTF8(line, c.ch);
@@ -77,7 +77,7 @@ inline int column_of(const Canvas& canvas, int y, std::string_view text) {
 
 // Where text first appears anywhere, as (column, row).
 inline std::optional<Point> find(const Canvas& canvas, std::string_view text) {
-  for (int y = 0; y < canvas.height(); ++y) {
+  for (int y = 0; y < canvas.Height(); ++y) {
     int x = column_of(canvas, y, text);
     if (x >= 0) return Point{x, y};
   }

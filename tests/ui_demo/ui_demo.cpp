@@ -28,14 +28,14 @@ constexpr int kRows = 1'000'000;
 
 class NumberRows : public ui::TableDataSource {
  public:
-  int row_count() const override { return kRows + 1; }
-  int column_count() const override { return 3; }
-  bool get_cell(int row, int column, ui::TableCell& cell) const override {
+  int RowCount() const override { return kRows + 1; }
+  int ColumnCount() const override { return 3; }
+  bool GetCell(int row, int column, ui::TableCell& cell) const override {
     cell = ui::TableCell{};
     if (row == 0) {
-      static const char* kHeaders[] = {"ROW", "SQUARE", "NOTE"};
-      cell.text = kHeaders[column];
-      cell.color = ui::colors::yellow;
+      static const char* k_headers[] = {"ROW", "SQUARE", "NOTE"};
+      cell.text = k_headers[column];
+      cell.color = ui::colors::kYellow;
       cell.attrs = ui::AttrBold;
       cell.selectable = false;
       cell.expansion = 1;
@@ -69,12 +69,12 @@ class StatusLine : public ui::Widget {
   int ticks = 0;
 
  protected:
-  void draw_content(ui::Region& inner) override {
-    ui::Rect screen = root ? root->rect() : ui::Rect{};
+  void DrawContent(ui::Region& inner) override {
+    ui::Rect screen = root ? root->DrawnRect() : ui::Rect{};
     std::string text = "[yellow]size[white] " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-                       " [yellow]key[white] " + ui::escape(last_key) + " [yellow]text[white] " + ui::escape(typed) +
+                       " [yellow]key[white] " + ui::Escape(last_key) + " [yellow]text[white] " + ui::Escape(typed) +
                        " [yellow]row[white] " + std::to_string(row) + " [yellow]tick[white] " + std::to_string(ticks);
-    inner.print(0, 0, ui::parse_markup(text, base_style()));
+    inner.Print(0, 0, ui::ParseMarkup(text, BaseStyle()));
   }
 };
 
@@ -84,88 +84,88 @@ int main() {
   ui::Application app;
 
   auto input = std::make_shared<ui::InputField>();
-  input->set_label(" Filter: ");
-  input->set_label_color(ui::colors::white);
-  input->set_field_background_color(ui::Color::rgb(0x2f4f4f));
-  input->set_field_text_color(ui::colors::white);
+  input->SetLabel(" Filter: ");
+  input->SetLabelColor(ui::colors::kWhite);
+  input->SetFieldBackgroundColor(ui::Color::Rgb(0x2f4f4f));
+  input->SetFieldTextColor(ui::colors::kWhite);
 
   auto status = std::make_shared<StatusLine>();
-  status->set_background_color(ui::Color::rgb(0x00008b));
-  status->set_text_color(ui::colors::white);
+  status->SetBackgroundColor(ui::Color::Rgb(0x00008b));
+  status->SetTextColor(ui::colors::kWhite);
 
   auto table = std::make_shared<ui::Table>();
-  table->set_data_source(std::make_shared<NumberRows>());
-  table->set_fixed_rows(1);
-  table->set_selectable(true);
-  table->set_selection_changed_func([&](int row, int) { status->row = row; });
+  table->SetDataSource(std::make_shared<NumberRows>());
+  table->SetFixedRows(1);
+  table->SetSelectable(true);
+  table->SetSelectionChangedFunc([&](int row, int) { status->row = row; });
 
   auto footer = std::make_shared<ui::TextView>();
-  footer->set_markup(true);
-  footer->set_background_color(ui::Color::rgb(0x00008b));
-  footer->set_text(" [yellow]F1[white] Help │ [yellow]F10[white] Quit │ 宽字符 ok");
+  footer->SetMarkup(true);
+  footer->SetBackgroundColor(ui::Color::Rgb(0x00008b));
+  footer->SetText(" [yellow]F1[white] Help │ [yellow]F10[white] Quit │ 宽字符 ok");
 
   auto layout = std::make_shared<ui::Flex>();
-  layout->add_item(input, 1, 0, false);
-  layout->add_item(status, 1, 0, false);
-  layout->add_item(table, 0, 1, true);
-  layout->add_item(footer, 1, 0, false);
+  layout->AddItem(input, 1, 0, false);
+  layout->AddItem(status, 1, 0, false);
+  layout->AddItem(table, 0, 1, true);
+  layout->AddItem(footer, 1, 0, false);
 
   auto help = std::make_shared<ui::TextView>();
-  help->set_border(true);
-  help->set_border_color(ui::colors::aqua);
-  help->set_title(" Help — demo ");
-  help->set_markup(true);
-  help->set_text("[yellow::b]Demo help[white::-]\n\nF1 returns to the table.\n");
+  help->SetBorder(true);
+  help->SetBorderColor(ui::colors::kAqua);
+  help->SetTitle(" Help — demo ");
+  help->SetMarkup(true);
+  help->SetText("[yellow::b]Demo help[white::-]\n\nF1 returns to the table.\n");
 
   auto pages = std::make_shared<ui::Pages>();
-  pages->add_page("main", layout, true);
-  pages->add_page("help", help, false);
+  pages->AddPage("main", layout, true);
+  pages->AddPage("help", help, false);
   status->root = pages.get();
 
-  input->set_changed_func([&](const std::string& text) { status->typed = text; });
-  input->set_done_func([&](ui::Key) { app.set_focus(table); });
+  input->SetChangedFunc([&](const std::string& text) { status->typed = text; });
+  input->SetDoneFunc([&](ui::Key) { app.SetFocus(table); });
 
-  app.set_input_capture([&](const ui::Key& key) {
-    status->last_key = key.name();
+  app.SetInputCapture([&](const ui::Key& key) {
+    status->last_key = key.Name();
     if (key == ui::Key(ui::KeyCode::F10)) {
-      app.stop();
+      app.Stop();
       return true;
     }
     if (key == ui::Key(ui::KeyCode::F1)) {
-      pages->switch_to_page(pages->front_page() == "help" ? "main" : "help");
+      pages->SwitchToPage(pages->FrontPage() == "help" ? "main" : "help");
       return true;
     }
-    bool on_table = app.get_focus() == table;
-    if (on_table && key.is(U'/')) {
-      app.set_focus(input);
+    bool on_table = app.GetFocus() == table;
+    if (on_table && key.Is(U'/')) {
+      app.SetFocus(input);
       return true;
     }
-    if (on_table && key.is(U'!')) std::abort();
-    if (on_table && key.is(U'L')) {
+    if (on_table && key.Is(U'!')) std::abort();
+    if (on_table && key.Is(U'L')) {
       // Something else writes to the terminal; the next draw must repaint it all.
       static const char kNoise[] = "\r\nNOISE FROM STANDARD ERROR\r\n";
       [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, kNoise, sizeof kNoise - 1);
-      app.request_full_repaint();
-      app.draw();
+      app.RequestFullRepaint();
+      app.Draw();
       return true;
     }
     return false;
   });
-  app.set_root(pages);
+  app.SetRoot(pages);
 
   std::jthread ticker([&](std::stop_token stop) {
     while (!stop.stop_requested()) {
-      auto ticket = app.queue_update_draw([&] { ++status->ticks; }, stop);
-      if (!ticket.wait(stop)) return;
+      auto ticket = app.QueueUpdateDraw([&] { ++status->ticks; }, stop);
+      if (!ticket.Wait(stop)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   });
 
-  auto result = app.run();
+  auto result = app.Run();
   ticker.request_stop();
   ticker.join();
   if (!result) {
-    std::fprintf(stderr, "ui_demo: %s\n", result.error().message().c_str());
+    std::fprintf(stderr, "ui_demo: %s\n", result.error().Message().c_str());
     return 1;
   }
   std::printf("ui_demo: finished after %d ticks\n", status->ticks);

@@ -19,7 +19,7 @@ TEST(ParseDuration, AcceptsGoNotation) {
   };
   for (const auto& c : cases) {
     auto d = ParseDuration(c.in);
-    ASSERT_TRUE(d) << c.in << ": " << d.error().message();
+    ASSERT_TRUE(d) << c.in << ": " << d.error().Message();
     EXPECT_EQ(*d, c.want) << c.in;
   }
 }
@@ -39,7 +39,7 @@ TEST(ParseDuration, RejectsWithGoMessages) {
   for (const auto& c : cases) {
     auto d = ParseDuration(c.in);
     ASSERT_FALSE(d) << c.in;
-    EXPECT_EQ(d.error().message(), c.want);
+    EXPECT_EQ(d.error().Message(), c.want);
   }
 }
 

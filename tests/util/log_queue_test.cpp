@@ -31,12 +31,12 @@ TEST(Log, DebugLinesAreDropped) {
 TEST(Error, WrapKeepsTheCauseReachable) {
   Error inner("truncated attribute at offset 3", ErrorKind::Parse);
   inner.pos = 3;
-  Error outer = Error::wrap("decoding attributes", inner);
-  EXPECT_EQ(outer.message(), "decoding attributes: truncated attribute at offset 3");
-  ASSERT_NE(outer.cause(), nullptr);
-  EXPECT_EQ(outer.cause()->message(), inner.message());
-  ASSERT_NE(outer.find(ErrorKind::Parse), nullptr);
-  EXPECT_EQ(outer.find(ErrorKind::Parse)->pos, 3);
+  Error outer = Error::Wrap("decoding attributes", inner);
+  EXPECT_EQ(outer.Message(), "decoding attributes: truncated attribute at offset 3");
+  ASSERT_NE(outer.Cause(), nullptr);
+  EXPECT_EQ(outer.Cause()->Message(), inner.Message());
+  ASSERT_NE(outer.Find(ErrorKind::Parse), nullptr);
+  EXPECT_EQ(outer.Find(ErrorKind::Parse)->pos, 3);
 }
 
 TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
