@@ -27,6 +27,9 @@ class InputField : public Widget, public FormItem {
   const std::string& Text() const { return text_; }
   // The cursor's byte offset in text().
   size_t Cursor() const { return cursor_; }
+  // Moves the cursor to byte offset pos (clamped to the text, and back to the
+  // start of the character it would split).
+  void SetCursor(size_t pos);
 
   // Called with the whole text after every change, typed or set.
   void SetChangedFunc(std::function<void(const std::string&)> fn) { changed_ = std::move(fn); }

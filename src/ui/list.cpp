@@ -7,6 +7,14 @@
 
 namespace vexlon::ui {
 
+void List::AppendText(std::vector<Glyph>& out, std::string_view text, Style style) const {
+  if (markup_) {
+    AppendMarkup(out, text, style);
+  } else {
+    AppendGlyphs(out, text, style);
+  }
+}
+
 void List::AddItem(std::string main_text, std::string secondary_text, char32_t shortcut,
                     std::function<void()> selected) {
   items_.push_back({std::move(main_text), std::move(secondary_text), shortcut, std::move(selected)});
@@ -113,7 +121,7 @@ void List::DrawContent(Region& inner) {
       AppendGlyphs(line, label, base.WithFg(shortcut_color_));
       while (GlyphsWidth(line) < 4) line.push_back({U' ', 1, base});
     }
-    AppendMarkup(line, item.main_text, base);
+    AppendText(line, item.main_text, base);
     if (i == current_) {
       for (auto& g : line) g.style.bg = selected_bg_;
       if (full_line_) inner.Sub(0, y, inner.Width(), 1).Fill(base.WithBg(selected_bg_));
@@ -123,7 +131,7 @@ void List::DrawContent(Region& inner) {
       ++y;
       line.clear();
       if (any_shortcut) line.assign(4, Glyph{U' ', 1, base});
-      AppendMarkup(line, item.secondary_text, base);
+      AppendText(line, item.secondary_text, base);
       inner.Print(0, y, line);
     } else if (show_secondary_) {
       ++y;

@@ -2,6 +2,7 @@
 // A selectable list of items, each a main line (markup) with an optional
 // secondary line under it, an optional one-key shortcut and an action.
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 namespace vexlon::ui {
 
 struct ListItem {
-  std::string main_text;       // markup
-  std::string secondary_text;  // markup
+  std::string main_text;       // markup when the list's markup is on
+  std::string secondary_text;  // markup when the list's markup is on
   char32_t shortcut = 0;       // 0 for none
   std::function<void()> selected;
 };
@@ -27,6 +28,9 @@ class List : public Widget {
   void SetCurrentItem(int index);
 
   void SetShowSecondaryText(bool on) { show_secondary_ = on; }
+  // Interpret colour-tag markup in the items (off by default, so text from
+  // outside shows as written; turn it on only for fixed labels).
+  void SetMarkup(bool on) { markup_ = on; }
   // Highlight the selected main line across the whole width, not just its text.
   void SetHighlightFullLine(bool on) { full_line_ = on; }
   void SetSelectedBackgroundColor(Color c) { selected_bg_ = c; }
@@ -52,6 +56,7 @@ class List : public Widget {
  private:
   void MoveTo(int index);
   void Choose(int index);
+  void AppendText(std::vector<Glyph>& out, std::string_view text, Style style) const;
   int RowsPerItem() const { return show_secondary_ ? 2 : 1; }
 
   std::vector<ListItem> items_;
@@ -59,6 +64,7 @@ class List : public Widget {
   int offset_ = 0;  // first item shown
   int page_ = 1;    // items that fit
   bool show_secondary_ = true;
+  bool markup_ = false;
   bool full_line_ = false;
   bool wrap_around_ = true;
   Color selected_bg_ = colors::kTeal;

@@ -145,8 +145,18 @@ void Table::LayoutColumns(int width, int columns) {
 }
 
 void Table::DrawContent(Region& inner) {
+  if (!source_) return;
+  // One consistent state of the source for the whole frame.
+  struct DrawBracket {
+    const TableDataSource& source;
+    explicit DrawBracket(const TableDataSource& s) : source(s) { source.BeginDraw(); }
+    ~DrawBracket() { source.EndDraw(); }
+    DrawBracket(const DrawBracket&) = delete;
+    DrawBracket& operator=(const DrawBracket&) = delete;
+  } bracket(*source_);
+
   int n = RowCount();
-  int columns = source_ ? source_->ColumnCount() : 0;
+  int columns = source_->ColumnCount();
   int height = inner.Height();
   int fixed = std::min({fixed_rows_, n, height});
   int visible = std::max(height - fixed, 0);
@@ -171,28 +181,38 @@ void Table::DrawContent(Region& inner) {
   size_t slots = rows_in_view_.size() * static_cast<size_t>(columns);
   if (glyphs_.size() < slots) glyphs_.resize(slots);
   if (aligns_.size() < slots) aligns_.resize(slots);
+  if (cells_.size() < slots) cells_.resize(slots);
+  if (present_.size() < slots) present_.resize(slots);
+  source_->GetRows(rows_in_view_, std::span(cells_).first(slots), std::span(present_).first(slots));
+
   widths_.assign(static_cast<size_t>(columns), 0);
   expansions_.assign(static_cast<size_t>(columns), 0);
   Style base = BaseStyle();
+  int highlight_index = -1;
   for (size_t i = 0; i < rows_in_view_.size(); ++i) {
     for (int c = 0; c < columns; ++c) {
       size_t slot = i * static_cast<size_t>(columns) + static_cast<size_t>(c);
       auto& glyphs = glyphs_[slot];
       glyphs.clear();
       aligns_[slot] = Align::Left;
-      if (!source_->GetCell(rows_in_view_[i], c, scratch_)) continue;
-      Style style{scratch_.color.IsDefault() ? base.fg : scratch_.color, base.bg, scratch_.attrs};
-      AppendMarkup(glyphs, scratch_.text, style);
-      aligns_[slot] = scratch_.align;
+      if (!present_[slot]) continue;
+      const TableCell& cell = cells_[slot];
+      if (selectable_ && cell.selectable && rows_in_view_[i] == selected_row_) highlight_index = static_cast<int>(i);
+      Style style{cell.color.IsDefault() ? base.fg : cell.color, base.bg, cell.attrs};
+      if (cell.markup) {
+        AppendMarkup(glyphs, cell.text, style);
+      } else {
+        AppendGlyphs(glyphs, cell.text, style);
+      }
+      aligns_[slot] = cell.align;
       widths_[static_cast<size_t>(c)] = std::max(widths_[static_cast<size_t>(c)], GlyphsWidth(glyphs));
-      expansions_[static_cast<size_t>(c)] = std::max(expansions_[static_cast<size_t>(c)], scratch_.expansion);
+      expansions_[static_cast<size_t>(c)] = std::max(expansions_[static_cast<size_t>(c)], cell.expansion);
     }
   }
   LayoutColumns(inner.Width(), columns);
 
   int row_width = gap_ * std::max(columns - 1, 0);
   for (int w : widths_) row_width += w;
-  bool highlight = selectable_ && RowSelectable(selected_row_);
   for (size_t i = 0; i < rows_in_view_.size(); ++i) {
     int y = static_cast<int>(i);
     int x = 0;
@@ -206,7 +226,7 @@ void Table::DrawContent(Region& inner) {
       cell.Print(pad, 0, glyphs);
       x += w + gap_;
     }
-    if (highlight && rows_in_view_[i] == selected_row_) inner.Recolor(0, y, row_width, selected_fg_, selected_bg_);
+    if (y == highlight_index) inner.Recolor(0, y, row_width, selected_fg_, selected_bg_);
   }
 }
 

@@ -78,6 +78,8 @@ class Table : public Widget {
 
   // Reused between draws.
   mutable TableCell scratch_;
+  std::vector<TableCell> cells_;
+  std::vector<char> present_;
   std::vector<int> rows_in_view_;
   std::vector<std::vector<Glyph>> glyphs_;
   std::vector<Align> aligns_;

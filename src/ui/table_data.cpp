@@ -17,6 +17,17 @@ void TableCells::Truncate(int row) {
   if (row >= 0 && static_cast<size_t>(row) < rows_.size()) rows_.resize(static_cast<size_t>(row));
 }
 
+void TableDataSource::GetRows(std::span<const int> rows, std::span<TableCell> cells, std::span<char> present) const {
+  const auto columns = static_cast<size_t>(ColumnCount());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t c = 0; c < columns; ++c) {
+      size_t slot = i * columns + c;
+      cells[slot] = TableCell{};
+      present[slot] = GetCell(rows[i], static_cast<int>(c), cells[slot]) ? 1 : 0;
+    }
+  }
+}
+
 bool TableCells::GetCell(int row, int column, TableCell& cell) const {
   if (row < 0 || column < 0 || static_cast<size_t>(row) >= rows_.size()) return false;
   const auto& cells = rows_[static_cast<size_t>(row)];

@@ -2,6 +2,7 @@
 // Where a Table gets its rows: the data-source interface the table reads the
 // rows in view through at every draw (the table never owns or copies the data),
 // the cell record, and TableCells, a plain in-memory source for small tables.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ namespace vexlon::ui {
 enum class Align : uint8_t { Left, Center, Right };
 
 struct TableCell {
-  std::string text;  // markup
+  // Shown as written (brackets and control characters visible) unless markup
+  // is set: only fixed labels should set it, never text that came from outside.
+  std::string text;
+  bool markup = false;
   Color color;       // text colour; the default colour takes the table's
   uint8_t attrs = AttrNone;
   bool selectable = true;
@@ -25,11 +29,24 @@ struct TableCell {
 class TableDataSource {
  public:
   virtual ~TableDataSource() = default;
+
+  // A table brackets everything it reads for one draw with these two calls
+  // (interface thread), so a source that other threads change can take its
+  // lock once per frame and show one consistent state: the row count cannot
+  // move under the rows being drawn.
+  virtual void BeginDraw() const {}
+  virtual void EndDraw() const {}
+
   virtual int RowCount() const = 0;
   virtual int ColumnCount() const = 0;
   // Fills cell for (row, column); false when there is no cell there (drawn
-  // empty, zero width, not selectable). Called only for rows in view.
+  // empty, zero width, not selectable).
   virtual bool GetCell(int row, int column, TableCell& cell) const = 0;
+  // The cells of every row in rows, ColumnCount() of them per row, row after
+  // row; present[i] says whether cells[i] exists. The table's one call per draw
+  // for the rows in view; sources that can produce a whole row at once (or
+  // look rows up under a lock) override it.
+  virtual void GetRows(std::span<const int> rows, std::span<TableCell> cells, std::span<char> present) const;
 };
 
 // Cells kept in memory, row by row.

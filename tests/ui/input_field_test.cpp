@@ -94,6 +94,22 @@ TEST_F(InputFieldTest, SetTextReportsTheChangeAndMovesTheCursorToTheEnd) {
   EXPECT_EQ(input_->Cursor(), 14u);
 }
 
+TEST_F(InputFieldTest, SetCursorStaysInsideTheTextOnACharacterBoundary) {
+  input_->SetText("né=x");
+  const size_t changes = changes_.size();
+  struct Case {
+    size_t asked, expected;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1} /* inside é */, {3, 3}, {5, 5}, {99, 5}};
+  for (const auto& c : cases) {
+    input_->SetCursor(c.asked);
+    EXPECT_EQ(input_->Cursor(), c.expected) << c.asked;
+  }
+  input_->SetCursor(1);
+  Type("a");
+  EXPECT_EQ(input_->Text(), "naé=x") << "typing goes in at the cursor";
+  EXPECT_EQ(changes_.size(), changes + 1) << "moving the cursor is not a change";
+}
+
 TEST_F(InputFieldTest, DrawsLabelAndFieldInTheirColours) {
   input_->SetBackgroundColor(colors::kBlack);
   input_->SetText("abc");

@@ -24,6 +24,7 @@ class ListTest : public ::testing::Test {
     list_->SetBorder(true);
     list_->SetTitle(" Presets ");
     list_->SetHighlightFullLine(true);
+    list_->SetMarkup(true);
     list_->SetSelectedBackgroundColor(kDarkCyan);
     for (int i = 0; i < 12; ++i) {
       char32_t shortcut = i < 9 ? static_cast<char32_t>(U'1' + i) : 0;

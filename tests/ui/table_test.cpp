@@ -33,6 +33,13 @@ TableCell Cell(std::string text, int expansion = 0) {
   return c;
 }
 
+// A fixed label that colours itself.
+TableCell Label(std::string text) {
+  TableCell c = Cell(std::move(text));
+  c.markup = true;
+  return c;
+}
+
 // A table with a yellow header row and `rows` numbered data rows.
 class TableTest : public ::testing::Test {
  protected:
@@ -73,8 +80,8 @@ TEST_F(TableTest, SelectionRestsOnTheFirstDataRowDrawnBlackOnAqua) {
 }
 
 TEST_F(TableTest, SelectedRowOverridesCellColoursButKeepsBold) {
-  cells_->SetCell(1, 1, Cell("[red]Reject"));
-  cells_->SetCell(1, 0, TableCell{"x", colors::kGreen, AttrBold, true, 0, Align::Left});
+  cells_->SetCell(1, 1, Label("[red]Reject"));
+  cells_->SetCell(1, 0, TableCell{"x", false, colors::kGreen, AttrBold, true, 0, Align::Left});
   Canvas c = render(*table_, 20, 5);
   int x = column_of(c, 1, "Reject");
   EXPECT_EQ(c.At(x, 1).style, (Style{colors::kBlack, colors::kAqua, AttrNone}));
@@ -195,7 +202,7 @@ TEST(TableWidths, WidestCellPlusLeftoverByWeight) {
       {"NoWeights", {Cell("abcd"), Cell("abcdef"), Cell("abc")}, 40, {4, 6, 3}},
       {"OneToTwo", {Cell("abcd"), Cell("abcdef", 1), Cell("abc", 2)}, 40, {4, 14, 20}},
       {"EqualWeightsRemainderToLast", {Cell("a", 1), Cell("b", 1), Cell("c", 1)}, 12, {3, 3, 4}},
-      {"MarkupNotCounted", {Cell("[yellow]ab[white]"), Cell("宽字")}, 10, {2, 4}},
+      {"MarkupNotCounted", {Label("[yellow]ab[white]"), Cell("宽字")}, 10, {2, 4}},
       {"TooNarrowKeepsWidths", {Cell("abcdef", 1), Cell("abcdef", 1)}, 8, {6, 6}},
   };
   for (const auto& c : cases) {
@@ -275,6 +282,59 @@ TEST(TableVirtualRows, DrawsOnlyTheRowsInView) {
     EXPECT_EQ(row(c, 0).substr(0, 3), "0:0");
   }
   EXPECT_EQ(t.SelectedRow(), 999'980);
+}
+
+// A live source as the interface has one: rows that another thread may add to
+// at any moment, read under a lock that the draw takes once.
+class LockedRows : public TableDataSource {
+ public:
+  void BeginDraw() const override {
+    ++begins;
+    in_draw = true;
+    frozen = rows;
+  }
+  void EndDraw() const override {
+    ++ends;
+    in_draw = false;
+  }
+  int RowCount() const override { return in_draw ? frozen : rows; }
+  int ColumnCount() const override { return 1; }
+  bool GetCell(int row, int, TableCell& cell) const override {
+    if (!in_draw) ++reads_outside_draw;
+    if (row >= RowCount()) return false;
+    cell = TableCell{};
+    cell.text = row == 0 ? "HEAD" : "[red]row " + std::to_string(row);
+    cell.selectable = row > 0;
+    return true;
+  }
+  void GetRows(std::span<const int> wanted, std::span<TableCell> cells, std::span<char> present) const override {
+    ++batches;
+    // The row count a draw works with cannot change under it.
+    rows += 5;
+    TableDataSource::GetRows(wanted, cells, present);
+  }
+  mutable int rows = 4;
+  mutable int frozen = 0;
+  mutable bool in_draw = false;
+  mutable int begins = 0, ends = 0, batches = 0, reads_outside_draw = 0;
+};
+
+TEST(TableLiveSource, OneBracketedBatchPerDrawAndPlainTextCells) {
+  auto source = std::make_shared<LockedRows>();
+  Table t;
+  t.SetDataSource(source);
+  t.SetFixedRows(1);
+  t.SetSelectable(true);
+  Canvas c = render(t, 20, 10);
+  EXPECT_EQ(source->begins, 1);
+  EXPECT_EQ(source->ends, 1);
+  EXPECT_EQ(source->batches, 1);
+  EXPECT_EQ(source->reads_outside_draw, 0);
+  EXPECT_EQ(t.RowsDrawn().size(), 4u) << "rows added during the draw wait for the next one";
+  EXPECT_EQ(row(c, 1), "[red]row 1") << "cell text is shown as written unless it asks for markup";
+  c = render(t, 20, 10);
+  EXPECT_EQ(t.RowsDrawn().size(), 9u);
+  EXPECT_EQ(source->begins, 2);
 }
 
 }  // namespace
