@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/build_info.hpp"
@@ -17,6 +19,7 @@
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
+#include "tui/app.hpp"
 #include "util/log.hpp"
 
 namespace vexlon::app {
@@ -28,6 +31,42 @@ void WriteAll(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// What a failed capture source said, for an interface that is not up yet
+// when it fails (or is).
+class CaptureFailure {
+ public:
+  void Set(std::string message) {
+    std::lock_guard lock(mu_);
+    message_ = std::move(message);
+    if (notify_) notify_(message_);
+  }
+  // Calls notify with the failure now if there was one, else when it happens.
+  void OnFailure(std::function<void(const std::string&)> notify) {
+    std::lock_guard lock(mu_);
+    notify_ = std::move(notify);
+    if (notify_ && !message_.empty()) notify_(message_);
+  }
+
+ private:
+  std::mutex mu_;
+  std::string message_;
+  std::function<void(const std::string&)> notify_;
+};
+
+util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
+                    const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
+                    CaptureFailure& failure) {
+  tui::AppOptions options;
+  options.config_path = settings.ConfigFile;
+  auto app = tui::New(std::move(run), ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
+  if (!app) return util::Wrap("starting TUI", app.error());
+  tui::App* shown = app->get();
+  failure.OnFailure([shown](const std::string& message) { shown->ReportCaptureError(message); });
+  util::Status result = (*app)->Run();
+  failure.OnFailure(nullptr);
+  return result;
 }
 
 util::Status Run(config::Config settings) {
@@ -70,9 +109,11 @@ util::Status Run(config::Config settings) {
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
   buffer::RingBuffer ring(buffer::kDefaultCapacity);
 
-  std::jthread capture_task([&src, &decoder, &queue, run]() mutable {
+  CaptureFailure failure;
+  std::jthread capture_task([&src, &decoder, &queue, &failure, run]() mutable {
     if (auto st = src.Start(run.get_token(), decoder, queue); !st) {
       util::log::Error("Capture error", {{"source", src.Name()}, {"error", st.error().Message()}});
+      failure.Set(st.error().Message());
       run.request_stop();
     }
   });
@@ -92,7 +133,7 @@ util::Status Run(config::Config settings) {
   }
 
   if (!settings.Headless) {
-    return util::Fail("interactive interface not available yet: use --headless");
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, failure);
   }
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   return RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);

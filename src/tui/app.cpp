@@ -1,0 +1,162 @@
+#include "tui/app.hpp"
+
+#include "tui/help_text.hpp"
+#include "util/log.hpp"
+
+namespace vexlon::tui {
+namespace {
+
+const ui::Color kDarkBlue = ui::Color::Rgb(0x00008b);
+const ui::Color kDarkSlateGray = ui::Color::Rgb(0x2f4f4f);
+
+std::shared_ptr<ui::TextView> Line(std::string text) {
+  auto line = std::make_shared<ui::TextView>();
+  line->SetMarkup(true);
+  line->SetWrap(false);
+  line->SetScrollable(false);
+  line->SetBackgroundColor(kDarkBlue);
+  line->SetTextColor(ui::colors::kWhite);
+  line->SetText(std::move(text));
+  return line;
+}
+
+}  // namespace
+
+util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring,
+                                       capture::PacketQueue& queue, const radius::Dictionary& dict,
+                                       std::string source_name, std::string filter_text, AppOptions options) {
+  std::unique_ptr<App> app(new App(std::move(run_stop), ring, queue, dict, std::move(source_name), std::move(options)));
+  if (!filter_text.empty()) {
+    auto compiled = filter::Compile(filter_text, &dict);
+    if (!compiled) {
+      app->ctx_.request_stop();
+      return util::Wrap("invalid filter", compiled.error());
+    }
+    app->state_.filter = *compiled;
+    app->state_.filter_expr = filter_text;
+  }
+  app->BuildScreen();
+  return app;
+}
+
+App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
+         const radius::Dictionary& dict, std::string source_name, AppOptions options)
+    : app_(std::move(options.screen)),
+      completer_(dict.AttrNames()),
+      ring_(ring),
+      dict_(dict),
+      correlator_(kMaxSessions),
+      source_name_(std::move(source_name)),
+      packet_queue_(queue),
+      follow_run_(std::move(run_stop), std::function<void()>([this] { ctx_.request_stop(); })) {
+  if (options.presets) {
+    presets_ = std::move(*options.presets);
+  } else if (auto loaded = config::LoadPresets(options.config_path)) {
+    presets_ = std::move(*loaded);
+  }
+  state_.display_limit = ring_.Capacity();
+  table_source_ = std::make_shared<PacketTableSource>(state_);
+}
+
+App::~App() {
+  ctx_.request_stop();
+  util::log::SetWriteObserver(nullptr);
+}
+
+void App::BuildScreen() {
+  filter_input_ = std::make_shared<ui::InputField>();
+  filter_input_->SetLabel(" Filter: ");
+  filter_input_->SetLabelColor(ui::colors::kWhite);
+  filter_input_->SetFieldBackgroundColor(kDarkSlateGray);
+  filter_input_->SetFieldTextColor(ui::colors::kWhite);
+  filter_input_->SetText(state_.filter_expr);
+  // Attached only now, so the initial text raises no change.
+  filter_input_->SetChangedFunc([this](const std::string& text) { OnFilterChanged(text); });
+  filter_input_->SetDoneFunc([this](ui::Key key) { OnFilterDone(key); });
+
+  status_bar_ = Line("");
+
+  packet_table_ = std::make_shared<ui::Table>();
+  packet_table_->SetDataSource(table_source_);
+  packet_table_->SetFixedRows(1);
+  packet_table_->SetSelectable(true);
+  packet_table_->SetSelectedColors(ui::colors::kBlack, ui::colors::kAqua);
+  packet_table_->SetSelectionChangedFunc([this](int row, int column) { OnPacketSelected(row, column); });
+
+  detail_view_ = std::make_shared<ui::TextView>();
+  detail_view_->SetBorder(true);
+  detail_view_->SetBorderColor(ui::colors::kGray);
+  detail_view_->SetTitle(" Packet Detail ");
+  detail_view_->SetMarkup(true);
+  detail_view_->SetWrap(true);
+
+  help_view_ = std::make_shared<ui::TextView>();
+  help_view_->SetBorder(true);
+  help_view_->SetBorderColor(ui::colors::kAqua);
+  help_view_->SetTitle(" Help — Vexlon ");
+  help_view_->SetMarkup(true);
+  help_view_->SetText(std::string(HelpText()));
+
+  BuildPages();
+
+  footer_bar_ = Line(std::string(FooterText()));
+
+  auto content = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
+  content->AddItem(packet_table_, 0, 3, true);
+  content->AddItem(detail_view_, 0, 2, false);
+
+  layout_ = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
+  layout_->AddItem(filter_input_, 1, 0, false);
+  layout_->AddItem(status_bar_, 1, 0, false);
+  layout_->AddItem(content, 0, 1, true);
+  layout_->AddItem(footer_bar_, 1, 0, false);
+
+  pages_ = std::make_shared<ui::Pages>();
+  pages_->AddPage("main", layout_, true);
+  pages_->AddPage("sessions", sessions_page_, false);
+  pages_->AddPage("stats", stats_page_, false);
+  pages_->AddPage("export", export_page_, false);
+  pages_->AddPage("presets", presets_page_, false);
+  pages_->AddPage("help", help_view_, false);
+  pages_->SwitchToPage("main");
+
+  app_.SetRoot(pages_);
+  app_.SetFocus(packet_table_);
+  app_.SetInputCapture([this](const ui::Key& key) { return HandleKey(key); });
+}
+
+void App::ShowPage(const std::string& name) {
+  pages_->SwitchToPage(name);
+  if (name == "main") {
+    app_.SetFocus(packet_table_);
+  } else if (auto page = pages_->PageNamed(name)) {
+    app_.SetFocus(page);
+  }
+}
+
+util::Status App::Run() {
+  // Log lines land on the terminal under the interface: repaint over them.
+  util::log::SetWriteObserver([this] {
+    app_.RequestFullRepaint();
+    app_.Draw();
+  });
+  const std::stop_token stop = ctx_.get_token();
+  consumer_ = std::jthread([this, stop] { ConsumePackets(stop); });
+  refresher_ = std::jthread([this, stop] { RefreshLoop(stop); });
+  util::Status result = app_.Run();
+  ctx_.request_stop();
+  util::log::SetWriteObserver(nullptr);
+  return result;
+}
+
+void App::ReportCaptureError(const std::string& message) {
+  {
+    std::lock_guard lock(state_.mu);
+    state_.capture_error = message;
+  }
+  // The refresh task has stopped with the run; paint the line once more. Not
+  // waited for: a loop that has ended just refuses it.
+  (void)app_.QueueUpdateDraw([this] { status_bar_->SetText(StatusText()); });
+}
+
+}  // namespace vexlon::tui

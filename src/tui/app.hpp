@@ -1,0 +1,149 @@
+#pragma once
+// The interactive interface: the full-screen application over the packet store,
+// its six pages, the key bindings, and the two tasks that feed it (the consumer
+// that takes packets from the capture queue, and the refresh that repaints the
+// status line and the pages twice a second).
+//
+//   auto app = tui::New(run_stop, ring, queue, dict, source.Name(), filter_text, {});
+//   if (!app) return Wrap("starting TUI", app.error());
+//   return (*app)->Run();   // blocks until F10 or Ctrl-C
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buffer/ring_buffer.hpp"
+#include "capture/source.hpp"
+#include "config/preset.hpp"
+#include "radius/dictionary.hpp"
+#include "session/correlator.hpp"
+#include "stats/aggregator.hpp"
+#include "tui/attr_completer.hpp"
+#include "tui/display_state.hpp"
+#include "tui/packet_table_source.hpp"
+#include "ui/application.hpp"
+#include "ui/flex.hpp"
+#include "ui/input_field.hpp"
+#include "ui/pages.hpp"
+#include "ui/table.hpp"
+#include "ui/text_view.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::tui {
+
+inline constexpr size_t kMaxSessions = 100000;
+
+struct AppOptions {
+  // The configuration file named on the command line; presets are read beside it
+  // (or from the default configuration directory when empty).
+  std::string config_path;
+  // Where to draw; the terminal when null. Tests pass a memory screen.
+  std::unique_ptr<ui::Screen> screen;
+  // Presets to offer instead of loading them (tests).
+  std::optional<std::vector<config::PresetEntry>> presets;
+};
+
+class App {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the interface on the calling thread until F10, Ctrl-C or a terminal
+  // error (returned), with the consumer and refresh tasks beside it.
+  util::Status Run();
+
+  // Shows a failed capture in the status line, in red, for good: the run ends
+  // with it, and the screen stays as it is until the user quits. Any thread.
+  void ReportCaptureError(const std::string& message);
+
+  // The pieces tests look at and drive. Interface thread.
+  ui::Application& Application() { return app_; }
+  const DisplayState& State() const { return state_; }
+  std::string FrontPage() const { return pages_->FrontPage(); }
+  const std::shared_ptr<ui::InputField>& FilterInput() const { return filter_input_; }
+  const std::shared_ptr<ui::TextView>& StatusBar() const { return status_bar_; }
+  const std::shared_ptr<ui::Table>& PacketTable() const { return packet_table_; }
+  const std::shared_ptr<ui::TextView>& DetailView() const { return detail_view_; }
+  const AttrCompleter& Completer() const { return completer_; }
+  session::Correlator& Correlator() { return correlator_; }
+  // The handlers the keys and widgets call, for tests that step the interface
+  // without a terminal. Interface thread.
+  bool HandleKey(const ui::Key& key);
+  void RefreshNow();
+  // Takes every packet waiting in the queue as the consumer task would.
+  void ConsumeWaiting();
+
+ private:
+  friend util::Result<std::unique_ptr<App>> New(std::stop_token, buffer::RingBuffer&, capture::PacketQueue&,
+                                                const radius::Dictionary&, std::string, std::string, AppOptions);
+  App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue, const radius::Dictionary& dict,
+      std::string source_name, AppOptions options);
+
+  void BuildScreen();
+  void BuildPages();
+  void ShowPage(const std::string& name);
+
+  // The main page's handlers.
+  void OnFilterChanged(const std::string& text);
+  void RefilterLocked();
+  void OnFilterDone(ui::Key key);
+  void OnPacketSelected(int row, int column);
+  void UpdateDetailView(const radius::Packet& packet);
+  void ClearDisplay();
+  void TogglePause();
+  void FollowSession();
+  void CompleteFilter();
+  void ToggleDetailFocus();
+  void ApplyFilter(const std::string& text);
+
+  // The tasks and what each step does.
+  void ConsumePackets(std::stop_token stop);
+  void ConsumeBatch(std::vector<radius::PacketRef>& batch);
+  void RefreshLoop(std::stop_token stop);
+  std::string StatusText() const;
+
+  ui::Application app_;
+  std::shared_ptr<ui::Pages> pages_;
+  std::shared_ptr<ui::Flex> layout_;
+  std::shared_ptr<ui::InputField> filter_input_;
+  std::shared_ptr<ui::TextView> status_bar_;
+  std::shared_ptr<ui::Table> packet_table_;
+  std::shared_ptr<ui::TextView> detail_view_;
+  std::shared_ptr<ui::TextView> help_view_;
+  std::shared_ptr<ui::TextView> footer_bar_;
+  std::shared_ptr<ui::Widget> sessions_page_;
+  std::shared_ptr<ui::Widget> sessions_focus_;
+  std::shared_ptr<ui::Widget> stats_page_;
+  std::shared_ptr<ui::Widget> export_page_;
+  std::shared_ptr<ui::Widget> presets_page_;
+  std::function<void(std::shared_ptr<const session::SessionList>)> update_sessions_;
+  std::function<void(const stats::Snapshot&)> update_stats_;
+
+  AttrCompleter completer_;
+  buffer::RingBuffer& ring_;
+  const radius::Dictionary& dict_;
+  session::Correlator correlator_;
+  stats::Aggregator aggregator_;
+  std::vector<config::PresetEntry> presets_;
+  const std::string source_name_;
+  DisplayState state_;
+  std::shared_ptr<PacketTableSource> table_source_;
+  capture::PacketQueue& packet_queue_;
+
+  // The interface's own stop: the run's, F10, or the end of the event loop.
+  std::stop_source ctx_;
+  std::stop_callback<std::function<void()>> follow_run_;
+  std::jthread consumer_;
+  std::jthread refresher_;
+};
+
+// Builds the interface. An invalid initial filter text is "invalid filter: %w",
+// returned before anything touches the terminal.
+util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring,
+                                       capture::PacketQueue& queue, const radius::Dictionary& dict,
+                                       std::string source_name, std::string filter_text, AppOptions options = {});
+
+}  // namespace vexlon::tui

@@ -1,0 +1,39 @@
+#pragma once
+// What the main page lists, guarded by the App lock: the active filter, the
+// counters, the display list and the selection. The consumer task, the refresh
+// task and the interface thread share it; every access takes `mu` for one
+// short step and never waits for the interface thread while holding it.
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "filter/filter.hpp"
+#include "radius/packet.hpp"
+
+namespace vexlon::tui {
+
+struct DisplayState {
+  mutable std::mutex mu;
+  filter::FilterPtr filter;  // none: every packet matches
+  std::string filter_expr;
+  uint64_t total_packets = 0;
+  uint64_t matched_packets = 0;
+  // Table row r shows display_packets[r - 1]. Never longer than display_limit:
+  // the store forgets its oldest packets, and so does the list, so a long run
+  // cannot keep evicted packets alive.
+  std::deque<radius::PacketRef> display_packets;
+  size_t display_limit = SIZE_MAX;
+  int64_t selected_idx = 0;
+  bool paused = false;
+  bool focus_detail = false;
+  std::string capture_error;  // set once when the capture source fails
+
+  // Appends a listed packet (mu held).
+  void AppendLocked(const radius::PacketRef& packet) {
+    display_packets.push_back(packet);
+    if (display_packets.size() > display_limit) display_packets.pop_front();
+  }
+};
+
+}  // namespace vexlon::tui

@@ -1,0 +1,99 @@
+#include "tui/packet_table_source.hpp"
+
+#include <fmt/format.h>
+
+#include "tui/packet_text.hpp"
+#include "ui/color.hpp"
+
+namespace vexlon::tui {
+namespace {
+
+constexpr const char* kHeaders[kPacketColumns] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT"};
+constexpr int kHeaderWeights[kPacketColumns] = {0, 1, 1, 1, 1, 1};
+constexpr int kRowWeights[kPacketColumns] = {0, 1, 2, 1, 1, 1};
+
+ui::TableCell Plain(std::string text, int expansion) {
+  ui::TableCell cell;
+  cell.text = std::move(text);
+  cell.color = ui::colors::kWhite;
+  cell.expansion = expansion;
+  return cell;
+}
+
+// A coloured word the interface writes itself: markup, never packet text.
+ui::TableCell Tagged(std::string_view color, std::string_view word, int expansion) {
+  ui::TableCell cell;
+  if (!word.empty()) cell.text = fmt::format("[{}]{}", color, word);
+  cell.markup = true;
+  cell.expansion = expansion;
+  return cell;
+}
+
+}  // namespace
+
+void PacketTableSource::HeaderCells(std::span<ui::TableCell> cells) {
+  for (int c = 0; c < kPacketColumns; ++c) {
+    ui::TableCell& cell = cells[static_cast<size_t>(c)];
+    cell = ui::TableCell{};
+    cell.text = kHeaders[c];
+    cell.color = ui::colors::kYellow;
+    cell.attrs = ui::AttrBold;
+    cell.selectable = false;
+    cell.expansion = kHeaderWeights[c];
+  }
+}
+
+void PacketTableSource::PacketCells(const radius::Packet& p, std::span<ui::TableCell> cells) {
+  std::string port = p.GetString("NAS-Port-Id");
+  if (port.empty()) port = p.GetString("NAS-Port");
+  const radius::PacketCode code = p.Code();
+  cells[0] = Plain(p.Time().Clock(), kRowWeights[0]);
+  cells[1] = Tagged(CodeColorTag(code), ShortCode(code), kRowWeights[1]);
+  cells[2] = Plain(Truncate(p.GetString("User-Name"), 25), kRowWeights[2]);
+  cells[3] = Plain(p.GetString("NAS-IP-Address"), kRowWeights[3]);
+  cells[4] = Plain(Truncate(port, 15), kRowWeights[4]);
+  cells[5] = Tagged(ResultColor(code), ResultString(code), kRowWeights[5]);
+}
+
+int PacketTableSource::RowCount() const {
+  if (frame_lock_.owns_lock()) return RowCountLocked();
+  std::lock_guard lock(state_.mu);
+  return RowCountLocked();
+}
+
+bool PacketTableSource::FillRowLocked(int row, std::span<ui::TableCell> cells) const {
+  if (row == 0) {
+    HeaderCells(cells);
+    return true;
+  }
+  if (row < 0 || row >= RowCountLocked()) return false;
+  PacketCells(*state_.display_packets[static_cast<size_t>(row - 1)], cells);
+  return true;
+}
+
+bool PacketTableSource::GetCell(int row, int column, ui::TableCell& cell) const {
+  if (column < 0 || column >= kPacketColumns) return false;
+  ui::TableCell row_cells[kPacketColumns];
+  bool found = false;
+  if (frame_lock_.owns_lock()) {
+    found = FillRowLocked(row, row_cells);
+  } else {
+    std::lock_guard lock(state_.mu);
+    found = FillRowLocked(row, row_cells);
+  }
+  if (found) cell = std::move(row_cells[column]);
+  return found;
+}
+
+void PacketTableSource::GetRows(std::span<const int> rows, std::span<ui::TableCell> cells,
+                                std::span<char> present) const {
+  std::unique_lock<std::mutex> lock;
+  if (!frame_lock_.owns_lock()) lock = std::unique_lock(state_.mu);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto row_cells = cells.subspan(i * kPacketColumns, kPacketColumns);
+    const bool found = FillRowLocked(rows[i], row_cells);
+    for (size_t c = 0; c < kPacketColumns; ++c) present[i * kPacketColumns + c] = found ? 1 : 0;
+  }
+}
+
+}  // namespace vexlon::tui

@@ -1,0 +1,107 @@
+#include "tui/packet_text.hpp"
+
+#include <fmt/format.h>
+
+#include "radius/attr_type.hpp"
+#include "ui/markup.hpp"
+#include "util/text.hpp"
+
+namespace vexlon::tui {
+
+std::string CodeName(radius::PacketCode code) {
+  std::string_view name = radius::PacketCodeName(code);
+  if (!name.empty()) return std::string(name);
+  return fmt::format("Unknown-{}", code);
+}
+
+std::string ShortCode(radius::PacketCode code) {
+  switch (code) {
+    case 1: return "Auth-Req";
+    case 2: return "Auth-Accept";
+    case 3: return "Auth-Reject";
+    case 4: return "Acct-Req";
+    case 5: return "Acct-Resp";
+    case 11: return "Auth-Chall";
+    case 12: return "Status-Srv";
+    case 40: return "Disc-Req";
+    case 41: return "Disc-ACK";
+    case 42: return "Disc-NAK";
+    case 43: return "CoA-Req";
+    case 44: return "CoA-ACK";
+    case 45: return "CoA-NAK";
+    default: return CodeName(code);
+  }
+}
+
+std::string_view CodeColorTag(radius::PacketCode code) {
+  switch (code) {
+    case 1: return "aqua";
+    case 2: case 41: case 44: return "green";
+    case 3: case 42: case 45: return "red";
+    case 4: case 5: return "blue";
+    case 11: return "yellow";
+    case 40: case 43: return "orange";
+    default: return "white";
+  }
+}
+
+std::string_view ResultString(radius::PacketCode code) {
+  switch (code) {
+    case 2: return "Accept";
+    case 3: return "Reject";
+    case 5: return "OK";
+    case 11: return "Challenge";
+    case 41: case 44: return "ACK";
+    case 42: case 45: return "NAK";
+    default: return "";
+  }
+}
+
+std::string_view ResultColor(radius::PacketCode code) {
+  switch (code) {
+    case 2: case 5: case 41: case 44: return "green";
+    case 3: case 42: case 45: return "red";
+    case 11: return "yellow";
+    default: return "";
+  }
+}
+
+std::string Truncate(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  size_t cut = max_bytes > 0 ? max_bytes - 1 : 0;
+  // Back up to the first byte of the character the cut would split.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  std::string out(text.substr(0, cut));
+  out += "…";
+  return out;
+}
+
+std::string Endpoint(const util::IPAddr& addr, uint16_t port) {
+  std::string text = addr.ToString();
+  if (text.find(':') != std::string::npos) return fmt::format("[{}]:{}", text, port);
+  return fmt::format("{}:{}", text, port);
+}
+
+std::string DetailTitle(const radius::Packet& packet) {
+  return fmt::format(" Packet Detail: {} ({}) ", CodeName(packet.Code()), packet.Time().Clock());
+}
+
+std::string DetailText(const radius::Packet& packet) {
+  std::string out = fmt::format("[yellow]{}[white] — [::b]{}[::-]\n", CodeName(packet.Code()), packet.Time().Clock());
+  if (auto src = packet.SrcIP()) {
+    std::string dst = packet.DstIP() ? Endpoint(*packet.DstIP(), packet.DstPort()) : std::string();
+    out += fmt::format("[gray]{} → {}[white]\n", Endpoint(*src, packet.SrcPort()), dst);
+  }
+  out += "\n";
+  for (const radius::AVP& avp : packet.Attributes()) {
+    out += "  ";
+    out += avp.VendorID() != 0 ? "[lime]" : "[aqua]";
+    out += ui::Escape(util::PadRight(avp.Name(), 30));
+    out += "[white] = ";
+    out += ui::Escape(avp.StringValue());
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace vexlon::tui
