@@ -1,0 +1,361 @@
+#include "tui/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "filter/filter.hpp"
+#include "session/filter_expr.hpp"
+#include "support/radius_message.hpp"
+#include "ui/memory_screen.hpp"
+#include "ui/markup.hpp"
+#include "ui/ui_test_util.hpp"
+
+namespace vexlon::tui {
+namespace {
+
+using testing::Message;
+using ui::Key;
+using ui::KeyCode;
+
+// The whole interface on a memory screen, its event loop on a thread of its
+// own, fed through the real packet queue.
+class AppTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& filter = "", size_t capacity = 1000) {
+    ring_ = std::make_unique<buffer::RingBuffer>(capacity);
+    auto screen = std::make_unique<ui::MemoryScreen>(120, 30);
+    screen_ = screen.get();
+    AppOptions options;
+    options.screen = std::move(screen);
+    options.presets = std::vector<config::PresetEntry>{};
+    auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
+                   std::move(options));
+    ASSERT_TRUE(app) << app.error().Message();
+    app_ = std::move(*app);
+    loop_ = std::async(std::launch::async, [this] { return app_->Run(); });
+    ASSERT_TRUE(screen_->WaitFor([](const ui::Canvas& c) { return ui::test::find(c, "F10 Quit").has_value(); },
+                                 std::chrono::seconds(5)));
+  }
+  void TearDown() override {
+    if (!app_) return;
+    screen_->Press(KeyCode::F10);
+    auto status = loop_.get();
+    EXPECT_TRUE(status) << status.error().Message();
+  }
+
+  // Runs fn on the interface thread and waits for it; also a barrier behind
+  // every key pressed before.
+  template <class F>
+  void OnUi(F fn) {
+    ASSERT_TRUE(app_->Application().QueueUpdate(std::function<void()>(fn)).Wait());
+  }
+  void Press(Key key) {
+    screen_->Press(key);
+    OnUi([] {});
+  }
+  void Type(std::string_view text) {
+    screen_->Type(text);
+    OnUi([] {});
+  }
+  // Hands packets to the consumer task and waits until it has counted them.
+  void Feed(const std::vector<radius::PacketRef>& packets) {
+    uint64_t before = Total();
+    for (const auto& p : packets) ASSERT_TRUE(queue_.Push(p, {}));
+    for (int i = 0; i < 500 && Total() < before + packets.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(Total(), before + packets.size());
+  }
+  uint64_t Total() const {
+    std::lock_guard lock(app_->State().mu);
+    return app_->State().total_packets;
+  }
+  uint64_t Matched() const {
+    std::lock_guard lock(app_->State().mu);
+    return app_->State().matched_packets;
+  }
+  size_t Listed() const {
+    std::lock_guard lock(app_->State().mu);
+    return app_->State().display_packets.size();
+  }
+  std::string Front() {
+    std::string front;
+    OnUi([&] { front = app_->FrontPage(); });
+    return front;
+  }
+  std::shared_ptr<ui::Widget> Focus() {
+    std::shared_ptr<ui::Widget> focus;
+    OnUi([&] { focus = app_->Application().GetFocus(); });
+    return focus;
+  }
+  std::string Status() {
+    std::string text;
+    OnUi([&] { text = app_->StatusBar()->Text(); });
+    return text;
+  }
+  ui::Color InputColor() {
+    ui::Color c;
+    OnUi([&] { c = app_->FilterInput()->FieldTextColor(); });
+    return c;
+  }
+  // The packet table as drawn now, rows without trailing blanks.
+  std::vector<std::string> TableRows(int height = 12) {
+    std::vector<std::string> rows;
+    OnUi([&] { rows = ui::test::rows(ui::test::render(*app_->PacketTable(), 120, height)); });
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  static radius::PacketRef Request(const std::string& user, uint8_t id = 1) {
+    return Message(1, id).User(user).NAS("10.0.0.1").From("10.0.0.1").Build();
+  }
+
+  std::stop_source run_;
+  capture::PacketQueue queue_{capture::kPacketQueueCapacity};
+  std::unique_ptr<buffer::RingBuffer> ring_;
+  ui::MemoryScreen* screen_ = nullptr;
+  std::unique_ptr<App> app_;
+  std::future<util::Status> loop_;
+};
+
+TEST_F(AppTest, KeysFollowTheBindingTableInOrder) {
+  Start();
+  auto table = app_->PacketTable();
+  auto input = app_->FilterInput();
+  struct Step {
+    Key key;
+    std::string front;
+    bool input_focused;
+  } steps[] = {
+      {KeyCode::F1, "help", false},        {KeyCode::F1, "main", false},       // F1 toggles help
+      {KeyCode::F3, "sessions", false},    {KeyCode::F4, "stats", false},      // F4 from sessions: stats, not main
+      {KeyCode::F4, "main", false},        {KeyCode::F5, "export", false},
+      {KeyCode::Escape, "main", false},    {Key::Character('?'), "presets", false},
+      {KeyCode::Escape, "main", false},    {KeyCode::F2, "main", true},
+      {Key::Character('?'), "main", true},  // typed into the input
+      {KeyCode::Escape, "main", false},    {Key::Character('/'), "main", true},
+      {KeyCode::Enter, "main", false},     {KeyCode::F3, "sessions", false},
+      {KeyCode::F1, "help", false},        {KeyCode::Escape, "main", false},
+  };
+  for (const auto& s : steps) {
+    Press(s.key);
+    EXPECT_EQ(Front(), s.front) << s.key.Name();
+    EXPECT_EQ(Focus() == input, s.input_focused) << s.key.Name();
+    if (s.front == "main" && !s.input_focused) {
+      EXPECT_EQ(Focus(), table) << s.key.Name();
+    }
+  }
+  EXPECT_EQ(input->Text(), "?");
+}
+
+TEST_F(AppTest, TabMovesBetweenTableAndDetailAndRemembersItsFlag) {
+  Start();
+  auto detail = app_->DetailView();
+  Press(KeyCode::Tab);
+  EXPECT_EQ(Focus(), detail);
+  EXPECT_EQ(detail->BorderColor(), ui::colors::kAqua);
+  Press(KeyCode::Tab);
+  EXPECT_EQ(Focus(), app_->PacketTable());
+  EXPECT_EQ(detail->BorderColor(), ui::colors::kGray);
+  // F2 and Esc move the focus but leave the flag: the next Tab clears it.
+  Press(KeyCode::Tab);
+  Press(KeyCode::F2);
+  Press(KeyCode::Escape);
+  EXPECT_EQ(Focus(), app_->PacketTable());
+  EXPECT_EQ(detail->BorderColor(), ui::colors::kAqua);
+  Press(KeyCode::Tab);
+  EXPECT_EQ(Focus(), app_->PacketTable());
+  EXPECT_EQ(detail->BorderColor(), ui::colors::kGray);
+  // On another page Tab belongs to that page; the hidden panes keep the focus away.
+  Press(KeyCode::F5);
+  auto page_focus = Focus();
+  Press(KeyCode::Tab);
+  EXPECT_EQ(Focus(), page_focus);
+  EXPECT_EQ(detail->BorderColor(), ui::colors::kGray);
+}
+
+TEST_F(AppTest, TabCompletesOneNameOrListsTheCandidates) {
+  Start();
+  Press(KeyCode::F2);
+  Type("user-na");
+  Press(KeyCode::Tab);
+  EXPECT_EQ(app_->FilterInput()->Text(), "User-Name");
+  const bool valid = filter::Compile("User-Name", &testing::BuiltinDictionary()).has_value();
+  EXPECT_EQ(InputColor(), valid ? ui::colors::kGreen : ui::colors::kRed);
+
+  // Two to eight candidates: all of them, no count.
+  auto few = app_->Completer().Complete("User-Name == x AND nas-po", 25);
+  ASSERT_GE(few.size(), 2u);
+  ASSERT_LE(few.size(), 8u);
+  Type(" == x AND nas-po");
+  Press(KeyCode::Tab);
+  std::string expected = " [gray]";
+  for (size_t i = 0; i < few.size(); ++i) expected += (i ? " | " : "") + few[i];
+  EXPECT_EQ(Status(), expected + "[white]");
+
+  // Nine or more: the first eight and how many more.
+  OnUi([&] { app_->FilterInput()->SetText("acct"); });
+  auto many = app_->Completer().Complete("acct", 4);
+  ASSERT_EQ(many.size(), 15u);
+  Press(KeyCode::Tab);
+  expected = " [gray]";
+  for (size_t i = 0; i < 8; ++i) expected += (i ? " | " : "") + many[i];
+  EXPECT_EQ(Status(), expected + " (+7 more)[white]");
+  EXPECT_EQ(app_->FilterInput()->Text(), "acct") << "several candidates change nothing";
+}
+
+TEST_F(AppTest, TypingRefiltersOnValidTextsOnly) {
+  Start();
+  std::vector<radius::PacketRef> packets;
+  for (int i = 0; i < 10; ++i) packets.push_back(Request(i < 3 ? "alice" : "bob", static_cast<uint8_t>(i)));
+  Feed(packets);
+  EXPECT_EQ(Listed(), 10u);
+  Press(KeyCode::F2);
+  struct Step {
+    std::string typed;
+    ui::Color color;
+    size_t listed;
+  } steps[] = {
+      {"User-Name ==", ui::colors::kRed, 10},   {" \"alice\"", ui::colors::kGreen, 3},
+      {" AND", ui::colors::kRed, 3},            // the last good filter stays in force
+  };
+  for (const auto& s : steps) {
+    Type(s.typed);
+    EXPECT_EQ(InputColor(), s.color) << s.typed;
+    EXPECT_EQ(Listed(), s.listed) << s.typed;
+    EXPECT_EQ(Matched(), s.listed) << s.typed;
+  }
+  EXPECT_EQ(TableRows().size(), 4u) << "header and the three alice rows";
+  OnUi([&] { app_->FilterInput()->SetText(""); });
+  EXPECT_EQ(InputColor(), ui::colors::kWhite);
+  EXPECT_EQ(Listed(), 10u);
+  EXPECT_EQ(Matched(), 10u);
+}
+
+TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
+  Start();
+  Feed({Request("a"), Request("b")});
+  Press(KeyCode::Down);  // shows the second packet in the detail pane
+  EXPECT_FALSE(app_->DetailView()->Text().empty());
+  Press(Key::Character('c'));
+  EXPECT_EQ(TableRows().size(), 1u) << "only the header row";
+  EXPECT_TRUE(app_->DetailView()->Text().empty());
+  EXPECT_EQ(Total(), 2u);
+  EXPECT_EQ(Matched(), 2u) << "clear keeps the counters";
+  Feed({Request("after-clear")});
+  auto rows = TableRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[1].find("after-clear"), std::string::npos);
+
+  Press(Key::Character('p'));
+  Feed({Request("while-paused")});
+  EXPECT_EQ(Total(), 4u);
+  EXPECT_EQ(Matched(), 3u);
+  EXPECT_EQ(TableRows().size(), 2u);
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]4[white]  │  Matched: "
+                      "[green]3[white] [red]⏸ PAUSED[white]");
+  Press(Key::Character('p'));
+  Feed({Request("resumed")});
+  rows = TableRows();
+  ASSERT_EQ(rows.size(), 3u) << "packets of the pause are not listed afterwards";
+  EXPECT_NE(rows[2].find("resumed"), std::string::npos);
+  // A filter change lists the store again, paused packets included.
+  Press(KeyCode::F2);
+  Type("User-Name");
+  Type("\b\b\b\b\b\b\b\b\b");
+  EXPECT_EQ(Listed(), 5u);
+}
+
+TEST_F(AppTest, FollowSessionFiltersToTheSelectedPacketsSession) {
+  Start();
+  auto auth = Message(1, 9).User("carol").NAS("10.9.9.9").From("10.9.9.9").Build();
+  auto start = Message(4, 10).User("carol").NAS("10.9.9.9").SessionId("S-77").Status(testing::kStart).From("10.9.9.9").Build();
+  auto other = Request("other");
+  Feed({other, auth, start});
+  Press(Key::Character('s'));  // before any move: the first listed packet, another user's
+  auto other_session = app_->Correlator().FindByPacket(*other);
+  ASSERT_TRUE(other_session);
+  const std::string first_filter = app_->FilterInput()->Text();
+  EXPECT_EQ(first_filter, session::FilterExprForSession(*other_session));
+  OnUi([&] { app_->FilterInput()->SetText(""); });
+  Press(KeyCode::Down);
+  Press(KeyCode::Down);
+  Press(Key::Character('s'));
+  auto session = app_->Correlator().FindByPacket(*start);
+  ASSERT_TRUE(session);
+  const std::string expected = session::FilterExprForSession(*session);
+  EXPECT_EQ(app_->FilterInput()->Text(), expected);
+  EXPECT_NE(expected, first_filter);
+  EXPECT_EQ(Focus(), app_->PacketTable()) << "the focus stays on the table";
+  EXPECT_GE(Listed(), 1u);
+  std::lock_guard lock(app_->State().mu);
+  for (const auto& p : app_->State().display_packets) EXPECT_EQ(p->GetString("User-Name"), "carol");
+}
+
+TEST_F(AppTest, PacketValuesAreShownAsWritten) {
+  Start();
+  Feed({Request("plain"), Request("[red]x\x1b]52;c;AAAA\x07")});
+  auto rows = TableRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[2].find("[red]x\\x1b]52;c;AAAA\\a"), std::string::npos) << rows[2];
+  Press(KeyCode::Down);
+  std::string detail;
+  OnUi([&] {
+    for (const auto& line : ui::test::rows(ui::test::render(*app_->DetailView(), 100, 10))) detail += line + "\n";
+  });
+  EXPECT_NE(detail.find("= [red]x\\x1b]52;c;AAAA\\a"), std::string::npos) << detail;
+}
+
+TEST_F(AppTest, RowsShowTheListEvenWhileClearAndFilterChangesRaceTheConsumer) {
+  Start("", 100000);
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (int i = 0; i < 20000 && !done; ++i) {
+      if (!queue_.Push(Request("u" + std::to_string(i)), {})) return;
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    OnUi([&] {
+      if (round % 3 == 0) app_->HandleKey(Key::Character('c'));
+      if (round % 3 == 1) app_->FilterInput()->SetText(round % 2 ? "User-Name contains \"1\"" : "");
+      ui::Canvas c = ui::test::render(*app_->PacketTable(), 120, 25);
+      std::lock_guard lock(app_->State().mu);
+      const auto& list = app_->State().display_packets;
+      const auto& drawn = app_->PacketTable()->RowsDrawn();
+      for (size_t i = 1; i < drawn.size(); ++i) {
+        const size_t r = static_cast<size_t>(drawn[i]);
+        ASSERT_LE(r, list.size());
+        EXPECT_NE(ui::test::row(c, static_cast<int>(i)).find(list[r - 1]->GetString("User-Name") + " "),
+                  std::string::npos);
+      }
+    });
+  }
+  done = true;
+  producer.join();
+}
+
+TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
+  Start();
+  app_->ReportCaptureError("listen udp 127.0.0.1:1813: bind: address already in use");
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
+                      "[green]0[white]  │  [red]Capture failed: listen udp 127.0.0.1:1813: bind: address already in "
+                      "use[white]");
+}
+
+TEST(AppNew, AnInvalidInitialFilterIsRefusedBeforeTheInterfaceRuns) {
+  buffer::RingBuffer ring(10);
+  capture::PacketQueue queue(10);
+  std::stop_source run;
+  AppOptions options;
+  options.screen = std::make_unique<ui::MemoryScreen>(80, 24);
+  options.presets = std::vector<config::PresetEntry>{};
+  auto app = New(run.get_token(), ring, queue, testing::BuiltinDictionary(), "x", "User-Name ==", std::move(options));
+  ASSERT_FALSE(app);
+  EXPECT_TRUE(app.error().Message().starts_with("invalid filter: parse error")) << app.error().Message();
+}
+
+}  // namespace
+}  // namespace vexlon::tui
