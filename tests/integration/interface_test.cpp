@@ -1,0 +1,142 @@
+// The full-screen interface end to end: the real executable in a private tmux
+// server, fed datagrams on its --listen port, typed at, and read back from the
+// screen with its colours.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "support/test_support.hpp"
+#include "support/tmux_session.hpp"
+#include "support/wire.hpp"
+
+namespace vexlon {
+namespace {
+
+using testing::WireBuilder;
+
+std::vector<uint8_t> Request(std::string_view user, uint8_t id) {
+  return WireBuilder(1, id).String(1, user).IPv4(4, "10.0.0.1").U32(5, 7).Bytes();
+}
+std::vector<uint8_t> Reject(std::string_view user, uint8_t id) {
+  return WireBuilder(3, id).String(1, user).String(18, "bad password").Bytes();
+}
+std::vector<uint8_t> AccountingStart(std::string_view user, std::string_view session, uint8_t id) {
+  return WireBuilder(4, id).String(1, user).IPv4(4, "10.0.0.2").U32(40, 1).String(44, session).Bytes();
+}
+
+// The screen line that holds text, with its colours.
+std::string ColouredLine(const std::string& screen, const std::string& text) {
+  std::stringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (testing::WithoutEscapes(line).find(text) != std::string::npos) return line;
+  }
+  return "";
+}
+
+class InterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed; the interface tests need it";
+    port_ = testing::FreeUDPPort();
+  }
+  void Start(std::vector<std::string> args, const std::string& wait_for = "F10 Quit") {
+    args.insert(args.begin(), VEXLON_BINARY);
+    // A home of its own: no configuration or presets of the machine's user.
+    tmux_.Start(args, "xterm-256color", 160, 40, {"HOME=" + dir_.path().string()});
+    ASSERT_TRUE(tmux_.WaitFor(wait_for)) << tmux_.Screen();
+  }
+  std::string Listen() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  testing::TempDir dir_;
+  testing::TmuxSession tmux_{dir_};
+  int port_ = 0;
+};
+
+TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
+  Start({"--listen", Listen()});
+  testing::SendUDP(port_, {Request("alice", 1), Reject("alice", 1), AccountingStart("bob", "S-42", 2),
+                           Request("carol", 3)});
+  ASSERT_TRUE(tmux_.WaitFor("Captured: 4")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.WaitFor("Acct-Req")) << tmux_.Screen();
+
+  // TYPE and RESULT cells in their colours: aqua requests, red rejects.
+  const std::string coloured = tmux_.Screen(true);
+  // The selection rests on the first row, black on aqua.
+  EXPECT_NE(ColouredLine(coloured, "alice").find("\x1b[30m\x1b[106m"), std::string::npos)
+      << ColouredLine(coloured, "alice");
+  EXPECT_NE(ColouredLine(coloured, "carol").find("\x1b[96mAuth-Req"), std::string::npos)
+      << ColouredLine(coloured, "carol");
+  const std::string reject = ColouredLine(coloured, "Auth-Reject");
+  EXPECT_NE(reject.find("\x1b[91mAuth-Reject"), std::string::npos) << reject;
+  EXPECT_NE(reject.find("\x1b[91mReject"), std::string::npos) << reject;
+
+  // Typing narrows the list on valid texts: green, then red.
+  tmux_.Keys({"/"});
+  tmux_.Type("User-Name == \"alice\"");
+  ASSERT_TRUE(tmux_.WaitFor("Matched: 2")) << tmux_.Screen();
+  EXPECT_TRUE(tmux_.WaitFor("Acct-Req", true)) << tmux_.Screen();
+  EXPECT_NE(ColouredLine(tmux_.Screen(true), "Filter:").find("\x1b[32m"), std::string::npos)
+      << ColouredLine(tmux_.Screen(true), "Filter:");
+  tmux_.Type(" AND");
+  ASSERT_TRUE(tmux_.WaitFor("\"alice\" AND")) << tmux_.Screen();
+  EXPECT_NE(ColouredLine(tmux_.Screen(true), "Filter:").find("\x1b[91m"), std::string::npos)
+      << ColouredLine(tmux_.Screen(true), "Filter:");
+  EXPECT_NE(tmux_.Screen().find("Matched: 2"), std::string::npos) << "the last good filter stays";
+
+  // Tab completes an attribute name.
+  tmux_.Keys({"C-u"});
+  tmux_.Type("acct-session-i");
+  tmux_.Keys({"Tab"});
+  ASSERT_TRUE(tmux_.WaitFor("Filter: Acct-Session-Id")) << tmux_.Screen();
+
+  // "s" on bob's accounting packet follows his session.
+  tmux_.Keys({"C-u", "Escape"});
+  ASSERT_TRUE(tmux_.WaitFor("Matched: 4")) << tmux_.Screen();
+  tmux_.Keys({"Down", "Down", "s"});
+  ASSERT_TRUE(tmux_.WaitFor("Filter: Acct-Session-Id == \"S-42\"")) << tmux_.Screen();
+  EXPECT_TRUE(tmux_.WaitFor("Matched: 1")) << tmux_.Screen();
+
+  tmux_.Keys({"F1"});
+  ASSERT_TRUE(tmux_.WaitFor("Keyboard Shortcuts:")) << tmux_.Screen();
+  tmux_.Keys({"F1"});
+  ASSERT_TRUE(tmux_.WaitFor("Keyboard Shortcuts:", true)) << tmux_.Screen();
+
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
+TEST_F(InterfaceTest, CtrlCQuitsWithStatusZero) {
+  Start({"--listen", Listen()});
+  tmux_.Keys({"C-c"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
+TEST_F(InterfaceTest, AnInvalidFilterNeverTakesTheTerminal) {
+  Start({"--listen", Listen(), "--filter", "User-Name =="}, "SHELL BACK");
+  EXPECT_NE(tmux_.Screen().find("Error: invalid filter: parse error"), std::string::npos) << tmux_.Screen();
+  tmux_.ExpectRestored("1", "F10 Quit");
+}
+
+TEST_F(InterfaceTest, AFailedCaptureIsShownOnScreen) {
+  // The port is taken: the receiver cannot bind it.
+  int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Start({"--listen", Listen()});
+  EXPECT_TRUE(tmux_.WaitFor("Capture failed:")) << tmux_.Screen();
+  EXPECT_NE(tmux_.Screen().find("address already in use"), std::string::npos) << tmux_.Screen();
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+  ::close(taken);
+}
+
+}  // namespace
+}  // namespace vexlon
