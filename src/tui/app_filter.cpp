@@ -2,11 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "session/filter_expr.hpp"
 #include "tui/packet_text.hpp"
 #include "ui/markup.hpp"
 
 namespace vexlon::tui {
+namespace {
+
+// Drops the references of a replaced display list on a thread of its own.
+void ReleaseInBackground(std::deque<radius::PacketRef>&& list) {
+  if (list.size() < 4096) {
+    list.clear();
+    return;
+  }
+  std::thread([old = std::move(list)]() mutable { old.clear(); }).detach();
+}
+
+}  // namespace
 
 // Every change of the input's text, typed or set: a text that compiles (or an
 // empty one) becomes the active filter and re-lists the store; one that does
@@ -36,7 +50,10 @@ void App::OnFilterChanged(const std::string& text) {
 // pane, the selected index and the table's selected row stay as they were.
 void App::RefilterLocked() {
   auto& list = state_.display_packets;
-  list.clear();
+  // Letting go of a million references touches a million packets that have
+  // long left the cache; that is done off the interface thread.
+  ReleaseInBackground(std::move(list));
+  list = {};
   state_.matched_packets = 0;
   const filter::Filter* f = state_.filter.get();
   ring_.ForEach([&](size_t, const radius::PacketRef& packet) {
@@ -73,7 +90,8 @@ void App::UpdateDetailView(const radius::Packet& packet) {
 void App::ClearDisplay() {
   {
     std::lock_guard lock(state_.mu);
-    state_.display_packets.clear();
+    ReleaseInBackground(std::move(state_.display_packets));
+    state_.display_packets = {};
   }
   detail_view_->SetText("");
   app_.Draw();
