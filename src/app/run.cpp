@@ -60,10 +60,15 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
                     CaptureFailure& failure) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
-  auto app = tui::New(std::move(run), ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
+  auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
   failure.OnFailure([shown](const std::string& message) { shown->ReportCaptureError(message); });
+  // A failed source or the end of --duration leave the screen up until the
+  // user quits; SIGINT and SIGTERM end the interface too.
+  std::stop_callback quit_on_signal(run, [shown] {
+    if (StopSignalReceived()) shown->Quit();
+  });
   util::Status result = (*app)->Run();
   failure.OnFailure(nullptr);
   return result;

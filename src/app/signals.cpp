@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -26,6 +27,12 @@ void PrepareProcessSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+std::atomic<bool> g_signalled{false};
+}  // namespace
+
+bool StopSignalReceived() { return g_signalled.load(); }
+
 std::jthread StartSignalWatcher(std::stop_source run) {
   return std::jthread([run](std::stop_token own) mutable {
     sigset_t set = StopSignals();
@@ -33,6 +40,7 @@ std::jthread StartSignalWatcher(std::stop_source run) {
     while (!own.stop_requested() && !run.stop_requested()) {
       if (sigtimedwait(&set, nullptr, &tick) > 0) {
         util::log::Info("Shutting down...");
+        g_signalled.store(true);
         run.request_stop();
         return;
       }

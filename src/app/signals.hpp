@@ -17,6 +17,10 @@ void PrepareProcessSignals();
 // and pending, so they cannot kill the process while it finishes.
 std::jthread StartSignalWatcher(std::stop_source run);
 
+// True once the watcher has taken a signal (set before it requests the stop):
+// a stop that came from the user or the system, not from the run itself.
+bool StopSignalReceived();
+
 // Requests a stop once `limit` has passed (no limit when it is zero or negative).
 std::jthread StartDeadline(std::stop_source run, util::Duration limit);
 

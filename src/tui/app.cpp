@@ -149,6 +149,11 @@ util::Status App::Run() {
   return result;
 }
 
+void App::Quit() {
+  ctx_.request_stop();
+  app_.Stop();
+}
+
 void App::ReportCaptureError(const std::string& message) {
   {
     std::lock_guard lock(state_.mu);

@@ -55,6 +55,9 @@ class App {
   // error (returned), with the consumer and refresh tasks beside it.
   util::Status Run();
 
+  // Ends the interface as F10 does. Any thread.
+  void Quit();
+
   // Shows a failed capture in the status line, in red, for good: the run ends
   // with it, and the screen stays as it is until the user quits. Any thread.
   void ReportCaptureError(const std::string& message);

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <sstream>
 
 #include "support/test_support.hpp"
@@ -112,6 +114,13 @@ TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
 TEST_F(InterfaceTest, CtrlCQuitsWithStatusZero) {
   Start({"--listen", Listen()});
   tmux_.Keys({"C-c"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
+TEST_F(InterfaceTest, SigtermEndsTheInterface) {
+  Start({"--listen", Listen()});
+  ASSERT_GT(tmux_.Pid(), 0);
+  ASSERT_EQ(::kill(tmux_.Pid(), SIGTERM), 0);
   tmux_.ExpectRestored("0", "F10 Quit");
 }
 
