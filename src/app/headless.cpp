@@ -7,6 +7,7 @@
 
 #include "output/formatter.hpp"
 #include "util/duration.hpp"
+#include "util/write_all.hpp"
 
 namespace vexlon::app {
 namespace {
@@ -18,12 +19,7 @@ void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock
   double pps = seconds > 0 ? static_cast<double>(captured) / seconds : 0.0;
   std::string text = fmt::format("\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
                                  captured, matched, util::FormatDuration(rounded), pps);
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + off, text.size() - off);
-    if (n <= 0) break;
-    off += static_cast<size_t>(n);
-  }
+  util::WriteAll(STDERR_FILENO, text);
 }
 
 }  // namespace

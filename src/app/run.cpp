@@ -21,17 +21,10 @@
 #include "radius/embedded.hpp"
 #include "tui/app.hpp"
 #include "util/log.hpp"
+#include "util/write_all.hpp"
 
 namespace vexlon::app {
 namespace {
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // What a failed capture source said, for an interface that is not up yet
 // when it fails (or is).
@@ -95,7 +88,7 @@ util::Status Run(config::Config settings) {
   auto source = SelectCaptureSource(settings);
   if (!source) return util::Fail(source.error());
   if (!*source) {
-    WriteAll(STDOUT_FILENO, fmt::format("Vexlon {}\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
+    util::WriteAll(STDOUT_FILENO, fmt::format("Vexlon {}\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
                                         "Run 'vexlon --help' for usage information.\n",
                                         kVersion));
     return {};
@@ -131,10 +124,10 @@ util::Status Run(config::Config settings) {
     auto f = filter::Compile(settings.Filter, dict.get());
     if (!f) return util::Wrap("invalid filter", f.error());
     compiled = *f;
-    WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {} (filter: {})\n", kVersion, src.Name(),
+    util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {} (filter: {})\n", kVersion, src.Name(),
                                         settings.Filter));
   } else {
-    WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
+    util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
   }
 
   if (!settings.Headless) {
@@ -153,16 +146,16 @@ int Main(const std::vector<std::string>& args) {
   if (!command) {
     result = util::Fail(command.error());
   } else if (command->action == Command::Action::Help) {
-    WriteAll(STDOUT_FILENO, HelpText());
+    util::WriteAll(STDOUT_FILENO, HelpText());
     return 0;
   } else if (command->action == Command::Action::Version) {
-    WriteAll(STDOUT_FILENO, VersionText());
+    util::WriteAll(STDOUT_FILENO, VersionText());
     return 0;
   } else {
     result = Run(std::move(command->settings));
   }
   if (!result) {
-    WriteAll(STDERR_FILENO, "Error: " + result.error().Message() + "\n");
+    util::WriteAll(STDERR_FILENO, "Error: " + result.error().Message() + "\n");
     return 1;
   }
   return 0;

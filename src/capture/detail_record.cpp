@@ -56,13 +56,6 @@ std::optional<T> ParseDecimal(std::string_view s) {
   return v;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "0x0a0b..." back into its octets; false for anything else (including "0x"
 // alone, which is better shown as written).
 bool DecodeHexOctets(std::string_view s, std::vector<uint8_t>& out) {
@@ -70,7 +63,7 @@ bool DecodeHexOctets(std::string_view s, std::vector<uint8_t>& out) {
   if ((s.size() - 2) / 2 > 0xffff) return false;
   out.clear();
   for (size_t i = 2; i < s.size(); i += 2) {
-    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    int hi = util::HexDigitValue(s[i]), lo = util::HexDigitValue(s[i + 1]);
     if (hi < 0 || lo < 0) return false;
     out.push_back(static_cast<uint8_t>(hi << 4 | lo));
   }

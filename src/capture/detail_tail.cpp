@@ -7,19 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/text.hpp"
+#include "util/system_error.hpp"
 
 namespace vexlon::capture {
 namespace {
-
-util::Error SystemError(std::string_view op, const std::string& path, int err) {
-  std::string message(op);
-  message += ' ';
-  message += path;
-  message += ": ";
-  message += util::SystemErrorText(err);
-  return util::Error(std::move(message), err == ENOENT ? util::ErrorKind::NotFound : util::ErrorKind::Generic);
-}
 
 int OpenForReading(const std::string& path) {
   int fd;
@@ -37,7 +28,7 @@ util::Status TailReader::Open(const std::string& path) {
   Close();
   path_ = path;
   fd_ = OpenForReading(path);
-  if (fd_ < 0) return std::unexpected(SystemError("open", path, errno));
+  if (fd_ < 0) return std::unexpected(util::SystemError("open " + path, errno));
   struct stat st {};
   if (::fstat(fd_, &st) == 0) {
     regular_ = S_ISREG(st.st_mode);
@@ -49,7 +40,7 @@ util::Status TailReader::Open(const std::string& path) {
 
 util::Status TailReader::SeekToEnd() {
   off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0) return std::unexpected(SystemError("seek", path_, errno));
+  if (end < 0) return std::unexpected(util::SystemError("seek " + path_, errno));
   position_ = static_cast<uint64_t>(end);
   return {};
 }
@@ -114,7 +105,7 @@ TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error)
     ssize_t n = ::read(fd_, buf_, sizeof buf_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = SystemError("read", path_, errno);
+      error = util::SystemError("read " + path_, errno);
       return Outcome::kError;
     }
     if (n == 0) {

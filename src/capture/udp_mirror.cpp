@@ -16,7 +16,9 @@
 #include <fmt/format.h>
 
 #include "util/log.hpp"
+#include "util/system_error.hpp"
 #include "util/text.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::capture {
 namespace {
@@ -60,22 +62,18 @@ std::optional<util::IPAddr> FromSockaddr(const sockaddr_storage& ss, uint16_t& p
 
 // Opens the socket bound to the resolved address. With no host it listens on
 // every local address, IPv6 and IPv4 alike, falling back to IPv4 alone.
-util::Result<int> Bind(const UDPAddress& a) {
-  auto try_bind = [](int family, const sockaddr* sa, socklen_t len, bool dual) -> util::Result<int> {
-    int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return util::Fail("socket: " + util::SystemErrorText(errno));
+util::Result<util::UniqueFd> Bind(const UDPAddress& a) {
+  auto try_bind = [](int family, const sockaddr* sa, socklen_t len, bool dual) -> util::Result<util::UniqueFd> {
+    util::UniqueFd fd(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd) return util::Fail(util::SystemError("socket", errno));
     if (dual) {
       int off = 0;
-      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+      setsockopt(fd.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
     }
     // A large kernel buffer absorbs bursts while the consumer catches up.
     int rcvbuf = 8 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    if (::bind(fd, sa, len) != 0) {
-      int err = errno;
-      ::close(fd);
-      return util::Fail("bind: " + util::SystemErrorText(err));
-    }
+    setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    if (::bind(fd.Get(), sa, len) != 0) return util::Fail(util::SystemError("bind", errno));
     return fd;
   };
   if (!a.ip || (a.ip->IsUnspecified() && a.ip->IsV6())) {
@@ -148,21 +146,22 @@ util::Result<UDPAddress> ResolveUDPAddress(std::string_view addr) {
 util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) {
   auto resolved = ResolveUDPAddress(addr_);
   if (!resolved) return util::Wrap("resolving listen address " + util::Quote(addr_), resolved.error());
-  auto fd = Bind(*resolved);
-  if (!fd) return util::Wrap("listening on " + addr_, fd.error());
-  const int sock = *fd;
+  auto bound = Bind(*resolved);
+  if (!bound) return util::Wrap("listening on " + addr_, bound.error());
+  const util::UniqueFd sock = std::move(*bound);
+  // A stop wakes the receive wait through this eventfd; without it a stop could
+  // never end the loop, so the receiver does not start.
+  const util::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return util::Wrap("listening on " + addr_, util::SystemError("eventfd", errno));
   util::log::Info("UDP mirror receiver started", {{"addr", addr_}});
 
   std::optional<util::IPAddr> dst_ip = util::IPAddr::V4(0u);
   if (resolved->ip && !resolved->ip->IsUnspecified()) dst_ip = resolved->ip;
   const uint16_t dst_port = resolved->port;
 
-  // The closer: a stop wakes the receive wait through an eventfd; the socket is
-  // closed when the loop ends.
-  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  std::stop_callback closer(stop, [wake] {
+  std::stop_callback waker(stop, [wake_fd = wake.Get()] {
     uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake, &one, sizeof one);
+    [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
   });
 
   std::array<std::array<uint8_t, kReceiveBufferSize>, kBatch> buffers;
@@ -173,7 +172,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
   decoded.reserve(kBatch);
   util::Status result;
   while (!stop.stop_requested()) {
-    pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
+    pollfd fds[2] = {{sock.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       util::log::Warn("UDP read error", {{"error", util::SystemErrorText(errno)}});
@@ -189,7 +188,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
       msgs[i].msg_hdr.msg_name = &senders[i];
       msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
     }
-    int got = ::recvmmsg(sock, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+    int got = ::recvmmsg(sock.Get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (got < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       if (stop.stop_requested()) break;
@@ -214,8 +213,6 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     // The whole batch goes to the queue under one lock.
     if (!decoded.empty() && !queue.PushAll(decoded, stop)) break;
   }
-  ::close(sock);
-  ::close(wake);
   return result;
 }
 

@@ -18,17 +18,8 @@ constexpr size_t kStringOverhead = 32;  // what one more string costs beside its
 bool IsDigits(std::string_view s, int base) {
   if (s.empty()) return false;
   for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (d >= base) return false;
+    const int d = util::HexDigitValue(c);
+    if (d < 0 || d >= base) return false;
   }
   return true;
 }

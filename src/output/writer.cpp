@@ -1,12 +1,11 @@
 #include "output/writer.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "util/text.hpp"
+#include "util/system_error.hpp"
+#include "util/write_all.hpp"
 
 namespace vexlon::output {
 namespace {
@@ -68,24 +67,10 @@ FdWriter::Raw::Raw(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), terminal_(isatty(fd) == 1) {}
 
 util::Status FdWriter::Raw::Write(std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) return util::Fail("write " + name_ + ": short write");
-    int err = errno;
-    if (err == EINTR) continue;
-    if (err == EAGAIN || err == EWOULDBLOCK) {
-      // A descriptor inherited in non-blocking mode: wait until it drains.
-      pollfd p{fd_, POLLOUT, 0};
-      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-      err = errno;
-    }
-    return util::Fail("write " + name_ + ": " + util::SystemErrorText(err));
-  }
-  return {};
+  const int err = util::WriteAll(fd_, data);
+  if (err == 0) return {};
+  if (err == util::kShortWrite) return util::Fail("write " + name_ + ": short write");
+  return util::Fail(util::SystemError("write " + name_, err));
 }
 
 FdWriter::FdWriter(int fd, std::string name, size_t buffer_size)

@@ -11,12 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "util/system_error.hpp"
 #include "util/text.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::radius {
 namespace {
-
-std::string SystemReason(int err) { return util::SystemErrorText(err); }
 
 // White space as Unicode defines it (the ASCII blanks, NEL, NBSP and the Z
 // space separators): dictionaries written on other systems sometimes carry a
@@ -141,7 +141,7 @@ util::Result<std::string> AbsolutePath(std::string_view path) {
   if (!path.empty() && path.front() == '/') return CleanPath(path);
   std::string cwd(PATH_MAX, '\0');
   while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-    if (errno != ERANGE) return util::Fail(SystemReason(errno));
+    if (errno != ERANGE) return util::Fail(util::SystemError(errno));
     cwd.resize(cwd.size() * 2);
   }
   cwd.resize(std::strlen(cwd.c_str()));
@@ -193,17 +193,9 @@ util::Result<uint32_t> ParseDictNumber(std::string_view text, int bits) {
   uint64_t value = 0;
   bool overflow = false;
   for (char c : digits) {
-    unsigned d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return util::Fail("invalid syntax");
-    }
-    if (d >= base) return util::Fail("invalid syntax");
+    const int digit = util::HexDigitValue(c);
+    if (digit < 0 || static_cast<unsigned>(digit) >= base) return util::Fail("invalid syntax");
+    const auto d = static_cast<unsigned>(digit);
     if (!overflow) {
       value = value * base + d;
       if (value > max) overflow = true;
@@ -274,20 +266,19 @@ namespace {
 
 class FileLines final : public DictLineReader {
  public:
-  explicit FileLines(int fd) : fd_(fd) {}
-  ~FileLines() override { ::close(fd_); }
+  explicit FileLines(util::UniqueFd fd) : fd_(std::move(fd)) {}
 
  protected:
   util::Result<size_t> Read(char* dst, size_t n) override {
     for (;;) {
-      ssize_t got = ::read(fd_, dst, n);
+      ssize_t got = ::read(fd_.Get(), dst, n);
       if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) return util::Fail(SystemReason(errno));
+      if (errno != EINTR) return util::Fail(util::SystemError(errno));
     }
   }
 
  private:
-  int fd_;
+  util::UniqueFd fd_;
 };
 
 class StreamLines final : public DictLineReader {
@@ -313,15 +304,11 @@ util::Status DictParser::ParseFile(const std::string& path) {
   if (!included_.insert(*abs).second) return {};
   // A NUL would silently cut the name the system sees.
   if (abs->find('\0') != std::string::npos) {
-    return util::Fail("opening dictionary " + *abs + ": " + SystemReason(EINVAL));
+    return util::Fail(util::SystemError("opening dictionary " + *abs, EINVAL));
   }
-  int fd = ::open(abs->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    return util::Fail(util::Error("opening dictionary " + *abs + ": " + SystemReason(err),
-                                  err == ENOENT ? util::ErrorKind::NotFound : util::ErrorKind::Generic));
-  }
-  FileLines lines(fd);
+  util::UniqueFd fd(::open(abs->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return util::Fail(util::SystemError("opening dictionary " + *abs, errno));
+  FileLines lines(std::move(fd));
   base_dir_ = DirOf(*abs);
   return Parse(lines, *abs);
 }

@@ -3,11 +3,11 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ui/terminal_screen.hpp"
+#include "util/system_error.hpp"
 
 namespace vexlon::ui {
 
@@ -130,7 +130,7 @@ util::Status Application::Loop() {
     for (int fd : screen_->EventFds()) fds.push_back({fd, POLLIN, 0});
     fds.push_back({wake_.ReadFd(), POLLIN, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
-      return util::Fail(std::string("waiting for input: ") + std::strerror(errno));
+      return util::Fail(util::SystemError("waiting for input", errno));
     }
     wake_.Drain();
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "util/text.hpp"
+
 namespace vexlon::ui {
 namespace {
 
@@ -200,16 +202,8 @@ std::optional<uint32_t> ParseHex(std::string_view s) {
   if (s.size() != 7 || s[0] != '#') return std::nullopt;
   uint32_t v = 0;
   for (char c : s.substr(1)) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
+    const int d = util::HexDigitValue(c);
+    if (d < 0) return std::nullopt;
     v = (v << 4) | static_cast<uint32_t>(d);
   }
   return v;

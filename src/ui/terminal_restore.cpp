@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/write_all.hpp"
+
 namespace vexlon::ui::terminal_restore {
 namespace {
 
@@ -23,15 +25,6 @@ size_t g_reset_len = 0;
 std::atomic<bool> g_armed{false};
 struct sigaction g_previous[65];
 bool g_installed[65];
-
-void WriteAll(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n <= 0) return;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-}
 
 void OnSignal(int sig, siginfo_t* info, void*) {
   RestoreNow();
@@ -89,7 +82,7 @@ void Uninstall() {
 
 void RestoreNow() noexcept {
   if (!g_armed.exchange(false)) return;
-  if (g_reset_len > 0) WriteAll(g_tty_fd, g_reset, g_reset_len);
+  if (g_reset_len > 0) util::WriteAll(g_tty_fd, std::string_view(g_reset, g_reset_len));
   ::tcsetattr(g_tty_fd, TCSANOW, &g_modes);
 }
 

@@ -19,6 +19,7 @@
 
 #include "ui/terminal_keys.hpp"
 #include "ui/terminal_restore.hpp"
+#include "util/system_error.hpp"
 
 // Last: curses.h defines macros (clear, move, refresh...) that would clash with
 // the standard headers.
@@ -66,7 +67,7 @@ util::Status TerminalScreen::Start() {
   if (!winch_.Ok()) return util::Fail("creating the signal pipe failed");
   EnsureUtf8Locale();
   tty_fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty_fd_ < 0) return util::Fail(std::string("opening the terminal: ") + std::strerror(errno));
+  if (tty_fd_ < 0) return util::Fail(util::SystemError("opening the terminal", errno));
   ::tcgetattr(tty_fd_, &saved_modes_);
   int out_fd = ::fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0);
   in_ = ::fdopen(tty_fd_, "r");

@@ -6,6 +6,7 @@
 
 #include "util/text.hpp"
 #include "util/time.hpp"
+#include "util/write_all.hpp"
 
 namespace vexlon::util::log {
 namespace {
@@ -74,12 +75,7 @@ void Write(Level level, std::string_view message, std::initializer_list<Attr> at
     return;
   }
   line += '\n';
-  size_t off = 0;
-  while (off < line.size()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data() + off, line.size() - off);
-    if (n <= 0) break;
-    off += static_cast<size_t>(n);
-  }
+  WriteAll(STDERR_FILENO, line);
   if (Observer()) Observer()();
 }
 

@@ -190,15 +190,21 @@ bool EqualFoldASCII(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AppendHex0x(std::string& out, std::span<const uint8_t> bytes) {
-  size_t at = out.size();
-  out.resize(at + 2 + bytes.size() * 2);
-  out[at++] = '0';
-  out[at++] = 'x';
+std::string_view FormatHex0x(std::span<const uint8_t> bytes, std::span<char> out) {
+  char* p = out.data();
+  *p++ = '0';
+  *p++ = 'x';
   for (uint8_t b : bytes) {
-    out[at++] = kHex[b >> 4];
-    out[at++] = kHex[b & 15];
+    *p++ = kHex[b >> 4];
+    *p++ = kHex[b & 15];
   }
+  return {out.data(), static_cast<size_t>(p - out.data())};
+}
+
+void AppendHex0x(std::string& out, std::span<const uint8_t> bytes) {
+  const size_t at = out.size();
+  out.resize(at + 2 + bytes.size() * 2);
+  FormatHex0x(bytes, std::span(out).subspan(at));
 }
 
 std::string Hex0x(std::span<const uint8_t> bytes) {

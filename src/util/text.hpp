@@ -27,8 +27,18 @@ void AppendPadded(std::string& out, std::string_view s, size_t width);
 std::string ToLowerASCII(std::string_view s);
 bool EqualFoldASCII(std::string_view a, std::string_view b);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // "0x" followed by two lower-case hex digits per byte.
 void AppendHex0x(std::string& out, std::span<const uint8_t> bytes);
+// The same written into out, which must hold 2 + 2 * bytes.size() characters.
+std::string_view FormatHex0x(std::span<const uint8_t> bytes, std::span<char> out);
 std::string Hex0x(std::span<const uint8_t> bytes);
 
 // Text from the network made safe for a terminal: control characters (C0, DEL,
