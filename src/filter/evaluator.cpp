@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "filter/attr_text.hpp"
 #include "filter/fold.hpp"
 
 namespace vexlon::filter {
@@ -249,8 +248,8 @@ struct EqualsValue {
   int Cost() const { return eq.Cost(); }
   bool operator()(const AVP& avp) const {
     if (!eq.NeedsText()) return eq.Equal(avp, {}) != negate;
-    TextBuffer buf;
-    return eq.Equal(avp, DisplayText(avp, buf)) != negate;
+    radius::ValueTextBuffer buf;
+    return eq.Equal(avp, avp.ValueText(buf)) != negate;
   }
 };
 
@@ -259,9 +258,9 @@ struct InValues {
   bool needs_text;
   int Cost() const { return (needs_text ? kTextCost : 0) + kValueCost * static_cast<int>(items.size()); }
   bool operator()(const AVP& avp) const {
-    TextBuffer buf;
+    radius::ValueTextBuffer buf;
     std::string_view text;
-    if (needs_text) text = DisplayText(avp, buf);
+    if (needs_text) text = avp.ValueText(buf);
     for (const auto& item : items) {
       if (item.Equal(avp, text)) return true;
     }
@@ -291,8 +290,8 @@ struct ContainsText {
   FoldedNeedle needle;
   int Cost() const { return kTextCost + kFoldCost; }
   bool operator()(const AVP& avp) const {
-    TextBuffer buf;
-    return needle.FoundIn(DisplayText(avp, buf));
+    radius::ValueTextBuffer buf;
+    return needle.FoundIn(avp.ValueText(buf));
   }
 };
 
@@ -322,8 +321,8 @@ struct RegexFinds {
   explicit RegexFinds(const RegexNode& node) : regex(node.Regex.get()), prefix(AnchoredLiteralPrefix(node.Pattern)) {}
   int Cost() const { return kTextCost + kRegexCost; }
   bool operator()(const AVP& avp) const {
-    TextBuffer buf;
-    std::string_view text = DisplayText(avp, buf);
+    radius::ValueTextBuffer buf;
+    std::string_view text = avp.ValueText(buf);
     if (!text.starts_with(prefix)) return false;
     return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *regex);
   }

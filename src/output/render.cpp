@@ -36,13 +36,8 @@ void AppendVisiblePadded(std::string& out, std::string_view text, size_t width) 
 }
 
 void AppendVisibleValue(std::string& out, const radius::AVP& attr) {
-  size_t start = out.size();
-  attr.AppendStringValue(out);
-  std::string_view shown = std::string_view(out).substr(start);
-  if (util::IsTerminalSafe(shown)) return;
-  std::string raw(shown);
-  out.resize(start);
-  util::AppendEscapedControl(out, raw);
+  radius::ValueTextBuffer buf;
+  util::AppendEscapedControl(out, attr.ValueText(buf));
 }
 
 void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::string_view name) {

@@ -1,5 +1,6 @@
 #include "radius/packet.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -60,51 +61,44 @@ bool AVP::ShowsReadText() const {
   }
 }
 
-void AVP::AppendStringValue(std::string& out) const {
-  AttrType t = DataType();
-  if (ShowsReadText()) {
-    out.append(StringVal());
-    return;
-  }
-  switch (t) {
+std::string_view AVP::ValueText(ValueTextBuffer& buf) const {
+  if (ShowsReadText()) return StringVal();
+  switch (DataType()) {
     case AttrType::String:
     case AttrType::Text:
-      out.append(StringVal());
-      return;
+      return StringVal();
     case AttrType::Integer:
-    case AttrType::Uint32:
-      if (str_len_ > 0) {
-        out.append(StringVal());
-      } else {
-        out += std::to_string(IntegerVal());
-      }
-      return;
-    case AttrType::IPAddr:
-    case AttrType::IPv4Addr: {
-      auto ip = IPAddrVal();
-      if (ip) {
-        ip->AppendTo(out);
-      } else {
-        out += "<nil>";
-      }
-      return;
+    case AttrType::Uint32: {
+      // A named value ("Start") is stored as text beside the number.
+      if (str_len_ > 0) return StringVal();
+      char* const begin = buf.chars_.data();
+      char* const end = std::to_chars(begin, begin + buf.chars_.size(), IntegerVal()).ptr;
+      return {begin, static_cast<size_t>(end - begin)};
     }
+    case AttrType::IPAddr:
+    case AttrType::IPv4Addr:
     case AttrType::IPv6Addr: {
-      auto ip = IPv6AddrVal();
-      if (ip) {
-        ip->AppendTo(out);
-      } else {
-        out += "<nil>";
-      }
-      return;
+      auto ip = IsIPv4Type(DataType()) ? IPAddrVal() : IPv6AddrVal();
+      if (!ip) return "<nil>";
+      return ip->Format(std::span(buf.chars_).first<IPAddr::kTextSize>());
     }
     case AttrType::Date:
-      DateVal().AppendRFC3339(out, false);
-      return;
-    default:
-      util::AppendHex0x(out, RawValue());
-      return;
+      return DateVal().FormatRFC3339(std::span(buf.chars_).first<Timestamp::kRFC3339Size>(), false);
+    default: {
+      const auto raw = RawValue();
+      if (2 + 2 * raw.size() > buf.chars_.size()) {
+        buf.spill_.clear();
+        util::AppendHex0x(buf.spill_, raw);
+        return buf.spill_;
+      }
+      return util::FormatHex0x(raw, buf.chars_);
+    }
   }
+}
+
+void AVP::AppendStringValue(std::string& out) const {
+  ValueTextBuffer buf;
+  out.append(ValueText(buf));
 }
 
 std::string AVP::StringValue() const {

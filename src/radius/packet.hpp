@@ -6,6 +6,7 @@
 // slice of it. AVPs find their bytes through offsets relative to themselves, so
 // they are only valid inside their packet: take them by reference, never copy.
 // Packets are built by PacketBuilder, shared through PacketRef, and immutable.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,22 @@ namespace vexlon::radius {
 
 using util::IPAddr;
 using util::Timestamp;
+
+// Room for AVP::ValueText. The text of every value a datagram can carry fits
+// inline ("0x" and two hex digits for each of at most 253 octets); only a longer
+// value spelled out in a detail file goes to the heap, and a reused buffer keeps
+// that room. Keep one per text that must stay alive at the same time.
+class ValueTextBuffer {
+ public:
+  ValueTextBuffer() = default;
+  ValueTextBuffer(const ValueTextBuffer&) = delete;
+  ValueTextBuffer& operator=(const ValueTextBuffer&) = delete;
+
+ private:
+  friend class AVP;
+  std::array<char, 2 + 2 * 253> chars_;
+  std::string spill_;
+};
 
 class AVP {
  public:
@@ -50,7 +67,12 @@ class AVP {
   // display shows the text it was read from.
   bool ShowsReadText() const;
 
-  // The display text by data type ("Start", "10.0.0.1", "0x0a0b", ...).
+  // The display text by data type ("Start", "10.0.0.1", "0x0a0b", ...): the one
+  // definition of an attribute's value text that filters, session fields, output
+  // formats and the interface all show. Allocates nothing for a value from the
+  // wire: the view points into the packet or into buf, and is valid while both are
+  // and until buf is used again.
+  std::string_view ValueText(ValueTextBuffer& buf) const;
   std::string StringValue() const;
   void AppendStringValue(std::string& out) const;
 

@@ -70,20 +70,10 @@ PacketFields::PacketFields(const radius::Packet& p) {
   }
 }
 
-std::string_view AttrText(const radius::AVP* a, std::string& scratch) {
-  if (a == nullptr) return {};
-  const radius::AttrType t = a->DataType();
-  if (radius::IsStringType(t) || (radius::IsIntegerType(t) && !a->StringVal().empty())) {
-    return a->StringVal();
-  }
-  scratch.clear();
-  a->AppendStringValue(scratch);
-  return scratch;
-}
-
 std::string_view PacketFields::Text(Field f) {
   const auto i = static_cast<size_t>(f);
-  return AttrText(avps_[i], scratch_[i]);
+  if (avps_[i] == nullptr) return {};
+  return avps_[i]->ValueText(scratch_[i]);
 }
 
 std::optional<util::IPAddr> PacketFields::Address(Field f) const {

@@ -47,12 +47,8 @@ class PacketFields {
  private:
   static constexpr size_t kFields = static_cast<size_t>(Field::kCount);
   std::array<const radius::AVP*, kFields> avps_{};
-  std::array<std::string, kFields> scratch_;
+  std::array<radius::ValueTextBuffer, kFields> scratch_;
 };
-
-// Text of one attribute as AVP::StringValue gives it, a view into the packet when
-// the text is stored there and into scratch otherwise.
-std::string_view AttrText(const radius::AVP* a, std::string& scratch);
 
 // Whether the text forms of two addresses are equal, without printing them:
 // IPv4-mapped IPv6 addresses print in dotted form, like IPv4.

@@ -49,13 +49,6 @@ std::optional<uint32_t> DottedValue(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view TextOf(const radius::AVP& a, std::string& scratch) {
-  if (radius::IsStringType(a.DataType())) return a.StringVal();
-  scratch.clear();
-  a.AppendStringValue(scratch);
-  return scratch;
-}
-
 template <class Entry>
 void SortByCount(std::vector<Entry>& v, size_t keep) {
   auto more = [](const Entry& a, const Entry& b) { return a.Count > b.Count; };
@@ -91,8 +84,8 @@ void Aggregator::Add(const radius::Packet& packet) {
   if (nas != nullptr) {
     nas_v4 = DottedValue(*nas);
     if (!nas_v4) {
-      std::string scratch;
-      nas_text = TextOf(*nas, scratch);
+      radius::ValueTextBuffer scratch;
+      nas_text = nas->ValueText(scratch);
       if (!nas_text.empty()) {
         nas_v4 = DottedValue(nas_text);
         if (nas_v4) nas_text.clear();
@@ -105,10 +98,10 @@ void Aggregator::Add(const radius::Packet& packet) {
       if (!nas_v4) nas_text = src->ToString();
     }
   }
-  std::string reason_scratch;
+  radius::ValueTextBuffer reason_scratch;
   std::string_view reason;
   if (code == radius::code::kAccessReject) {
-    if (const radius::AVP* msg = packet.Get("Reply-Message")) reason = TextOf(*msg, reason_scratch);
+    if (const radius::AVP* msg = packet.Get("Reply-Message")) reason = msg->ValueText(reason_scratch);
     if (reason.empty()) reason = kNoReason;
   }
   const util::Timestamp t = packet.Time().IsZero() ? util::Timestamp::Now() : packet.Time();

@@ -65,19 +65,28 @@ bool IPAddr::IsUnspecified() const {
   return true;
 }
 
-void IPAddr::AppendTo(std::string& out) const {
-  char buf[INET6_ADDRSTRLEN];
+static_assert(IPAddr::kTextSize >= INET6_ADDRSTRLEN);
+
+std::string_view IPAddr::Format(std::span<char, kTextSize> buf) const {
+  char* const begin = buf.data();
+  char* const end = begin + buf.size();
   if (IsV4() || IsV4Mapped(bytes_)) {
     const uint8_t* p = IsV4() ? bytes_.data() : bytes_.data() + 12;
+    char* at = begin;
     for (int i = 0; i < 4; ++i) {
-      if (i > 0) out += '.';
-      auto [end, ec] = std::to_chars(buf, buf + 4, p[i]);
-      out.append(buf, end);
+      if (i > 0) *at++ = '.';
+      at = std::to_chars(at, end, p[i]).ptr;
     }
-    return;
+    return {begin, static_cast<size_t>(at - begin)};
   }
   // glibc's inet_ntop follows RFC 5952 (lower case, longest zero run compressed).
-  if (inet_ntop(AF_INET6, bytes_.data(), buf, sizeof buf) != nullptr) out += buf;
+  if (inet_ntop(AF_INET6, bytes_.data(), begin, static_cast<socklen_t>(buf.size())) == nullptr) return {};
+  return {begin, std::strlen(begin)};
+}
+
+void IPAddr::AppendTo(std::string& out) const {
+  std::array<char, kTextSize> buf;
+  out.append(Format(buf));
 }
 
 std::string IPAddr::ToString() const {

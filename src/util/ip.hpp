@@ -28,6 +28,10 @@ class IPAddr {
   // Dotted quad for IPv4 and IPv4-mapped IPv6, RFC 5952 otherwise.
   std::string ToString() const;
   void AppendTo(std::string& out) const;
+  // The same text written into buf instead of allocating (room for the longest
+  // IPv6 text and its terminator); the view is valid while buf is.
+  static constexpr size_t kTextSize = 46;
+  std::string_view Format(std::span<char, kTextSize> buf) const;
 
   friend bool operator==(const IPAddr& a, const IPAddr& b) = default;
 

@@ -93,7 +93,8 @@ namespace {
 
 // Fixed-width decimal digits; these texts are written for every packet of a
 // headless run, so they avoid the general formatter.
-void AppendDigits(std::string& out, int64_t v, int width) {
+template <class Out>
+void AppendDigits(Out& out, int64_t v, int width) {
   char buf[20];
   int n = 0;
   uint64_t u = v < 0 ? 0 : static_cast<uint64_t>(v);
@@ -104,9 +105,26 @@ void AppendDigits(std::string& out, int64_t v, int width) {
   while (n > 0) out += buf[--n];
 }
 
+// A std::string's appending interface over a fixed buffer that is always large
+// enough for the text written to it.
+class CharsOut {
+ public:
+  explicit CharsOut(char* p) : begin_(p), p_(p) {}
+  void operator+=(char c) { *p_++ = c; }
+  void append(const char* s, size_t n) {  // NOLINT(readability-identifier-naming): std::string's spelling
+    for (size_t i = 0; i < n; ++i) *p_++ = s[i];
+  }
+  std::string_view View() const { return {begin_, static_cast<size_t>(p_ - begin_)}; }
+
+ private:
+  char* begin_;
+  char* p_;
+};
+
 }  // namespace
 
-void Timestamp::AppendTimeOfDay(std::string& out, const Civil& c) {
+template <class Out>
+void Timestamp::AppendTimeOfDay(Out& out, const Civil& c) {
   AppendDigits(out, c.hour, 2);
   out += ':';
   AppendDigits(out, c.minute, 2);
@@ -126,7 +144,8 @@ std::string Timestamp::Clock() const {
   return out;
 }
 
-void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
+template <class Out>
+void Timestamp::WriteRFC3339(Out& out, bool with_nanos) const {
   Civil c = ToCivil();
   AppendDigits(out, c.year, 4);
   out += '-';
@@ -156,6 +175,14 @@ void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
     out += ':';
     AppendDigits(out, o / 60 % 60, 2);
   }
+}
+
+void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const { WriteRFC3339(out, with_nanos); }
+
+std::string_view Timestamp::FormatRFC3339(std::span<char, kRFC3339Size> buf, bool with_nanos) const {
+  CharsOut out(buf.data());
+  WriteRFC3339(out, with_nanos);
+  return out.View();
 }
 
 std::string Timestamp::RFC3339Nano() const {

@@ -3,6 +3,7 @@
 // (clock, RFC 3339, detail header) prints the time "in its own zone".
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ class Timestamp {
 
   void AppendClock(std::string& out) const;
   void AppendRFC3339(std::string& out, bool with_nanos) const;
+  // RFC 3339 as above, written into buf instead of allocating; the view is valid
+  // while buf is.
+  static constexpr size_t kRFC3339Size = 64;
+  std::string_view FormatRFC3339(std::span<char, kRFC3339Size> buf, bool with_nanos) const;
 
   friend bool operator==(const Timestamp& a, const Timestamp& b) {
     return a.unix_seconds_ == b.unix_seconds_ && a.nanos_ == b.nanos_;
@@ -58,8 +63,11 @@ class Timestamp {
     int month, day, hour, minute, second, weekday;
   };
   Civil ToCivil() const;
-  // hh:mm:ss
-  static void AppendTimeOfDay(std::string& out, const Civil& c);
+  // hh:mm:ss, to a std::string or a fixed buffer.
+  template <class Out>
+  static void AppendTimeOfDay(Out& out, const Civil& c);
+  template <class Out>
+  void WriteRFC3339(Out& out, bool with_nanos) const;
 
   int64_t unix_seconds_ = kZeroUnixSeconds;
   uint32_t nanos_ = 0;

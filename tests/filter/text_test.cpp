@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "filter/attr_text.hpp"
 #include "filter/char_class.hpp"
 #include "filter/fold.hpp"
 #include "filter/sample_packets.hpp"
@@ -73,7 +72,7 @@ TEST(FilterFold, FindsNeedlesIgnoringCase) {
   }
 }
 
-// DisplayText must be StringValue() exactly, only without allocating.
+// The filter matches against ValueText, which must be StringValue() exactly, only without allocating.
 TEST(FilterAttrText, IsTheDisplayText) {
   std::vector<radius::PacketRef> packets;
   for (const auto& [letter, p] : testing::Samples().packets) packets.push_back(p);
@@ -117,8 +116,8 @@ TEST(FilterAttrText, IsTheDisplayText) {
   int checked = 0;
   for (const auto& p : packets) {
     for (const auto& avp : p->Attributes()) {
-      TextBuffer buf;
-      EXPECT_EQ(DisplayText(avp, buf), avp.StringValue()) << avp.Name();
+      radius::ValueTextBuffer buf;
+      EXPECT_EQ(avp.ValueText(buf), avp.StringValue()) << avp.Name();
       ++checked;
     }
   }
