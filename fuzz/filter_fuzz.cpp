@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) {
       const util::Error& e = f.error();
       // Every failure names where it happened, inside the text.
-      if (e.Kind() != util::ErrorKind::Parse || e.pos < 0 || static_cast<size_t>(e.pos) > size || e.line < 1 ||
-          e.col < 1) {
+      const util::ParsePosition* at = e.Position();
+      if (e.Kind() != util::ErrorKind::Parse || at == nullptr || at->pos < 0 || static_cast<size_t>(at->pos) > size ||
+          at->line < 1 || at->col < 1) {
         std::abort();
       }
       continue;

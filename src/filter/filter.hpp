@@ -2,7 +2,7 @@
 // Compiled filter expressions: which packets to show, write or keep.
 //
 //   auto f = filter::Compile(text, &dict);      // once per expression
-//   if (!f) ... f.error().pos / .line / .col     // where the expression went wrong
+//   if (!f) ... f.error().Position()->pos        // where the expression went wrong
 //   filter::Match(f->get(), packet);             // per packet; no filter matches all
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ class Filter {
 
 // Compiles an expression. Text that is empty or only white space gives a null
 // FilterPtr (no filter) and no error. Otherwise the filter, or the error of the
-// first problem: kind util::ErrorKind::Parse with pos (byte offset), line and col
+// first problem: kind util::ErrorKind::Parse with a Position(): pos (byte offset), line and col
 // (from 1, in characters) of the offending token; the message is
 // "lexer error at position %d (line %d, col %d): %s" or "parse error at position %d: %s".
 // With a dictionary, attribute names it defines are matched by identity first;

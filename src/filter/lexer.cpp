@@ -68,12 +68,9 @@ util::Result<std::vector<Token>> Lexer::Tokenize() {
     const Token& t = tokens_.back();
     if (t.Type == TokenType::Eof) return tokens_;
     if (t.Type == TokenType::Error) {
-      util::Error err(fmt::format("lexer error at position {} (line {}, col {}): {}", t.Pos, t.Line, t.Col, t.Value),
-                      util::ErrorKind::Parse);
-      err.pos = t.Pos;
-      err.line = t.Line;
-      err.col = t.Col;
-      return util::Fail(std::move(err));
+      return util::Fail(util::Error::AtPosition(
+          fmt::format("lexer error at position {} (line {}, col {}): {}", t.Pos, t.Line, t.Col, t.Value),
+          {t.Pos, t.Line, t.Col}));
     }
   }
 }

@@ -51,11 +51,8 @@ class Parser {
 
   std::unexpected<util::Error> Errorf(const std::string& message) const {
     const Token& t = Cur();
-    util::Error err(fmt::format("parse error at position {}: {}", t.Pos, message), util::ErrorKind::Parse);
-    err.pos = t.Pos;
-    err.line = t.Line;
-    err.col = t.Col;
-    return std::unexpected(std::move(err));
+    return util::Fail(
+        util::Error::AtPosition(fmt::format("parse error at position {}: {}", t.Pos, message), {t.Pos, t.Line, t.Col}));
   }
   std::unexpected<util::Error> TooDeep() const {
     return Errorf(fmt::format("expression nested too deeply (more than {} levels)", kMaxNesting));

@@ -2,11 +2,15 @@
 
 namespace vexlon::util {
 
+Error Error::AtPosition(std::string message, ParsePosition position) {
+  Error e(std::move(message), ErrorKind::Parse);
+  e.position_ = std::make_shared<const ParsePosition>(position);
+  return e;
+}
+
 Error Error::Wrap(std::string_view context, const Error& inner) {
   Error e(std::string(context) + ": " + inner.message_, inner.kind_);
-  e.pos = inner.pos;
-  e.line = inner.line;
-  e.col = inner.col;
+  e.position_ = inner.position_;
   e.cause_ = std::make_shared<const Error>(inner);
   return e;
 }

@@ -1,27 +1,38 @@
 #pragma once
 // Error values: a message, an optional kind that callers can test for, and the
 // wrapped cause, so "decoding attributes: truncated attribute at offset 3" still
-// lets a caller find the inner error. Functions return Result<T> instead of throwing.
+// lets a caller find the inner error. Functions return Result<T> instead of
+// throwing, and a Result cannot be ignored: the compiler rejects a dropped one.
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vexlon::util {
 
 enum class ErrorKind {
   Generic,
-  Parse,     // a filter parse/lex error carrying a position
+  Parse,     // a parse/lex error in a text the user typed; carries a ParsePosition
   NotFound,  // a file or entry that does not exist
 };
 
-class Error {
+// Where in its text a parse error happened.
+struct ParsePosition {
+  int pos = 0;   // byte offset
+  int line = 0;  // from 1
+  int col = 0;   // from 1, in characters
+};
+
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string message, ErrorKind kind = ErrorKind::Generic)
       : message_(std::move(message)), kind_(kind) {}
 
+  // An error of kind Parse at a position of the parsed text.
+  static Error AtPosition(std::string message, ParsePosition position);
   // "context: inner message", keeping inner reachable through cause().
   static Error Wrap(std::string_view context, const Error& inner);
 
@@ -31,21 +42,31 @@ class Error {
   const Error* Cause() const { return cause_.get(); }
   // The innermost error of the given kind along the cause chain, or nullptr.
   const Error* Find(ErrorKind kind) const;
-
-  // Position data of parse errors (0 when not set).
-  int pos = 0;
-  int line = 0;
-  int col = 0;
+  // Where the parse error this is (or wraps) happened; nullptr for other errors.
+  const ParsePosition* Position() const { return position_.get(); }
 
  private:
   std::string message_;
   ErrorKind kind_ = ErrorKind::Generic;
   std::shared_ptr<const Error> cause_;
+  std::shared_ptr<const ParsePosition> position_;
 };
 
+// std::expected that must be looked at: the standard type cannot carry the
+// attribute, so Result derives from it and adds nothing else.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using Base = std::expected<T, Error>;
+  using Base::Base;
+  Result() = default;
+  // From a plain std::expected (or another Result) of a convertible value.
+  template <class U>
+    requires std::is_constructible_v<Base, std::expected<U, Error>>
+  Result(std::expected<U, Error> other) : Base(std::move(other)) {}  // NOLINT(google-explicit-constructor)
+};
+
+using Status = Result<void>;
 
 inline std::unexpected<Error> Fail(std::string message) { return std::unexpected(Error(std::move(message))); }
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected(std::move(e)); }

@@ -53,7 +53,8 @@ class DetailFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Stop();
+    // A test that cares how the follower ended has already stopped it and looked.
+    (void)Stop();
     util::log::SetSink(nullptr);
   }
 

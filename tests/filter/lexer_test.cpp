@@ -193,9 +193,9 @@ TEST_P(LexerErrors, StopAtTheFirstOne) {
   EXPECT_EQ(tokens.error().Kind(), util::ErrorKind::Parse);
   EXPECT_EQ(KindsAndValues(lexer.Tokens()), c.tokens);
   const Token& last = lexer.Tokens().back();
-  EXPECT_EQ(tokens.error().pos, last.Pos);
-  EXPECT_EQ(tokens.error().line, last.Line);
-  EXPECT_EQ(tokens.error().col, last.Col);
+  EXPECT_EQ(tokens.error().Position()->pos, last.Pos);
+  EXPECT_EQ(tokens.error().Position()->line, last.Line);
+  EXPECT_EQ(tokens.error().Position()->col, last.Col);
 }
 
 INSTANTIATE_TEST_SUITE_P(

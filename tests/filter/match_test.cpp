@@ -256,9 +256,9 @@ TEST(FilterCompile, ReturnsErrorsUnchangedWithTheirPosition) {
     ASSERT_FALSE(f.has_value()) << c.text;
     EXPECT_EQ(f.error().Message(), c.message);
     EXPECT_EQ(f.error().Kind(), util::ErrorKind::Parse);
-    EXPECT_EQ(f.error().pos, c.pos);
-    EXPECT_EQ(f.error().line, c.line);
-    EXPECT_EQ(f.error().col, c.col);
+    EXPECT_EQ(f.error().Position()->pos, c.pos);
+    EXPECT_EQ(f.error().Position()->line, c.line);
+    EXPECT_EQ(f.error().Position()->col, c.col);
   }
 }
 

@@ -83,9 +83,9 @@ TEST_P(ParseErrors, ReportTheTokenWhereParsingStopped) {
   ASSERT_FALSE(root.has_value()) << (*root)->String();
   EXPECT_EQ(root.error().Message(), c.message);
   EXPECT_EQ(root.error().Kind(), util::ErrorKind::Parse);
-  EXPECT_EQ(root.error().pos, c.pos);
-  EXPECT_EQ(root.error().line, c.line);
-  EXPECT_EQ(root.error().col, c.col);
+  EXPECT_EQ(root.error().Position()->pos, c.pos);
+  EXPECT_EQ(root.error().Position()->line, c.line);
+  EXPECT_EQ(root.error().Position()->col, c.col);
 }
 
 INSTANTIATE_TEST_SUITE_P(

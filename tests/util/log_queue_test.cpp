@@ -29,14 +29,14 @@ TEST(Log, DebugLinesAreDropped) {
 }
 
 TEST(Error, WrapKeepsTheCauseReachable) {
-  Error inner("truncated attribute at offset 3", ErrorKind::Parse);
-  inner.pos = 3;
+  Error inner = Error::AtPosition("truncated attribute at offset 3", {.pos = 3, .line = 1, .col = 4});
   Error outer = Error::Wrap("decoding attributes", inner);
   EXPECT_EQ(outer.Message(), "decoding attributes: truncated attribute at offset 3");
   ASSERT_NE(outer.Cause(), nullptr);
   EXPECT_EQ(outer.Cause()->Message(), inner.Message());
   ASSERT_NE(outer.Find(ErrorKind::Parse), nullptr);
-  EXPECT_EQ(outer.Find(ErrorKind::Parse)->pos, 3);
+  ASSERT_NE(outer.Find(ErrorKind::Parse)->Position(), nullptr);
+  EXPECT_EQ(outer.Find(ErrorKind::Parse)->Position()->pos, 3);
 }
 
 TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
