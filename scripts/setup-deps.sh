@@ -8,7 +8,7 @@ build_packages=(
   libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev clang-tidy-16
   tmux freeradius freeradius-utils
 )
 
