@@ -287,7 +287,7 @@ TEST(ApplicationStart, ATerminalThatCannotBeOpenedIsAnError) {
   Application app(std::make_unique<TerminalScreen>("/nonexistent/tty"));
   auto result = app.Run();
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().Message(), "opening the terminal: No such file or directory");
+  EXPECT_EQ(result.error().Message(), "opening the terminal: no such file or directory");
   EXPECT_FALSE(app.Running());
   EXPECT_FALSE(app.QueueUpdate([] {}).Wait()) << "nothing will ever serve the queue";
 }
