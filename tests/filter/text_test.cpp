@@ -72,7 +72,8 @@ TEST(FilterFold, FindsNeedlesIgnoringCase) {
   }
 }
 
-// The filter matches against ValueText, which must be StringValue() exactly, only without allocating.
+// The filter matches against ValueText: the display text of every kind of value,
+// and StringValue() exactly, only without allocating.
 TEST(FilterAttrText, IsTheDisplayText) {
   std::vector<radius::PacketRef> packets;
   for (const auto& [letter, p] : testing::Samples().packets) packets.push_back(p);
@@ -122,6 +123,30 @@ TEST(FilterAttrText, IsTheDisplayText) {
     }
   }
   EXPECT_GT(checked, 30);
+  // The rules themselves, written out: what each kind of value reads as.
+  std::string long_hex = "0x";
+  for (int k = 0; k < 1000; ++k) long_hex += "5c";
+  const std::vector<std::string> expected = {
+      "4000000000",            // integer
+      "0",                     // integer too short to hold one
+      "192.0.2.1",             // IPv4
+      "<nil>",                 // address too short to hold one
+      "not-an-address",        // read from text: shown as written
+      "10.0.0.1",              // IPv4-mapped IPv6 as a dotted quad
+      "<nil>",
+      "2023-11-14T22:13:20Z",  // date, RFC 3339 to the second
+      "0xab",                  // byte
+      "0x",                    // empty octets
+      "as written",
+      long_hex,                // octets past the inline buffer
+      "text",
+  };
+  const auto built = packets.back()->Attributes();
+  ASSERT_EQ(built.size(), expected.size());
+  for (size_t k = 0; k < built.size(); ++k) {
+    radius::ValueTextBuffer buf;
+    EXPECT_EQ(built[k].ValueText(buf), expected[k]) << k;
+  }
 }
 
 }  // namespace
