@@ -45,9 +45,10 @@ class AVP {
   AVP(const AVP&) = delete;
   AVP& operator=(const AVP&) = delete;
 
-  uint8_t Type() const { return type_; }
+  uint8_t Type() const { return is_vsa_ ? 26 : static_cast<uint8_t>(number_); }
   uint32_t VendorID() const { return vendor_id_; }
-  uint8_t VendorType() const { return vendor_type_; }
+  // As wide as the vendor's type field: one, two or four octets.
+  uint32_t VendorType() const { return is_vsa_ ? number_ : 0; }
   std::string_view Name() const { return NameView(name_); }
   // The name's identity: equal pointers mean equal names (the converse does not hold).
   NameRef NameHandle() const { return name_; }
@@ -59,7 +60,9 @@ class AVP {
   std::optional<IPAddr> IPv6AddrVal() const;
   // The zero time when the attribute has no date.
   Timestamp DateVal() const;
-  std::optional<uint8_t> Tag() const { return Tagged() ? std::optional<uint8_t>(tag_) : std::nullopt; }
+  std::optional<uint8_t> Tag() const {
+    return Tagged() ? std::optional<uint8_t>(static_cast<uint8_t>(tag_)) : std::nullopt;
+  }
   bool Tagged() const { return (bits_ & kTagged) != 0; }
   // Built from text (detail files) rather than wire bytes: the text is what it shows.
   bool FromText() const { return (bits_ & kFromText) != 0; }
@@ -94,16 +97,23 @@ class AVP {
 
   NameRef name_ = nullptr;
   uint32_t vendor_id_ = 0;
-  uint32_t value_ = 0;    // integer, IPv4 bytes, date seconds, or offset of 16 IPv6 bytes
-  uint32_t raw_off_ = 0;  // offsets are relative to this AVP
-  uint32_t str_off_ = 0;
+  // The type octet, or for a vendor sub-attribute (is_vsa_, type 26) its type:
+  // vendor type fields run to four octets, and only a type-26 attribute has one.
+  uint32_t number_ = 0;
+  uint32_t value_ = 0;  // integer, IPv4 bytes, date seconds, or offset of 16 IPv6 bytes
+  // Offsets are relative to this AVP. A packet spans at most kMaxPacketAllocation,
+  // which 24 bits hold; that leaves room for the rest without growing the AVP.
+  uint32_t raw_off_ : 24 = 0;
+  uint32_t tag_ : 7 = 0;  // RFC 2868 tags run to 31
+  uint32_t is_vsa_ : 1 = 0;
+  uint32_t str_off_ : 24 = 0;
+  uint32_t bits_ : 8 = 0;  // data type, tagged, from-text, has-value
   uint16_t raw_len_ = 0;
   uint16_t str_len_ = 0;
-  uint8_t type_ = 0;
-  uint8_t vendor_type_ = 0;
-  uint8_t tag_ = 0;
-  uint8_t bits_ = 0;  // data type, tagged, from-text, has-value
 };
+
+// Every offset inside a packet's allocation fits an AVP's 24-bit offset fields.
+inline constexpr size_t kMaxPacketAllocation = size_t{1} << 24;
 
 class PacketRef;
 
