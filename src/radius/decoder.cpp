@@ -223,7 +223,35 @@ util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const u
   return builder.Build();
 }
 
+// The words each decode error message begins with, in DecodeFailure order.
+constexpr std::string_view kFailureTexts[kDecodeFailureKinds] = {
+    "packet too short",     "invalid packet length",    "packet length",
+    "truncated attribute",  "invalid attribute length", "attribute length",
+};
+
 }  // namespace
+
+std::string_view DecodeFailureText(DecodeFailure reason) {
+  switch (reason) {
+    case DecodeFailure::kLengthExceedsData:
+      return "packet length exceeds available data";
+    case DecodeFailure::kAttributeExceedsData:
+      return "attribute length exceeds remaining data";
+    default:
+      return kFailureTexts[static_cast<size_t>(reason)];
+  }
+}
+
+DecodeFailure DecodeFailureOf(const util::Error& error) {
+  const util::Error* inner = &error;
+  while (inner->Cause() != nullptr) inner = inner->Cause();
+  const std::string& message = inner->Message();
+  // Every error Decode returns begins with one of the texts; none begins another.
+  for (size_t i = 0; i < kDecodeFailureKinds; ++i) {
+    if (message.starts_with(kFailureTexts[i])) return static_cast<DecodeFailure>(i);
+  }
+  return DecodeFailure::kPacketTooShort;
+}
 
 util::Result<PacketRef> Decoder::Decode(std::span<const uint8_t> data) const {
   return DecodeDatagram(*Dict, data, nullptr);
