@@ -15,6 +15,7 @@
 #include "buffer/ring_buffer.hpp"
 #include "config/file_config.hpp"
 #include "filter/filter.hpp"
+#include "filter/unknown_names.hpp"
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -102,6 +103,12 @@ util::Status Run(config::Config settings) {
 
   if (!settings.Headless) {
     return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task);
+  }
+  // Unknown names are not errors (detail files may carry any name), but a
+  // typo would otherwise match nothing without a word.
+  if (auto unknown = filter::UnknownNames(compiled.get(), *dict); !unknown.empty()) {
+    util::log::Warn("Filter names attributes the dictionary does not know",
+                    {{"names", filter::UnknownNamesText(unknown)}});
   }
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   auto result = RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);

@@ -251,6 +251,31 @@ TEST(Startup, FailingCaptureSourceEndsWithStatusOne) {
   }
 }
 
+// A filter name the dictionary does not know is no error, but the run says so.
+TEST(Headless, UnknownFilterNamesAreReported) {
+  struct Case {
+    std::string filter;
+    std::string warning;  // "" when none is expected
+  } cases[] = {
+      {"User-Name == bob AND 3GPP-IMSI == \"1\"", ""},
+      {"Usr-Name == bob", "WARN Filter names attributes the dictionary does not know names=Usr-Name\n"},
+      {"packet.Type == Access-Request OR user-name == x",
+       "WARN Filter names attributes the dictionary does not know names=\"packet.Type (did you mean packet.type?), "
+       "user-name (did you mean User-Name?)\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto r = RunVexlon({"--listen", "127.0.0.1:0", "--headless", "--duration", "200ms", "--filter", c.filter}, 10000,
+                       {"HOME=/nonexistent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err.find("WARN"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    }
+  }
+}
+
 // Port 0 lets the system choose: the start line says which port it chose, and
 // packets show it as their destination port.
 TEST(Headless, ListenOnPortZeroLogsTheBoundPort) {
