@@ -48,8 +48,8 @@ void PacketBuilder::SetDestination(std::optional<IPAddr> ip, uint16_t port) {
 }
 
 void PacketBuilder::BeginAttr(uint8_t type, uint32_t vendor_id, uint32_t vendor_type) {
-  attrs_.push_back(Draft{type, type == 26 ? vendor_type : 0, 0, false, false, AttrType::Octets, vendor_id, nullptr,
-                         -1, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(arena_.size())});
+  attrs_.push_back(Draft{nullptr, -1, vendor_id, type == 26 ? vendor_type : 0, 0, 0, 0, 0, 0,
+                         static_cast<uint32_t>(arena_.size()), AttrType::Octets, type, 0, 0, false, false});
 }
 
 void PacketBuilder::SetName(NameRef interned) {
@@ -166,15 +166,13 @@ PacketRef PacketBuilder::Build() {
     };
     a->name_ = d.name_off >= 0 ? reinterpret_cast<const char*>(arena + d.name_off + 2) : d.interned;
     a->vendor_id_ = d.vendor_id;
-    a->is_vsa_ = d.type == 26 ? 1 : 0;
-    a->number_ = d.type == 26 ? d.vendor_type : d.type;
-    a->tag_ = d.tag;
-    a->bits_ = static_cast<uint8_t>((static_cast<uint8_t>(d.data_type) & AVP::kTypeMask) |
-                                    (d.tagged ? AVP::kTagged : 0) | (d.from_text ? AVP::kFromText : 0) |
-                                    (d.value_kind != 0 ? AVP::kHasValue : 0));
-    a->raw_off_ = rel(d.raw_off);
+    const bool vsa = d.type == 26;
+    a->number_ = vsa ? d.vendor_type : d.type;
+    const uint32_t bits = (static_cast<uint8_t>(d.data_type) & AVP::kTypeMask) | (d.tagged ? AVP::kTagged : 0) |
+                          (d.from_text ? AVP::kFromText : 0) | (d.value_kind != 0 ? AVP::kHasValue : 0);
+    a->raw_word_ = rel(d.raw_off) | (uint32_t{d.tag} & AVP::kTagMask) << 24 | (vsa ? 1u << 31 : 0);
+    a->str_word_ = rel(d.str_off) | bits << 24;
     a->raw_len_ = static_cast<uint16_t>(d.raw_len);
-    a->str_off_ = rel(d.str_off);
     a->str_len_ = static_cast<uint16_t>(d.str_len);
     a->value_ = d.value_kind == 3 ? rel(d.value) : d.value;
   }

@@ -60,18 +60,15 @@ class PacketBuilder {
 
  private:
   struct Draft {
-    uint8_t type;
-    uint32_t vendor_type;
-    uint8_t tag;
-    bool tagged, from_text;
-    AttrType data_type;
-    uint32_t vendor_id;
     NameRef interned;
     int64_t name_off;  // arena offset of a copied name (NameRef points 2 past it), -1 if none
+    uint32_t vendor_id, vendor_type;
     uint32_t raw_off, raw_len, str_off, str_len;
-    uint8_t value_kind;
     uint32_t value;
     uint32_t arena_start;  // arena size when the attribute began: what it adds lies beyond
+    AttrType data_type;
+    uint8_t type, tag, value_kind;
+    bool tagged, from_text;
   };
   // How many attributes, from the first, fit one allocation.
   size_t AttrsThatFit() const;
