@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 #include "app/build_info.hpp"
+#include "app/capture_task.hpp"
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/select_source.hpp"
@@ -16,6 +15,7 @@
 #include "buffer/ring_buffer.hpp"
 #include "config/file_config.hpp"
 #include "filter/filter.hpp"
+#include "filter/unknown_names.hpp"
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -26,44 +26,22 @@
 namespace vexlon::app {
 namespace {
 
-// What a failed capture source said, for an interface that is not up yet
-// when it fails (or is).
-class CaptureFailure {
- public:
-  void Set(std::string message) {
-    std::lock_guard lock(mu_);
-    message_ = std::move(message);
-    if (notify_) notify_(message_);
-  }
-  // Calls notify with the failure now if there was one, else when it happens.
-  void OnFailure(std::function<void(const std::string&)> notify) {
-    std::lock_guard lock(mu_);
-    notify_ = std::move(notify);
-    if (notify_ && !message_.empty()) notify_(message_);
-  }
-
- private:
-  std::mutex mu_;
-  std::string message_;
-  std::function<void(const std::string&)> notify_;
-};
-
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureFailure& failure) {
+                    CaptureTask& capture) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
-  failure.OnFailure([shown](const std::string& message) { shown->ReportCaptureError(message); });
+  capture.OnFailure([shown](const util::Error& error) { shown->ReportCaptureError(error.Message()); });
   // A failed source or the end of --duration leave the screen up until the
   // user quits; SIGINT and SIGTERM end the interface too.
   std::stop_callback quit_on_signal(run, [shown] {
     if (StopSignalReceived()) shown->Quit();
   });
   util::Status result = (*app)->Run();
-  failure.OnFailure(nullptr);
+  capture.OnFailure(nullptr);
   return result;
 }
 
@@ -107,14 +85,7 @@ util::Status Run(config::Config settings) {
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
   buffer::RingBuffer ring(buffer::kDefaultCapacity);
 
-  CaptureFailure failure;
-  std::jthread capture_task([&src, &decoder, &queue, &failure, run]() mutable {
-    if (auto st = src.Start(run.get_token(), decoder, queue); !st) {
-      util::log::Error("Capture error", {{"source", src.Name()}, {"error", st.error().Message()}});
-      failure.Set(st.error().Message());
-      run.request_stop();
-    }
-  });
+  CaptureTask capture_task(src, decoder, queue, run);
   // Declared after the tasks so it fires first when this function returns,
   // before the tasks are joined.
   StopOnReturn stop_on_return{run};
@@ -131,10 +102,22 @@ util::Status Run(config::Config settings) {
   }
 
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, failure);
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task);
+  }
+  // Unknown names are not errors (detail files may carry any name), but a
+  // typo would otherwise match nothing without a word.
+  if (auto unknown = filter::UnknownNames(compiled.get(), *dict); !unknown.empty()) {
+    util::log::Warn("Filter names attributes the dictionary does not know",
+                    {{"names", filter::UnknownNamesText(unknown)}});
   }
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
-  return RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);
+  auto result = RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);
+  if (!result) return result;
+  // The run is over: once the source has ended, a failure of it is the run's.
+  run.request_stop();
+  capture_task.Join();
+  if (auto failure = capture_task.Failure()) return util::Wrap("capture failed", *failure);
+  return {};
 }
 
 }  // namespace

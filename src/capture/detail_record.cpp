@@ -88,6 +88,24 @@ bool IsNamedIntegerType(AttrType t) {
   return radius::IsIntegerType(t) || t == AttrType::Byte || t == AttrType::Short;
 }
 
+// FreeRADIUS writes a tagged attribute (RFC 2868) as "Name:tag = value", the
+// tag in decimal from 0 to 31. Attribute names hold no colon, so a key that
+// ends so is that attribute with that tag.
+struct TaggedKey {
+  std::string_view name;
+  std::optional<uint8_t> tag;
+};
+
+TaggedKey SplitTag(std::string_view key) {
+  const size_t colon = key.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return {key, std::nullopt};
+  std::string_view digits = key.substr(colon + 1);
+  if (digits.empty() || digits.size() > 2 || !IsDecimal(digits)) return {key, std::nullopt};
+  auto tag = ParseDecimal<uint32_t>(digits);
+  if (!tag || *tag > 31) return {key, std::nullopt};
+  return {key.substr(0, colon), static_cast<uint8_t>(*tag)};
+}
+
 }  // namespace
 
 const radius::DictAttr* DetailRecordParser::LookupAttr(std::string_view key, size_t position) {
@@ -140,9 +158,18 @@ util::Timestamp DetailRecordParser::LocalTime(int64_t unix_seconds) {
   return util::Timestamp::InZone(unix_seconds * 1000000000, zone_of_block_.UTCOffset(), zone_of_block_.Zone());
 }
 
-void DetailRecordParser::AddAttribute(std::string_view key, std::string_view value, size_t position) {
+void DetailRecordParser::AddAttribute(std::string_view written_key, std::string_view value, size_t position) {
+  const auto [key, tag] = SplitTag(written_key);
   const radius::DictAttr* def = LookupAttr(key, position);
-  builder_.BeginAttr(def ? def->Type : 0, def ? def->VendorID : 0, 0);
+  if (def == nullptr) {
+    builder_.BeginAttr(0, 0, 0);
+  } else if (def->VendorID != 0) {
+    // Shaped as the wire gives a vendor's attribute.
+    builder_.BeginAttr(26, def->VendorID, def->Type);
+  } else {
+    builder_.BeginAttr(static_cast<uint8_t>(def->Type), 0, 0);
+  }
+  if (tag) builder_.SetTag(*tag);
   // The name is the key as written; when it is the dictionary's own spelling,
   // the packet points at the dictionary's copy, which filters compare by address.
   if (def != nullptr && key == def->Name) {
@@ -164,8 +191,12 @@ void DetailRecordParser::AddAttribute(std::string_view key, std::string_view val
       if (const radius::DictValue* named = MayBeNamed(*def, value) ? LookupValue(key, *def, value) : nullptr) {
         builder_.SetInteger(named->Value);
         builder_.SetString(named->ValueName);
+      } else if (auto number = ParseDecimal<uint32_t>(value)) {
+        builder_.SetInteger(*number);
       } else {
-        builder_.SetInteger(ParseDecimal<uint32_t>(value).value_or(0));
+        // A value name this dictionary lacks (the server's may have more), or
+        // no number at all: the text it was written with, not a made-up 0.
+        builder_.SetString(value);
       }
       return;
     case AttrType::IPAddr:

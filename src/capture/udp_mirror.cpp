@@ -98,6 +98,46 @@ util::Result<util::UniqueFd> Bind(const UDPAddress& a) {
   return try_bind(AF_INET6, reinterpret_cast<sockaddr*>(&in6), sizeof in6, false);
 }
 
+// "host:port", IPv6 hosts in brackets.
+std::string HostPort(const util::IPAddr& ip, uint16_t port) {
+  return ip.IsV6() && !ip.V4Value() ? fmt::format("[{}]:{}", ip.ToString(), port)
+                                    : fmt::format("{}:{}", ip.ToString(), port);
+}
+
+// The address the socket was given, port included: with port 0 the system
+// chose it, and only this tells where to send.
+std::optional<std::pair<util::IPAddr, uint16_t>> BoundAddress(int sock) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(sock, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return std::nullopt;
+  uint16_t port = 0;
+  auto ip = FromSockaddr(ss, port);
+  if (!ip) return std::nullopt;
+  return std::pair{*ip, port};
+}
+
+// Datagrams dropped undecoded, by reason; reported once when the receiver ends.
+class DropCounts {
+ public:
+  void Add(radius::DecodeFailure reason) { ++counts_[static_cast<size_t>(reason)]; }
+
+  void LogIfAny() const {
+    uint64_t total = 0;
+    std::string reasons;
+    for (size_t i = 0; i < counts_.size(); ++i) {
+      if (counts_[i] == 0) continue;
+      total += counts_[i];
+      if (!reasons.empty()) reasons += ", ";
+      reasons += fmt::format("{}: {}", radius::DecodeFailureText(static_cast<radius::DecodeFailure>(i)), counts_[i]);
+    }
+    if (total == 0) return;
+    util::log::Warn("Undecodable datagrams dropped", {{"count", std::to_string(total)}, {"reasons", reasons}});
+  }
+
+ private:
+  std::array<uint64_t, radius::kDecodeFailureKinds> counts_{};
+};
+
 }  // namespace
 
 util::Result<UDPAddress> ResolveUDPAddress(std::string_view addr) {
@@ -146,18 +186,24 @@ util::Result<UDPAddress> ResolveUDPAddress(std::string_view addr) {
 util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) {
   auto resolved = ResolveUDPAddress(addr_);
   if (!resolved) return util::Wrap("resolving listen address " + util::Quote(addr_), resolved.error());
-  auto bound = Bind(*resolved);
-  if (!bound) return util::Wrap("listening on " + addr_, bound.error());
-  const util::UniqueFd sock = std::move(*bound);
+  auto fd = Bind(*resolved);
+  if (!fd) return util::Wrap("listening on " + addr_, fd.error());
+  const util::UniqueFd sock = std::move(*fd);
   // A stop wakes the receive wait through this eventfd; without it a stop could
   // never end the loop, so the receiver does not start.
   const util::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return util::Wrap("listening on " + addr_, util::SystemError("eventfd", errno));
-  util::log::Info("UDP mirror receiver started", {{"addr", addr_}});
+  auto bound = BoundAddress(sock.Get());
+  const uint16_t dst_port = bound ? bound->second : resolved->port;
+  if (bound) {
+    util::log::Info("UDP mirror receiver started", {{"addr", addr_}, {"bound", HostPort(bound->first, dst_port)}});
+  } else {
+    util::log::Info("UDP mirror receiver started", {{"addr", addr_}});
+  }
 
   std::optional<util::IPAddr> dst_ip = util::IPAddr::V4(0u);
   if (resolved->ip && !resolved->ip->IsUnspecified()) dst_ip = resolved->ip;
-  const uint16_t dst_port = resolved->port;
+  DropCounts dropped;
 
   std::stop_callback waker(stop, [wake_fd = wake.Get()] {
     uint64_t one = 1;
@@ -197,14 +243,16 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     }
     for (int i = 0; i < got; ++i) {
       size_t len = msgs[i].msg_len;
-      if (len < radius::kMinPacketLength) continue;
+      if (len < radius::kMinPacketLength) {
+        dropped.Add(radius::DecodeFailure::kPacketTooShort);
+        continue;
+      }
       uint16_t src_port = 0;
       auto src_ip = FromSockaddr(senders[i], src_port);
       auto packet = decoder.DecodeWithAddr({buffers[i].data(), len}, src_ip, src_port, dst_ip, dst_port);
       if (!packet) {
-        std::string src = src_ip ? (src_ip->IsV6() ? fmt::format("[{}]:{}", src_ip->ToString(), src_port)
-                                                    : fmt::format("{}:{}", src_ip->ToString(), src_port))
-                                 : std::string();
+        dropped.Add(radius::DecodeFailureOf(packet.error()));
+        std::string src = src_ip ? HostPort(*src_ip, src_port) : std::string();
         util::log::Debug("failed to decode packet", {{"error", packet.error().Message()}, {"src", src}});
         continue;
       }
@@ -213,6 +261,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     // The whole batch goes to the queue under one lock.
     if (!decoded.empty() && !queue.PushAll(decoded, stop)) break;
   }
+  dropped.LogIfAny();
   return result;
 }
 

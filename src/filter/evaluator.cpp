@@ -54,9 +54,18 @@ class AttrKey {
 };
 
 std::optional<util::IPAddr> AvpIP(const AVP& avp) {
-  if (radius::IsIPv4Type(avp.DataType())) return avp.IPAddrVal();
-  if (avp.DataType() == radius::AttrType::IPv6Addr) return avp.IPv6AddrVal();
-  return std::nullopt;
+  std::optional<util::IPAddr> ip;
+  if (radius::IsIPv4Type(avp.DataType())) {
+    ip = avp.IPAddrVal();
+  } else if (avp.DataType() == radius::AttrType::IPv6Addr) {
+    ip = avp.IPv6AddrVal();
+  } else {
+    return std::nullopt;
+  }
+  // A detail file may give an address of the other family (an IPv6 NAS in
+  // NAS-IP-Address): the attribute keeps that text, which is still an address.
+  if (!ip && avp.ShowsReadText()) ip = util::IPAddr::Parse(avp.StringVal());
+  return ip;
 }
 
 // The 16-byte form, IPv4 as IPv4-mapped IPv6.

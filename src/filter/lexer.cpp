@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "filter/char_class.hpp"
+#include "util/ip.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::filter {
@@ -11,6 +12,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsIdentStart(char32_t c) { return c == '_' || IsLetter(c); }
 bool IsIdentChar(char32_t c) { return c == '_' || c == '-' || c == '.' || IsLetter(c) || IsDecimalDigit(c); }
 
@@ -161,10 +163,18 @@ Token Lexer::NextToken() {
     case '|':
       if (next == '|') return pair(TokenType::Or);
       break;
-    default:
+    case ':': {
+      Token address;
+      if (next == ':' && ReadIPv6(address)) return address;
+      break;
+    }
+    default: {
       if (IsDigit(c)) return ReadNumberOrIP();
+      Token address;
+      if (IsHexDigit(c) && ReadIPv6(address)) return address;
       if (IsIdentStart(c)) return ReadIdentOrKeyword();
       break;
+    }
   }
   Advance();
   return Make(TokenType::Error, "unexpected character " + QuoteChar(c));
@@ -227,7 +237,43 @@ Token Lexer::ReadRegex() {
   return Make(TokenType::Regex, std::move(pattern));
 }
 
+bool Lexer::ReadIPv6(Token& out) {
+  // The longest run of characters an IPv6 text can hold (hex digits, colons,
+  // and dots for an embedded IPv4 address); it is an address only if the whole
+  // run reads as one.
+  size_t end = pos_;
+  bool colon = false;
+  while (end < input_.size() && (IsHexDigit(static_cast<unsigned char>(input_[end])) || input_[end] == ':' ||
+                                 input_[end] == '.')) {
+    colon = colon || input_[end] == ':';
+    ++end;
+  }
+  if (!colon) return false;
+  auto address = util::IPAddr::Parse(input_.substr(pos_, end - pos_));
+  if (!address || !address->IsV6()) return false;
+  while (pos_ < end) Advance();
+  if (Peek() != '/') {
+    out = MakeText(TokenType::IPAddr);
+    return true;
+  }
+  // The prefix length, as an IPv4 CIDR takes it: the digits after the slash.
+  Advance();
+  while (!AtEnd() && IsDigit(Peek())) Advance();
+  out = MakeText(TokenType::CIDR);
+  return true;
+}
+
 Token Lexer::ReadNumberOrIP() {
+  Token address;
+  if (ReadIPv6(address)) return address;
+  // Digits followed by a letter or a hyphen begin a name (3GPP-IMSI).
+  size_t digits_end = pos_;
+  while (digits_end < input_.size() && IsDigit(static_cast<unsigned char>(input_[digits_end]))) ++digits_end;
+  if (digits_end < input_.size()) {
+    size_t width;
+    const char32_t after = Decode(digits_end, &width);
+    if (after == '-' || after == '_' || IsLetter(after)) return ReadIdentOrKeyword();
+  }
   bool dot = false, colon = false, slash = false;
   int dots = 0;
   while (!AtEnd()) {

@@ -30,6 +30,10 @@ class Lexer {
   Token ReadRegex();
   Token ReadNumberOrIP();
   Token ReadIdentOrKeyword();
+  // An IPv6 address (or prefix, with "/bits") starting here, such as
+  // 2001:db8::1, fe80::/10 or ::1; false, with nothing read, when the text
+  // here is not one.
+  bool ReadIPv6(Token& out);
   void SkipWhitespace();
 
   // The character at the current offset (0 at the end) and its width in bytes;

@@ -46,7 +46,12 @@ void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::s
 
 void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uint16_t port) {
   if (!ip) return;
+  // An IPv6 address holds colons of its own: the port needs the brackets to be
+  // told apart. IPv4-mapped addresses print as dotted quads and need none.
+  const bool bracket = ip->IsV6() && !ip->V4Value();
+  if (bracket) out += '[';
   ip->AppendTo(out);
+  if (bracket) out += ']';
   out += ':';
   AppendUint(out, port);
 }

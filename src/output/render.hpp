@@ -25,7 +25,7 @@ void AppendVisibleValue(std::string& out, const radius::AVP& attr);
 // Display text of the first attribute named name exactly, or nothing.
 void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::string_view name);
 
-// "address:port" without brackets, or nothing when the address is absent.
+// "address:port" ("[address]:port" for IPv6), or nothing when the address is absent.
 void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uint16_t port);
 
 }  // namespace vexlon::output

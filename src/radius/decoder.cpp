@@ -75,7 +75,9 @@ class AttributeWalker {
   void DecodeVSA(uint32_t voff, uint32_t vlen) {
     if (vlen < 4) return;
     const uint32_t vendor_id = Be32(&pkt_[voff]);
-    const DictVendor* vendor = dict_.LookupVendor(vendor_id);
+    // Vendor id 0 names no vendor: its sub-attributes are never looked up, or
+    // one could pose as the standard attribute of the same number.
+    const DictVendor* vendor = vendor_id == 0 ? nullptr : dict_.LookupVendor(vendor_id);
     const int tl_def = vendor ? vendor->Format.TypeLen : 1;
     const int ll_def = vendor ? vendor->Format.LenLen : 1;
     // A user dictionary may declare any width; a negative one describes no
@@ -88,8 +90,16 @@ class AttributeWalker {
     size_t pos = voff + 4;
     while (pos < end) {
       if (pos + tl + ll > end) return;
-      uint8_t sub_type = tl == 2 ? static_cast<uint8_t>(Be16(&pkt_[pos]) & 0xff) : pkt_[pos];
-      // Widths other than 1 and 2 read one octet: only 0, 1 and 2 occur in practice.
+      // The whole type field; widths other than 1, 2 and 4 read one octet, as
+      // no dictionary in use declares them.
+      uint32_t sub_type;
+      if (tl == 4) {
+        sub_type = Be32(&pkt_[pos]);
+      } else if (tl == 2) {
+        sub_type = Be16(&pkt_[pos]);
+      } else {
+        sub_type = pkt_[pos];
+      }
       const size_t type_width = tl;
       size_t sub_len;
       if (ll == 0) {
@@ -104,7 +114,7 @@ class AttributeWalker {
       const auto payload_len = static_cast<uint32_t>(sub_len - tl - ll);
       b_.BeginAttr(26, vendor_id, sub_type);
       b_.SetRawValueAt(payload, payload_len);
-      const DictAttr* def = dict_.LookupAttr(vendor_id, sub_type);
+      const DictAttr* def = vendor_id == 0 ? nullptr : dict_.LookupAttr(vendor_id, sub_type);
       if (def != nullptr) {
         b_.SetName(def->name_ref);
         b_.SetDataType(def->DataType);
@@ -213,7 +223,35 @@ util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const u
   return builder.Build();
 }
 
+// The words each decode error message begins with, in DecodeFailure order.
+constexpr std::string_view kFailureTexts[kDecodeFailureKinds] = {
+    "packet too short",     "invalid packet length",    "packet length",
+    "truncated attribute",  "invalid attribute length", "attribute length",
+};
+
 }  // namespace
+
+std::string_view DecodeFailureText(DecodeFailure reason) {
+  switch (reason) {
+    case DecodeFailure::kLengthExceedsData:
+      return "packet length exceeds available data";
+    case DecodeFailure::kAttributeExceedsData:
+      return "attribute length exceeds remaining data";
+    default:
+      return kFailureTexts[static_cast<size_t>(reason)];
+  }
+}
+
+DecodeFailure DecodeFailureOf(const util::Error& error) {
+  const util::Error* inner = &error;
+  while (inner->Cause() != nullptr) inner = inner->Cause();
+  const std::string& message = inner->Message();
+  // Every error Decode returns begins with one of the texts; none begins another.
+  for (size_t i = 0; i < kDecodeFailureKinds; ++i) {
+    if (message.starts_with(kFailureTexts[i])) return static_cast<DecodeFailure>(i);
+  }
+  return DecodeFailure::kPacketTooShort;
+}
 
 util::Result<PacketRef> Decoder::Decode(std::span<const uint8_t> data) const {
   return DecodeDatagram(*Dict, data, nullptr);

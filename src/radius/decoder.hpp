@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "radius/dictionary.hpp"
 #include "radius/packet.hpp"
@@ -27,5 +28,21 @@ class Decoder {
 };
 
 inline Decoder NewDecoder(const Dictionary& dict) { return Decoder(dict); }
+
+// Why a datagram did not decode, one reason per kind of decode error.
+enum class DecodeFailure : uint8_t {
+  kPacketTooShort,
+  kInvalidPacketLength,
+  kLengthExceedsData,
+  kTruncatedAttribute,
+  kInvalidAttributeLength,
+  kAttributeExceedsData,
+};
+inline constexpr size_t kDecodeFailureKinds = 6;
+
+// The reason of an error that Decode returned.
+DecodeFailure DecodeFailureOf(const util::Error& error);
+// The reason in words, as the error messages begin ("packet too short").
+std::string_view DecodeFailureText(DecodeFailure reason);
 
 }  // namespace vexlon::radius

@@ -167,6 +167,13 @@ std::optional<int> ParseDecimalInt(std::string_view s) {
   return static_cast<int>(v);
 }
 
+// Bits of a vendor's sub-attribute type field; widths other than 2 and 4 are
+// read as one octet, as the decoder reads them.
+int TypeBits(const VendorFormat& format) {
+  if (format.TypeLen == 2 || format.TypeLen == 4) return format.TypeLen * 8;
+  return 8;
+}
+
 }  // namespace
 
 util::Result<uint32_t> ParseDictNumber(std::string_view text, int bits) {
@@ -392,9 +399,11 @@ util::Status DictParser::Include(std::string_view source, int line_no, std::stri
 
 util::Status DictParser::Attribute(std::span<const std::string_view> args) {
   if (args.size() < 3) return util::Fail("ATTRIBUTE requires at least name, number, type");
-  // Numbers that are not 8-bit (TLV members such as 1.2, or above 255) belong
-  // to constructs this reader does not model: the line is left out.
-  auto number = ParseDictNumber(args[1], 8);
+  // An attribute number is as wide as the type field that carries it: one octet
+  // for standard attributes, the vendor's type width inside a vendor block.
+  // Numbers that do not fit (TLV members such as 1.2, internal attributes above
+  // 255) belong to constructs this reader does not model: the line is left out.
+  auto number = ParseDictNumber(args[1], vendor_ ? TypeBits(vendor_->Format) : 8);
   if (!number) return {};
   std::string_view word = args[2].substr(0, args[2].find('['));
   DictAttr attr;
@@ -406,7 +415,7 @@ util::Status DictParser::Attribute(std::span<const std::string_view> args) {
   } else {
     attr.Name = std::string(args[0]);
   }
-  attr.Type = static_cast<uint8_t>(*number);
+  attr.Type = *number;
   attr.DataType = ParseAttrType(word);
   // One flag per field: a comma-joined list is not split.
   for (std::string_view flag : args.subspan(3)) {

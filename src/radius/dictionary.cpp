@@ -5,7 +5,7 @@
 namespace vexlon::radius {
 namespace {
 
-uint64_t AttrKey(uint32_t vendor_id, uint8_t type) { return (uint64_t{vendor_id} << 8) | type; }
+uint64_t AttrKey(uint32_t vendor_id, uint32_t type) { return (uint64_t{vendor_id} << 32) | type; }
 
 std::string ValueNameKey(std::string_view attr_name, std::string_view value_name) {
   std::string key = util::ToLowerASCII(attr_name);
@@ -36,7 +36,7 @@ void Dictionary::AddAttr(DictAttr attr) {
   attr.name_ref = InternName(attr.Name);
   attr.values = &ValuesFor(attr.Name);
   auto shared = std::make_shared<const DictAttr>(std::move(attr));
-  if (shared->VendorID == 0) {
+  if (shared->VendorID == 0 && shared->Type < standard_attrs_.size()) {
     if (!standard_attrs_[shared->Type]) ++standard_count_;
     standard_attrs_[shared->Type] = shared;
   } else {
@@ -57,8 +57,8 @@ void Dictionary::AddVendor(DictVendor vendor) {
   vendors_by_id_[shared->ID] = shared;
 }
 
-const DictAttr* Dictionary::LookupAttr(uint32_t vendor_id, uint8_t type) const {
-  if (vendor_id == 0) return standard_attrs_[type].get();
+const DictAttr* Dictionary::LookupAttr(uint32_t vendor_id, uint32_t type) const {
+  if (vendor_id == 0 && type < standard_attrs_.size()) return standard_attrs_[type].get();
   auto it = vendor_attrs_.find(AttrKey(vendor_id, type));
   return it == vendor_attrs_.end() ? nullptr : it->second.get();
 }

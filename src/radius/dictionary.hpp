@@ -35,7 +35,9 @@ using ValueTable = std::unordered_map<uint32_t, std::shared_ptr<const DictValue>
 
 struct DictAttr {
   std::string Name;
-  uint8_t Type = 0;
+  // Standard attributes: the type octet. Vendor attributes: as wide as the
+  // vendor's type field (format=2,1 and format=4,0 vendors number past 255).
+  uint32_t Type = 0;
   AttrType DataType = AttrType::Octets;
   uint32_t VendorID = 0;
   AttrFlags Flags;
@@ -67,7 +69,7 @@ class Dictionary {
   // Reads dictionary text; messages name the source "<reader>".
   util::Status ParseReader(std::istream& in);
 
-  const DictAttr* LookupAttr(uint32_t vendor_id, uint8_t type) const;
+  const DictAttr* LookupAttr(uint32_t vendor_id, uint32_t type) const;
   // Case-insensitive.
   const DictAttr* LookupAttrByName(std::string_view name) const;
   const DictVendor* LookupVendor(uint32_t id) const;

@@ -51,7 +51,7 @@ bool AVP::ShowsReadText() const {
     case kIPv4Value:
     case kIPv6Value:
     case kDateValue:
-      return (bits_ & kHasValue) == 0;
+      return (Bits() & kHasValue) == 0;
     case kIntegerValue:
       // integer and uint32 show their number; byte, short and signed show raw
       // octets, which a text record does not have.

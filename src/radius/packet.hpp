@@ -45,24 +45,29 @@ class AVP {
   AVP(const AVP&) = delete;
   AVP& operator=(const AVP&) = delete;
 
-  uint8_t Type() const { return type_; }
+  uint8_t Type() const { return IsVSA() ? 26 : static_cast<uint8_t>(number_); }
   uint32_t VendorID() const { return vendor_id_; }
-  uint8_t VendorType() const { return vendor_type_; }
+  // As wide as the vendor's type field: one, two or four octets.
+  uint32_t VendorType() const { return IsVSA() ? number_ : 0; }
   std::string_view Name() const { return NameView(name_); }
   // The name's identity: equal pointers mean equal names (the converse does not hold).
   NameRef NameHandle() const { return name_; }
-  std::span<const uint8_t> RawValue() const { return {At(raw_off_), raw_len_}; }
-  AttrType DataType() const { return static_cast<AttrType>(bits_ & kTypeMask); }
-  std::string_view StringVal() const { return {reinterpret_cast<const char*>(At(str_off_)), str_len_}; }
+  std::span<const uint8_t> RawValue() const { return {At(raw_word_ & kOffsetMask), raw_len_}; }
+  AttrType DataType() const { return static_cast<AttrType>(Bits() & kTypeMask); }
+  std::string_view StringVal() const {
+    return {reinterpret_cast<const char*>(At(str_word_ & kOffsetMask)), str_len_};
+  }
   uint32_t IntegerVal() const { return HasTypedValue(kIntegerValue) ? value_ : 0; }
   std::optional<IPAddr> IPAddrVal() const;
   std::optional<IPAddr> IPv6AddrVal() const;
   // The zero time when the attribute has no date.
   Timestamp DateVal() const;
-  std::optional<uint8_t> Tag() const { return Tagged() ? std::optional<uint8_t>(tag_) : std::nullopt; }
-  bool Tagged() const { return (bits_ & kTagged) != 0; }
+  std::optional<uint8_t> Tag() const {
+    return Tagged() ? std::optional<uint8_t>(static_cast<uint8_t>((raw_word_ >> 24) & kTagMask)) : std::nullopt;
+  }
+  bool Tagged() const { return (Bits() & kTagged) != 0; }
   // Built from text (detail files) rather than wire bytes: the text is what it shows.
-  bool FromText() const { return (bits_ & kFromText) != 0; }
+  bool FromText() const { return (Bits() & kFromText) != 0; }
   // A text-built attribute whose value was not converted to its type: every
   // display shows the text it was read from.
   bool ShowsReadText() const;
@@ -84,7 +89,9 @@ class AVP {
   // whether the value was long enough to hold one.
   enum ValueKind : uint8_t { kNoValue, kIntegerValue, kIPv4Value, kIPv6Value, kDateValue };
   static ValueKind KindOf(AttrType t);
-  bool HasTypedValue(ValueKind k) const { return (bits_ & kHasValue) != 0 && KindOf(DataType()) == k; }
+  bool HasTypedValue(ValueKind k) const { return (Bits() & kHasValue) != 0 && KindOf(DataType()) == k; }
+  uint8_t Bits() const { return static_cast<uint8_t>(str_word_ >> 24); }
+  bool IsVSA() const { return (raw_word_ >> 31) != 0; }
   const uint8_t* At(uint32_t rel) const { return reinterpret_cast<const uint8_t*>(this) + rel; }
 
   static constexpr uint8_t kTypeMask = 0x1f;
@@ -94,16 +101,22 @@ class AVP {
 
   NameRef name_ = nullptr;
   uint32_t vendor_id_ = 0;
-  uint32_t value_ = 0;    // integer, IPv4 bytes, date seconds, or offset of 16 IPv6 bytes
-  uint32_t raw_off_ = 0;  // offsets are relative to this AVP
-  uint32_t str_off_ = 0;
+  // The type octet, or for a vendor sub-attribute (IsVSA(), type 26) its type:
+  // vendor type fields run to four octets, and only a type-26 attribute has one.
+  uint32_t number_ = 0;
+  uint32_t value_ = 0;  // integer, IPv4 bytes, date seconds, or offset of 16 IPv6 bytes
+  // Offsets are relative to this AVP. A packet spans at most kMaxPacketAllocation,
+  // which 24 bits hold; the high octets hold the rest without growing the AVP.
+  static constexpr uint32_t kOffsetMask = 0xffffff;
+  static constexpr uint32_t kTagMask = 0x7f;  // RFC 2868 tags run to 31
+  uint32_t raw_word_ = 0;  // raw value offset; tag in bits 24-30; bit 31: vendor sub-attribute
+  uint32_t str_word_ = 0;  // string value offset; bits 24-31: data type, tagged, from-text, has-value
   uint16_t raw_len_ = 0;
   uint16_t str_len_ = 0;
-  uint8_t type_ = 0;
-  uint8_t vendor_type_ = 0;
-  uint8_t tag_ = 0;
-  uint8_t bits_ = 0;  // data type, tagged, from-text, has-value
 };
+
+// Every offset inside a packet's allocation fits an AVP's 24-bit offset fields.
+inline constexpr size_t kMaxPacketAllocation = size_t{1} << 24;
 
 class PacketRef;
 

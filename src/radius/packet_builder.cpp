@@ -47,9 +47,9 @@ void PacketBuilder::SetDestination(std::optional<IPAddr> ip, uint16_t port) {
   dst_port_ = port;
 }
 
-void PacketBuilder::BeginAttr(uint8_t type, uint32_t vendor_id, uint8_t vendor_type) {
-  attrs_.push_back(Draft{type, vendor_type, 0, false, false, AttrType::Octets, vendor_id, nullptr, -1,
-                         0, 0, 0, 0, 0, 0});
+void PacketBuilder::BeginAttr(uint8_t type, uint32_t vendor_id, uint32_t vendor_type) {
+  attrs_.push_back(Draft{nullptr, -1, vendor_id, type == 26 ? vendor_type : 0, 0, 0, 0, 0, 0,
+                         static_cast<uint32_t>(arena_.size()), AttrType::Octets, type, 0, 0, false, false});
 }
 
 void PacketBuilder::SetName(NameRef interned) {
@@ -69,7 +69,7 @@ void PacketBuilder::SetNameCopy(std::string_view name) {
 void PacketBuilder::SetDataType(AttrType t) { Last().data_type = t; }
 
 void PacketBuilder::SetTag(uint8_t tag) {
-  Last().tag = tag;
+  Last().tag = tag & 0x7f;
   Last().tagged = true;
 }
 
@@ -119,8 +119,23 @@ void PacketBuilder::SetDate(uint32_t unix_seconds) {
   Last().value = unix_seconds;
 }
 
+size_t PacketBuilder::AttrsThatFit() const {
+  // Wire packets are far below the limit; only endless text records reach it.
+  auto total = [&](size_t n) {
+    const size_t arena_end = n < attrs_.size() ? attrs_[n].arena_start : arena_.size();
+    return sizeof(Packet) + sizeof(AVP) * n + arena_end;
+  };
+  size_t n = attrs_.size();
+  while (n > 0 && total(n) > kMaxPacketAllocation) --n;
+  return n;
+}
+
 PacketRef PacketBuilder::Build() {
   static_assert(sizeof(AVP) == 32, "AVP layout is part of the memory budget");
+  if (size_t fit = AttrsThatFit(); fit < attrs_.size()) {
+    arena_.resize(attrs_[fit].arena_start);
+    attrs_.resize(fit);
+  }
   const size_t head = sizeof(Packet) + sizeof(AVP) * attrs_.size();
   const size_t total = head + arena_.size();
   void* mem = ::operator new(total, std::align_val_t(alignof(Packet)));
@@ -151,15 +166,13 @@ PacketRef PacketBuilder::Build() {
     };
     a->name_ = d.name_off >= 0 ? reinterpret_cast<const char*>(arena + d.name_off + 2) : d.interned;
     a->vendor_id_ = d.vendor_id;
-    a->type_ = d.type;
-    a->vendor_type_ = d.vendor_type;
-    a->tag_ = d.tag;
-    a->bits_ = static_cast<uint8_t>((static_cast<uint8_t>(d.data_type) & AVP::kTypeMask) |
-                                    (d.tagged ? AVP::kTagged : 0) | (d.from_text ? AVP::kFromText : 0) |
-                                    (d.value_kind != 0 ? AVP::kHasValue : 0));
-    a->raw_off_ = rel(d.raw_off);
+    const bool vsa = d.type == 26;
+    a->number_ = vsa ? d.vendor_type : d.type;
+    const uint32_t bits = (static_cast<uint8_t>(d.data_type) & AVP::kTypeMask) | (d.tagged ? AVP::kTagged : 0) |
+                          (d.from_text ? AVP::kFromText : 0) | (d.value_kind != 0 ? AVP::kHasValue : 0);
+    a->raw_word_ = rel(d.raw_off) | (uint32_t{d.tag} & AVP::kTagMask) << 24 | (vsa ? 1u << 31 : 0);
+    a->str_word_ = rel(d.str_off) | bits << 24;
     a->raw_len_ = static_cast<uint16_t>(d.raw_len);
-    a->str_off_ = rel(d.str_off);
     a->str_len_ = static_cast<uint16_t>(d.str_len);
     a->value_ = d.value_kind == 3 ? rel(d.value) : d.value;
   }

@@ -26,8 +26,9 @@ class PacketBuilder {
   void SetSource(std::optional<IPAddr> ip, uint16_t port);
   void SetDestination(std::optional<IPAddr> ip, uint16_t port);
 
-  // Starts a new attribute; the setters below apply to the newest one.
-  void BeginAttr(uint8_t type, uint32_t vendor_id, uint8_t vendor_type);
+  // Starts a new attribute; the setters below apply to the newest one. Only a
+  // type-26 attribute carries a vendor type.
+  void BeginAttr(uint8_t type, uint32_t vendor_id, uint32_t vendor_type);
   // A name the dictionary holds (outlives the packet).
   void SetName(NameRef interned);
   // Any other name: copied into the packet.
@@ -53,20 +54,24 @@ class PacketBuilder {
   // Drops every attribute added after the first n.
   void TruncateAttrs(size_t n) { attrs_.resize(n); }
 
+  // The packet, in one allocation of at most kMaxPacketAllocation bytes:
+  // attributes that would carry it past that are left out, with all after them.
   PacketRef Build();
 
  private:
   struct Draft {
-    uint8_t type, vendor_type, tag;
-    bool tagged, from_text;
-    AttrType data_type;
-    uint32_t vendor_id;
     NameRef interned;
     int64_t name_off;  // arena offset of a copied name (NameRef points 2 past it), -1 if none
+    uint32_t vendor_id, vendor_type;
     uint32_t raw_off, raw_len, str_off, str_len;
-    uint8_t value_kind;
     uint32_t value;
+    uint32_t arena_start;  // arena size when the attribute began: what it adds lies beyond
+    AttrType data_type;
+    uint8_t type, tag, value_kind;
+    bool tagged, from_text;
   };
+  // How many attributes, from the first, fit one allocation.
+  size_t AttrsThatFit() const;
   uint32_t Append(const void* data, size_t len);
   Draft& Last() { return attrs_.back(); }
 

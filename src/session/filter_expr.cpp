@@ -27,16 +27,11 @@ void AppendLiteral(std::string& out, std::string_view value) {
   out += '"';
 }
 
-// An IPv4 address (or an IPv4-mapped one, which prints the same) is written bare,
-// as the lexer reads it as an address. The lexer cannot read IPv6 text with hex
-// letters or a leading colon, so other addresses are compared by their text.
-void AppendAddress(std::string& out, const util::IPAddr& a) {
-  if (a.V4Value()) {
-    a.AppendTo(out);
-  } else {
-    AppendLiteral(out, a.ToString());
-  }
-}
+// Addresses are written bare, so they compare as addresses: an IPv6 NAS address
+// read from a detail file in another spelling (upper case, zeros written out)
+// is still the same NAS. IPv4-mapped addresses print as dotted quads, which
+// compare equal to them.
+void AppendAddress(std::string& out, const util::IPAddr& a) { a.AppendTo(out); }
 
 }  // namespace
 

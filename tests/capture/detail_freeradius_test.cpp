@@ -6,11 +6,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capture/detail_file.hpp"
+#include "capture/detail_record.hpp"
+#include "output/formatter.hpp"
+#include "output/writer.hpp"
 #include "radius/embedded.hpp"
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
@@ -126,6 +130,70 @@ TEST(DetailFreeRadiusTest, FollowsTheDetailFilesOfARealServer) {
         }
       }
     }
+  }
+}
+
+// Real files carry what a smaller dictionary cannot name (value names of the
+// server's own dictionaries) and tagged attributes in "Name:tag" form. Both are
+// kept as written, and a record written back in the detail layout follows back
+// the same.
+TEST(DetailFreeRadiusTest, TagsAndUnknownValueNamesSurviveTheRoundTrip) {
+  if (std::string missing = testing::FreeRadiusServer::MissingReason(); !missing.empty()) GTEST_SKIP() << missing;
+  testing::ScopedTimeZone utc("UTC");
+  testing::TempDir dir;
+  testing::FreeRadiusServer server(dir.path());
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  auto dict = radius::LoadEmbeddedDictionaries();
+  radius::Decoder decoder(*dict);
+  Follower follower(server.HeaderDetailFile(), decoder);
+  std::this_thread::sleep_for(300ms);  // the follower takes its position at the end of the file
+
+  ASSERT_TRUE(server.SendAccounting("User-Name = \"tagged\"\nAcct-Status-Type = Start\nNAS-IP-Address = 192.0.2.1\n"
+                                    "Acct-Session-Id = \"t-1\"\nTunnel-Type:1 = VLAN\nTunnel-Medium-Type:1 = IEEE-802\n"
+                                    "Tunnel-Private-Group-Id:2 = \"100\"\nFramed-Protocol = GPRS-PDP-Context\n",
+                                    error))
+      << error;
+  auto packets = follower.Packets(1, 10s);
+  ASSERT_EQ(packets.size(), 1u) << server.Log();
+  const radius::Packet& p = *packets[0];
+
+  struct Want {
+    const char* name;
+    std::optional<uint8_t> tag;
+    const char* shown;
+  } wants[] = {
+      {"Tunnel-Type", 1, "VLAN"},
+      {"Tunnel-Medium-Type", 1, "IEEE-802"},
+      {"Tunnel-Private-Group-Id", 2, "100"},
+      {"Framed-Protocol", std::nullopt, "GPRS-PDP-Context"},
+  };
+  for (const auto& w : wants) {
+    SCOPED_TRACE(w.name);
+    const radius::AVP* a = p.Get(w.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Tag(), w.tag);
+    EXPECT_EQ(a->StringValue(), w.shown);
+  }
+
+  output::StringWriter out;
+  auto formatter = output::NewFormatter("detail", out);
+  ASSERT_TRUE(formatter);
+  ASSERT_TRUE((*formatter)->WritePacket(p));
+  std::vector<std::string> lines;
+  std::istringstream text(out.Str());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::vector<std::string_view> attribute_lines(lines.begin() + 1, lines.end());
+  auto again = ParseDetailRecord(attribute_lines, p.Time(), *dict);
+  ASSERT_TRUE(again);
+  ASSERT_EQ((*again)->Attributes().size(), p.Attributes().size()) << out.Str();
+  for (size_t i = 0; i < p.Attributes().size(); ++i) {
+    const radius::AVP& before = p.Attributes()[i];
+    const radius::AVP& after = (*again)->Attributes()[i];
+    SCOPED_TRACE(before.Name());
+    EXPECT_EQ(after.Name(), before.Name());
+    EXPECT_EQ(after.StringValue(), before.StringValue());
+    EXPECT_EQ(after.Tag(), before.Tag());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,19 @@ TEST_F(DetailRecordTest, AttributeLinesAreTypedThroughTheDictionary) {
       {"\tAcct-Status-Type = interim-update", "Acct-Status-Type", AttrType::Uint32, "Interim-Update",
        "Interim-Update", 3},
       {"\tAcct-Status-Type = 7", "Acct-Status-Type", AttrType::Uint32, "7", "", 7},
-      {"\tAcct-Status-Type = Bogus", "Acct-Status-Type", AttrType::Uint32, "0", "", 0},
+      // A value name or number this dictionary cannot read keeps its text.
+      {"\tAcct-Status-Type = Bogus", "Acct-Status-Type", AttrType::Uint32, "Bogus", "Bogus", 0},
+      {"\tFramed-Protocol = GPRS-PDP-Context", "Framed-Protocol", AttrType::Uint32, "GPRS-PDP-Context",
+       "GPRS-PDP-Context", 0},
+      {"\tFramed-Protocol = PPP", "Framed-Protocol", AttrType::Uint32, "PPP", "PPP", 1},
       {"\tAcct-Session-Time = 4294967295", "Acct-Session-Time", AttrType::Uint32, "4294967295", "",
        4294967295u},
-      {"\tAcct-Session-Time = 4294967296", "Acct-Session-Time", AttrType::Uint32, "0", "", 0},
-      {"\tAcct-Session-Time = -1", "Acct-Session-Time", AttrType::Uint32, "0", "", 0},
+      {"\tAcct-Session-Time = 4294967296", "Acct-Session-Time", AttrType::Uint32, "4294967296", "4294967296", 0},
+      {"\tAcct-Session-Time = -1", "Acct-Session-Time", AttrType::Uint32, "-1", "-1", 0},
       {"\tFramed-IP-Address = 10.1.2.3", "Framed-IP-Address", AttrType::IPAddr, "10.1.2.3", "", 0},
       {"\tNAS-IPv6-Address = 2001:DB8::1", "NAS-IPv6-Address", AttrType::IPv6Addr, "2001:db8::1", "", 0},
       {"\tNAS-IPv6-Address = 10.0.0.1", "NAS-IPv6-Address", AttrType::IPv6Addr, "10.0.0.1", "", 0},
       {"\tX-Made-Up = hello there", "X-Made-Up", AttrType::String, "hello there", "hello there", 0},
-      {"\tTunnel-Type:1 = VLAN", "Tunnel-Type:1", AttrType::String, "VLAN", "VLAN", 0},
       // Types shown from wire bytes keep the text, or are converted back where
       // the text says exactly what the value is.
       {"\tClass = 0x706c616e2d676f6c64", "Class", AttrType::Octets, "0x706c616e2d676f6c64", "", 0},
@@ -138,7 +142,45 @@ TEST_F(DetailRecordTest, AttributeLinesAreTypedThroughTheDictionary) {
     EXPECT_EQ(a.IntegerVal(), c.integer);
     EXPECT_TRUE(a.FromText());
     EXPECT_FALSE(a.Tagged());
-    EXPECT_EQ(a.VendorType(), 0);
+  }
+}
+
+// "Name:tag", FreeRADIUS's form of a tagged attribute, is that attribute with
+// that tag; anything else after a colon stays part of the name.
+TEST_F(DetailRecordTest, TaggedAttributes) {
+  struct Case {
+    const char* line;
+    const char* name;
+    std::optional<uint8_t> tag;
+    AttrType type;
+    const char* display;
+    uint32_t integer;
+  };
+  const Case cases[] = {
+      {"\tTunnel-Type:1 = VLAN", "Tunnel-Type", 1, AttrType::Uint32, "VLAN", 13},
+      {"\tTunnel-Medium-Type:2 = IEEE-802", "Tunnel-Medium-Type", 2, AttrType::Uint32, "IEEE-802", 6},
+      {"\tTunnel-Private-Group-Id:31 = \"100\"", "Tunnel-Private-Group-Id", 31, AttrType::String, "100", 0},
+      {"\tTunnel-Type:0 = VLAN", "Tunnel-Type", 0, AttrType::Uint32, "VLAN", 13},
+      {"\tTunnel-Type:07 = 13", "Tunnel-Type", 7, AttrType::Uint32, "13", 13},
+      {"\tX-Made-Up:4 = x", "X-Made-Up", 4, AttrType::String, "x", 0},
+      {"\tTunnel-Type:32 = VLAN", "Tunnel-Type:32", std::nullopt, AttrType::String, "VLAN", 0},
+      {"\tTunnel-Type:100 = VLAN", "Tunnel-Type:100", std::nullopt, AttrType::String, "VLAN", 0},
+      {"\tTunnel-Type: = VLAN", "Tunnel-Type:", std::nullopt, AttrType::String, "VLAN", 0},
+      {"\tTunnel-Type:x = VLAN", "Tunnel-Type:x", std::nullopt, AttrType::String, "VLAN", 0},
+      {"\t:3 = x", ":3", std::nullopt, AttrType::String, "x", 0},
+      {"\tTunnel-Type = VLAN", "Tunnel-Type", std::nullopt, AttrType::Uint32, "VLAN", 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto p = Parse({c.line});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Attributes().size(), 1u);
+    const radius::AVP& a = p->Attributes()[0];
+    EXPECT_EQ(a.Name(), c.name);
+    EXPECT_EQ(a.Tag(), c.tag);
+    EXPECT_EQ(a.DataType(), c.type);
+    EXPECT_EQ(a.StringValue(), c.display);
+    EXPECT_EQ(a.IntegerVal(), c.integer);
   }
 }
 
@@ -176,9 +218,11 @@ TEST_F(DetailRecordTest, NumbersAndNamesComeFromTheDefinition) {
   EXPECT_NE(attrs[1].NameHandle(), user->name_ref);
   EXPECT_EQ(attrs[1].Type(), 1);
   EXPECT_EQ(attrs[1].DataType(), AttrType::String);
+  // A vendor's attribute has the shape the wire gives it.
   EXPECT_EQ(attrs[2].Name(), "Cisco-AVPair");
-  EXPECT_EQ(attrs[2].Type(), 1);
+  EXPECT_EQ(attrs[2].Type(), 26);
   EXPECT_EQ(attrs[2].VendorID(), 9u);
+  EXPECT_EQ(attrs[2].VendorType(), 1u);
   EXPECT_EQ(attrs[2].StringValue(), "shell:priv-lvl=15");
   EXPECT_EQ(attrs[3].Type(), 0);
   EXPECT_EQ(attrs[3].VendorID(), 0u);

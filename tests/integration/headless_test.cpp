@@ -206,25 +206,148 @@ TEST(Startup, PcapSourcesFailThroughTheCaptureErrorPath) {
     auto args = c.args;
     args.push_back("--headless");
     auto r = RunVexlon(args, 10000, {"HOME=/nonexistent"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Vexlon 0.1.0 — capturing from " + c.name + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" ERROR Capture error source=\"" + c.name + "\" error=\"" + c.error + "\""),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Captured: 0 packets, Matched: 0"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Error: capture failed: " + c.error + "\n")) << r.err;
   }
 }
 
-TEST(Startup, PortInUseIsACaptureError) {
+// A capture source that fails ends the run with status 1: the log line, then
+// the summary, then the error, so a script can tell it from a good run.
+TEST(Startup, FailingCaptureSourceEndsWithStatusOne) {
   HeadlessRun first({});
   ASSERT_TRUE(first.listening);
-  auto r = RunVexlon({"--listen", "127.0.0.1:" + std::to_string(first.port), "--headless"}, 10000,
-                     {"HOME=/nonexistent"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("error=\"listening on 127.0.0.1:" + std::to_string(first.port) +
-                       ": bind: address already in use\""),
-            std::string::npos)
-      << r.err;
+  TempDir dir;
+  const std::string in_use = "127.0.0.1:" + std::to_string(first.port);
+  const std::string missing = (dir.path() / "no-such-detail").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--listen", in_use}, "listening on " + in_use + ": bind: address already in use"},
+      {{"--listen", "no-such-host.invalid:1812"}, "resolving listen address \"no-such-host.invalid:1812\": lookup "
+                                                   "no-such-host.invalid: "},
+      {{"--detail", missing}, "opening detail file \"" + missing + "\": open " + missing + ": no such file or directory"},
+      {{"--detail", dir.path().string()}, "reading detail file: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto args = c.args;
+    args.push_back("--headless");
+    auto r = RunVexlon(args, 10000, {"HOME=/nonexistent"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const size_t logged = r.err.find(" ERROR Capture error ");
+    const size_t summary = r.err.find("Captured: 0 packets, Matched: 0");
+    const size_t error = r.err.rfind("Error: capture failed: " + c.error);
+    ASSERT_NE(logged, std::string::npos) << r.err;
+    ASSERT_NE(summary, std::string::npos) << r.err;
+    ASSERT_NE(error, std::string::npos) << r.err;
+    EXPECT_LT(logged, summary) << r.err;
+    EXPECT_LT(summary, error) << r.err;
+  }
+}
+
+// A filter name the dictionary does not know is no error, but the run says so.
+TEST(Headless, UnknownFilterNamesAreReported) {
+  struct Case {
+    std::string filter;
+    std::string warning;  // "" when none is expected
+  } cases[] = {
+      {"User-Name == bob AND 3GPP-IMSI == \"1\"", ""},
+      {"Usr-Name == bob", "WARN Filter names attributes the dictionary does not know names=Usr-Name\n"},
+      {"packet.Type == Access-Request OR user-name == x",
+       "WARN Filter names attributes the dictionary does not know names=\"packet.Type (did you mean packet.type?), "
+       "user-name (did you mean User-Name?)\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto r = RunVexlon({"--listen", "127.0.0.1:0", "--headless", "--duration", "200ms", "--filter", c.filter}, 10000,
+                       {"HOME=/nonexistent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err.find("WARN"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Port 0 lets the system choose: the start line says which port it chose, and
+// packets show it as their destination port.
+TEST(Headless, ListenOnPortZeroLogsTheBoundPort) {
+  Process proc({"--listen", "127.0.0.1:0", "--headless", "--format", "json"}, {"HOME=/nonexistent"});
+  ASSERT_TRUE(proc.WaitForStderr("UDP mirror receiver started")) << proc.err();
+  ASSERT_TRUE(proc.WaitForStderr("\n")) << proc.err();
+  std::smatch m;
+  const std::string err = proc.err();
+  ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(INFO UDP mirror receiver started addr=127\.0\.0\.1:0 bound=127\.0\.0\.1:(\d+)\n)")))
+      << err;
+  const int port = std::stoi(m[1]);
+  ASSERT_GT(port, 0);
+  SendUDP(port, {AccessRequest("zero")});
+  ASSERT_TRUE(proc.WaitForStdout("zero")) << proc.out();
+  proc.Signal(SIGINT);
+  auto r = proc.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto packet = nlohmann::json::parse(Lines(r.out).at(0));
+  EXPECT_EQ(packet["dst_port"], port);
+  EXPECT_EQ(packet["dst_ip"], "127.0.0.1");
+}
+
+// Datagrams that do not decode are counted by reason and reported once, at the
+// end of the run; a run without any reports nothing.
+TEST(Headless, UndecodableDatagramsAreCountedByReason) {
+  auto declared = [](std::vector<uint8_t> d, uint16_t length) {
+    d[2] = static_cast<uint8_t>(length >> 8);
+    d[3] = static_cast<uint8_t>(length);
+    return d;
+  };
+  const auto good = AccessRequest("fine");
+  // Attribute areas with one framing fault after a good User-Name.
+  auto with_tail = [&](std::vector<uint8_t> tail) {
+    auto d = WireBuilder(1).String(1, "a").Bytes();
+    d.insert(d.end(), tail.begin(), tail.end());
+    return declared(d, static_cast<uint16_t>(d.size()));
+  };
+  const auto bad_attr = with_tail({5, 1});
+  const auto stray = with_tail({5});
+  const auto overrun = with_tail({5, 9, 0});
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> datagrams;
+    std::string line;  // "" when no WARN line is expected
+  } cases[] = {
+      {"none", {good}, ""},
+      {"short and long",
+       {std::vector<uint8_t>(19, 1), std::vector<uint8_t>(5, 1), declared(good, 5000), good},
+       "WARN Undecodable datagrams dropped count=3 reasons=\"packet too short: 2, invalid packet length: 1\"\n"},
+      {"every framing fault",
+       {declared(good, 19), declared(good, static_cast<uint16_t>(good.size() + 10)), bad_attr, stray, overrun,
+        bad_attr, good},
+       "WARN Undecodable datagrams dropped count=6 reasons=\"invalid packet length: 1, packet length exceeds "
+       "available data: 1, truncated attribute: 1, invalid attribute length: 2, attribute length exceeds remaining "
+       "data: 1\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessRun run({"--format", "json"});
+    ASSERT_TRUE(run.listening) << run.proc.err();
+    SendUDP(run.port, c.datagrams);
+    ASSERT_TRUE(run.proc.WaitForStdout("fine")) << run.proc.out();
+    run.proc.Signal(SIGINT);
+    auto r = run.proc.Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.line.empty()) {
+      EXPECT_EQ(r.err.find("Undecodable"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Undecodable"), r.err.rfind("Undecodable")) << r.err;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "output/packets.hpp"
@@ -101,6 +102,40 @@ TEST_F(DetailFormatterTest, OtherValuesAndNamesMadeVisible) {
             "\tNAS-IP-Address = 1.2.3.4\\x1b]0;t\\a\n"
             "\tBad\\rName = 0x00\n"
             "\n");
+}
+
+// A tagged attribute is written "Name:tag = value", as FreeRADIUS writes it.
+TEST_F(DetailFormatterTest, TaggedAttributesCarryTheirTag) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> tag;
+    radius::AttrType type;
+    const char* line;
+  } cases[] = {
+      {"tag 1", 1, radius::AttrType::Uint32, "\tTunnel-Type:1 = 13\n"},
+      {"tag 31", 31, radius::AttrType::Uint32, "\tTunnel-Type:31 = 13\n"},
+      {"tag 0 read from a record", 0, radius::AttrType::Uint32, "\tTunnel-Type:0 = 13\n"},
+      {"tagged string", 2, radius::AttrType::String, "\tTunnel-Type:2 = \"13\"\n"},
+      {"no tag", std::nullopt, radius::AttrType::Uint32, "\tTunnel-Type = 13\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    radius::PacketBuilder b;
+    b.SetCode(radius::code::kAccessAccept);
+    b.SetTimestamp(MarchFifth());
+    b.BeginAttr(64, 0, 0);
+    b.SetNameCopy("Tunnel-Type");
+    b.SetDataType(c.type);
+    if (c.type == radius::AttrType::String) {
+      b.SetString("13");
+    } else {
+      b.SetInteger(13);
+    }
+    if (c.tag) b.SetTag(*c.tag);
+    auto p = b.Build();
+    EXPECT_EQ(Render("detail", *p), std::string("Tue Mar  5 14:03:09 UTC 2024\n\tPacket-Type = Access-Accept\n") +
+                                        c.line + "\n");
+  }
 }
 
 TEST_F(DetailFormatterTest, NoAddressOrTimestampLines) {

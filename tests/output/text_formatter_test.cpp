@@ -84,8 +84,10 @@ TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
       {"no addresses: no arrow", "", 0, "", 0, ""},
       {"source only: empty right side", "10.0.0.1", 1812, "", 0, "  10.0.0.1:1812 \u2192 "},
       {"destination only: empty left side", "", 0, "10.0.0.2", 1813, "   \u2192 10.0.0.2:1813"},
-      {"IPv6 without brackets", "2001:db8::1", 1812, "::ffff:10.0.0.2", 1812,
-       "  2001:db8::1:1812 \u2192 10.0.0.2:1812"},
+      {"IPv6 in brackets, IPv4-mapped as a dotted quad", "2001:db8::1", 1812, "::ffff:10.0.0.2", 1812,
+       "  [2001:db8::1]:1812 \u2192 10.0.0.2:1812"},
+      {"IPv6 loopback both ways", "::1", 33289, "::1", 21608, "  [::1]:33289 \u2192 [::1]:21608"},
+      {"unspecified IPv6 destination", "fe80::1", 1, "::", 1813, "  [fe80::1]:1 \u2192 [::]:1813"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

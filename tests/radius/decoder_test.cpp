@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <sstream>
 #include <string>
@@ -66,7 +68,15 @@ VENDOR    Backwards          4003   format=-1,1
 VENDOR    Huge               4004   format=2147483647,2147483647
 BEGIN-VENDOR Wide
 ATTRIBUTE Name               3   string
+ATTRIBUTE Far-Name           0x1234 string
 END-VENDOR
+VENDOR    Usr                429   format=4,0
+BEGIN-VENDOR Usr
+ATTRIBUTE Last-Number-Dialed-Out 0x0066 string
+ATTRIBUTE Connect-Speed      0x9823 integer
+VALUE     Usr-Connect-Speed  56000  0x0B
+ATTRIBUTE Top-Of-Field       0xFFFFFFFF string
+END-VENDOR Usr
 )";
 
 class DecoderTest : public ::testing::Test {
@@ -315,7 +325,7 @@ TEST_F(DecoderTest, VendorSubAttributeLayouts) {
       {"empty payload", Cat(Be32(9), {1, 2}), {"Cisco-AVPair"}, {""}},
       {"tags are not looked for in sub-attributes", Cat(Be32(9), {2, 4, 0x05, 'x'}), {"Cisco-Tagged-Looking"},
        {"\x05x"}},
-      {"two-octet type keeps the low 8 bits", Cat(Be32(4000), {0x01, 0x03, 5, 'h', 'i'}), {"Wide-Name"}, {"hi"}},
+      {"two-octet type", Cat(Be32(4000), {0x00, 0x03, 5, 'h', 'i'}), {"Wide-Name"}, {"hi"}},
       {"no length field takes the rest", Cat(Be32(4001), {7, 'a', 'b', 'c'}), {"NoLen-Attr-7"}, {"0x616263"}},
       {"two-octet length", Cat(Be32(4002), {8, 0, 5, 'x', 'y', 8, 0, 4, 'z'}), {"LongLen-Attr-8", "LongLen-Attr-8"},
        {"0x7879", "0x7a"}},
@@ -336,6 +346,81 @@ TEST_F(DecoderTest, VendorSubAttributeLayouts) {
       EXPECT_EQ(attrs[i + 1].Type(), 26);
       EXPECT_FALSE(attrs[i + 1].Tagged());
     }
+  }
+}
+
+// Vendor id 0 is no vendor, and type fields wider than one octet are read whole.
+TEST_F(DecoderTest, VendorIdZeroAndWideTypeFields) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> vsa;  // value of the type-26 attribute, placed before a real User-Name
+    const char* name;
+    uint32_t vendor_id;
+    uint32_t vendor_type;
+    AttrType type;
+    const char* display;
+  } cases[] = {
+      {"vendor 0 does not pose as User-Name", Cat(Be32(0), {1, 6, 'f', 'a', 'k', 'e'}), "Vendor-0-Attr-1", 0, 1,
+       AttrType::Octets, "0x66616b65"},
+      {"vendor 0 sub-type of no standard attribute", Cat(Be32(0), {250, 3, 'z'}), "Vendor-0-Attr-250", 0, 250,
+       AttrType::Octets, "0x7a"},
+      {"two-octet type above 255", Cat(Be32(4000), {0x12, 0x34, 5, 'f', 'a'}), "Wide-Far-Name", 4000, 0x1234,
+       AttrType::String, "fa"},
+      {"two-octet type without a definition", Cat(Be32(4000), {0x01, 0x03, 4, 'h'}), "Wide-Attr-259", 4000, 259,
+       AttrType::Octets, "0x68"},
+      {"four-octet type", Cat(Be32(429), {0, 0, 0, 0x66, '5', '5', '5'}), "Usr-Last-Number-Dialed-Out", 429, 0x66,
+       AttrType::String, "555"},
+      {"four-octet type with a named value", Cat(Be32(429), {0, 0, 0x98, 0x23, 0, 0, 0, 0x0b}), "Usr-Connect-Speed",
+       429, 0x9823, AttrType::Integer, "56000"},
+      {"four-octet type, every bit set", Cat(Be32(429), {0xff, 0xff, 0xff, 0xff, 'x'}), "Usr-Top-Of-Field", 429,
+       0xffffffffu, AttrType::String, "x"},
+      {"four-octet type without a definition", Cat(Be32(429), {0, 1, 0x23, 0x45, 0xab}), "Usr-Attr-74565", 429,
+       74565, AttrType::Octets, "0xab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Decode(WireBuilder(1).Raw(26, c.vsa).String(1, "real").Bytes());
+    ASSERT_TRUE(r) << r.error().Message();
+    auto attrs = (*r)->Attributes();
+    ASSERT_EQ(attrs.size(), 2u);
+    EXPECT_EQ(attrs[0].Name(), c.name);
+    EXPECT_EQ(attrs[0].Type(), 26);
+    EXPECT_EQ(attrs[0].VendorID(), c.vendor_id);
+    EXPECT_EQ(attrs[0].VendorType(), c.vendor_type);
+    EXPECT_EQ(attrs[0].DataType(), c.type);
+    EXPECT_EQ(attrs[0].StringValue(), c.display);
+    EXPECT_EQ(attrs[1].Name(), "User-Name");
+    EXPECT_EQ((*r)->GetString("User-Name"), "real");
+  }
+}
+
+// The USR dictionary FreeRADIUS ships numbers its attributes in the whole
+// four-octet type field; with it, USR sub-attributes get their names.
+TEST(DecoderDictionaryTest, FreeRadiusUsrDictionary) {
+  const char* path = "/usr/share/freeradius/dictionary.usr";
+  if (::access(path, R_OK) != 0) GTEST_SKIP() << "FreeRADIUS dictionaries are not installed (" << path << ")";
+  Dictionary d;
+  ASSERT_TRUE(d.ParseFile(path));
+  struct Case {
+    uint32_t type;
+    std::vector<uint8_t> value;
+    const char* name_ends;
+    const char* display;
+  } cases[] = {
+      {0x0066, {'5', '5', '5'}, "Last-Number-Dialed-Out", "555"},
+      {0xf001, {0, 0, 0, 7}, "Request-Type", "Access-Password-Change"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name_ends);
+    const DictAttr* def = d.LookupAttr(429, c.type);
+    ASSERT_NE(def, nullptr);
+    EXPECT_TRUE(def->Name.ends_with(c.name_ends)) << def->Name;
+    auto r = Decoder(d).Decode(WireBuilder(4).Raw(26, Cat(Cat(Be32(429), Be32(c.type)), c.value)).Bytes());
+    ASSERT_TRUE(r) << r.error().Message();
+    ASSERT_EQ((*r)->Attributes().size(), 1u);
+    EXPECT_EQ((*r)->Attributes()[0].Name(), def->Name);
+    EXPECT_EQ((*r)->Attributes()[0].VendorType(), c.type);
+    EXPECT_EQ((*r)->Attributes()[0].StringValue(), c.display);
   }
 }
 

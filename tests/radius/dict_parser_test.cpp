@@ -183,6 +183,39 @@ TEST(DictParserTest, AttributeNumbers) {
   }
 }
 
+// Inside a vendor block a number may fill the vendor's type field, and no more.
+TEST(DictParserTest, VendorAttributeNumbersFollowTheTypeWidth) {
+  struct Case {
+    const char* format;
+    const char* number;
+    int64_t want;  // -1: line skipped
+  } cases[] = {
+      {"", "255", 255},
+      {"", "256", -1},
+      {"format=1,0", "0x100", -1},
+      {"format=2,1", "0xFFFF", 0xffff},
+      {"format=2,1", "0x10000", -1},
+      {"format=4,0", "0x9823", 0x9823},
+      {"format=4,0", "0xFFFFFFFF", 0xffffffff},
+      {"format=4,0", "0x100000000", -1},
+      {"format=3,1", "256", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.number);
+    Dictionary d;
+    ASSERT_TRUE(ParseText(d, std::string("VENDOR Acme 99 ") + c.format + "\nBEGIN-VENDOR Acme\nATTRIBUTE X " +
+                                 c.number + " string\nEND-VENDOR Acme\n"));
+    const DictAttr* by_name = d.LookupAttrByName("Acme-X");
+    if (c.want < 0) {
+      EXPECT_EQ(by_name, nullptr);
+    } else {
+      ASSERT_NE(by_name, nullptr);
+      EXPECT_EQ(by_name->Type, static_cast<uint32_t>(c.want));
+      EXPECT_EQ(d.LookupAttr(99, static_cast<uint32_t>(c.want)), by_name);
+    }
+  }
+}
+
 TEST(DictParserTest, AttributeTypeWords) {
   struct Case {
     const char* word;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/filter.hpp"
+#include "radius/packet_builder.hpp"
 #include "session/correlator.hpp"
 #include "session/filter_expr.hpp"
 #include "support/radius_message.hpp"
@@ -55,8 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(Acct-Session-Id == "S1" OR (User-Name == "erin" AND NOT exists NAS-IP-Address))"},
         ExprCase{"IPv4MappedNASPrintsDotted", "bob", "S1", "::ffff:10.0.0.7",
                  R"(Acct-Session-Id == "S1" OR (User-Name == "bob" AND NAS-IP-Address == 10.0.0.7))"},
-        ExprCase{"IPv6NASComparedAsText", "bob", "S1", "2001:db8::1",
-                 R"(Acct-Session-Id == "S1" OR (User-Name == "bob" AND NAS-IP-Address == "2001:db8::1"))"}),
+        ExprCase{"IPv6NASComparedAsAddress", "bob", "S1", "2001:DB8:0::1",
+                 R"(Acct-Session-Id == "S1" OR (User-Name == "bob" AND NAS-IP-Address == 2001:db8::1))"},
+        ExprCase{"IPv6LoopbackNAS", "bob", "S1", "::1",
+                 R"(Acct-Session-Id == "S1" OR (User-Name == "bob" AND NAS-IP-Address == ::1))"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 filter::FilterPtr CompileOrFail(const std::string& expr) {
@@ -148,6 +151,56 @@ TEST(FollowSession, WithoutNASSelectsTheAnswersAndTheAccounting) {
   EXPECT_FALSE(f->Match(*Message(code::kAccessRequest, 3).User("erin").NAS("10.0.0.1").Build()))
       << "erin's request from a NAS belongs to no answer-made session";
   EXPECT_FALSE(f->Match(*Message(code::kAccessAccept, 3).User("frank").Build()));
+}
+
+// A detail record as the follower makes it: NAS-IP-Address holding IPv6 text.
+radius::PacketRef DetailAccounting(std::string_view user, std::string_view id, std::string_view nas) {
+  radius::PacketBuilder b;
+  b.SetCode(code::kAccountingRequest);
+  auto text_attr = [&](uint8_t type, std::string_view name, radius::AttrType data_type, std::string_view value) {
+    b.BeginAttr(type, 0, 0);
+    b.SetNameCopy(name);
+    b.SetFromText();
+    b.SetDataType(data_type);
+    b.SetString(value);
+  };
+  text_attr(1, "User-Name", radius::AttrType::String, user);
+  text_attr(44, "Acct-Session-Id", radius::AttrType::String, id);
+  text_attr(4, "NAS-IP-Address", radius::AttrType::IPAddr, nas);
+  b.BeginAttr(40, 0, 0);
+  b.SetNameCopy("Acct-Status-Type");
+  b.SetFromText();
+  b.SetDataType(radius::AttrType::Uint32);
+  b.SetInteger(kStart);
+  b.SetString("Start");
+  return b.Build();
+}
+
+// Following a session on an IPv6 NAS compares the NAS by address: another
+// spelling of the same address is the same NAS, another address is not.
+TEST(FollowSession, IPv6NASIsComparedAsAnAddress) {
+  Correlator c;
+  auto start = DetailAccounting("ivy", "S6", "2001:db8::1");
+  c.Add(start);
+  auto list = c.Sessions();
+  ASSERT_EQ(list->size(), 1u);
+  ASSERT_TRUE(list->front()->NASIPAddress);
+  auto f = CompileOrFail(FilterExprForSession(*list->front()));
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const char* nas;
+    bool matches;
+  } cases[] = {
+      {"2001:db8::1", true},
+      {"2001:DB8:0:0:0:0:0:1", true},
+      {"2001:db8::2", false},
+      {"10.0.0.1", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.nas);
+    // Another session id, so only the user-and-NAS test can select it.
+    EXPECT_EQ(f->Match(*DetailAccounting("ivy", "other", k.nas)), k.matches);
+  }
 }
 
 TEST(FollowSession, ValueThatIsNotUTF8StillGivesAValidExpression) {

@@ -1,0 +1,48 @@
+#pragma once
+// The capture task: the run's one source on its own thread. It keeps the error
+// that ended the source, so that a run can end with it (a script must be able
+// to tell a failed capture from a good run) and an interface can show it where
+// a log line would be painted over.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "capture/source.hpp"
+#include "radius/decoder.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::app {
+
+class CaptureTask {
+ public:
+  // Starts source.Start on a new thread. A failure is logged ("Capture error"),
+  // recorded, and then stops the run.
+  CaptureTask(capture::Source& source, const radius::Decoder& decoder, capture::PacketQueue& queue,
+              std::stop_source run);
+  CaptureTask(const CaptureTask&) = delete;
+  CaptureTask& operator=(const CaptureTask&) = delete;
+  // Waits for the source to end: the run must have been stopped first.
+  ~CaptureTask() = default;
+
+  // The error the source failed with; none while it runs and after it ended
+  // without one. Recorded before the run is stopped, so whoever sees the stop
+  // a failure caused also sees the failure. Callable from any thread.
+  std::optional<util::Error> Failure() const;
+  // Calls notify with the failure at once if there was one, else when it
+  // happens (on the capture thread); nullptr stops the calls. For an interface
+  // that is not up yet when the source fails, or is.
+  void OnFailure(std::function<void(const util::Error&)> notify);
+
+  // Waits until the source has ended (the run must be stopping).
+  void Join();
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<util::Error> failure_;
+  std::function<void(const util::Error&)> notify_;
+  std::jthread thread_;  // last: it must end before the members it uses go
+};
+
+}  // namespace vexlon::app
