@@ -1,5 +1,6 @@
 #include "tui/app.hpp"
 
+#include "filter/unknown_names.hpp"
 #include "tui/help_text.hpp"
 #include "util/log.hpp"
 
@@ -34,6 +35,7 @@ util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuf
     }
     app->state_.filter = *compiled;
     app->state_.filter_expr = filter_text;
+    app->state_.unknown_names = filter::UnknownNamesText(filter::UnknownNames(app->state_.filter.get(), dict));
   }
   app->BuildScreen();
   return app;

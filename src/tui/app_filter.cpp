@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "filter/unknown_names.hpp"
 #include "session/filter_expr.hpp"
 #include "tui/packet_text.hpp"
 #include "ui/markup.hpp"
@@ -30,6 +31,7 @@ void App::OnFilterChanged(const std::string& text) {
   if (text.empty()) {
     state_.filter = nullptr;
     state_.filter_expr.clear();
+    state_.unknown_names.clear();
     filter_input_->SetFieldTextColor(ui::colors::kWhite);
     RefilterLocked();
     return;
@@ -41,6 +43,7 @@ void App::OnFilterChanged(const std::string& text) {
   }
   state_.filter = *compiled;
   state_.filter_expr = text;
+  state_.unknown_names = filter::UnknownNamesText(filter::UnknownNames(state_.filter.get(), dict_));
   filter_input_->SetFieldTextColor(ui::colors::kGreen);
   RefilterLocked();
 }

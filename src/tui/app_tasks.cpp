@@ -59,16 +59,21 @@ std::string App::StatusText() const {
   uint64_t matched = 0;
   bool paused = false;
   std::string failure;
+  std::string unknown;
   {
     std::lock_guard lock(state_.mu);
     total = state_.total_packets;
     matched = state_.matched_packets;
     paused = state_.paused;
     failure = state_.capture_error;
+    unknown = state_.unknown_names;
   }
   std::string text =
       fmt::format(" [white]Source: [aqua]{}[white]  │  Captured: [yellow]{}[white]  │  Matched: [green]{}[white]{}",
                   ui::Escape(source_name_), total, matched, paused ? " [red]⏸ PAUSED[white]" : "");
+  // A name the dictionary does not know matches nothing: say so, or a typo
+  // looks like an empty network.
+  if (!unknown.empty()) text += "  │  [yellow]Unknown names: " + ui::Escape(unknown) + "[white]";
   // A failed source ends the run while the interface stays up: say why the
   // list stopped growing, where the user is looking.
   if (!failure.empty()) text += "  │  [red]Capture failed: " + ui::Escape(failure) + "[white]";

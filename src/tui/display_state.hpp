@@ -28,6 +28,9 @@ struct DisplayState {
   bool paused = false;
   bool focus_detail = false;
   std::string capture_error;  // set once when the capture source fails
+  // Names in the active filter that the dictionary does not know (they match
+  // nothing), as a hint for the status line; empty when there are none.
+  std::string unknown_names;
 
   // Appends a listed packet (mu held).
   void AppendLocked(const radius::PacketRef& packet) {

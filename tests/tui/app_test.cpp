@@ -345,6 +345,19 @@ TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
                       "use[white]");
 }
 
+TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
+  Start();
+  Press(KeyCode::F2);
+  Type("User-name == \"x\"");
+  EXPECT_EQ(InputColor(), ui::colors::kGreen) << "a valid filter, that matches nothing";
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_NE(Status().find("  │  [yellow]Unknown names: User-name (did you mean User-Name?)[white]"), std::string::npos)
+      << Status();
+  OnUi([&] { app_->FilterInput()->SetText("User-Name == \"x\""); });
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(Status().find("Unknown names"), std::string::npos);
+}
+
 TEST(AppNew, AnInvalidInitialFilterIsRefusedBeforeTheInterfaceRuns) {
   buffer::RingBuffer ring(10);
   capture::PacketQueue queue(10);
