@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     lines.push_back(line);
-    if (vexlon::capture::isTimestampLine(line)) (void)vexlon::capture::parseDetailTimestamp(line).RFC3339Nano();
-    (void)vexlon::capture::parseDetailDate(line);
+    if (vexlon::capture::IsTimestampLine(line)) (void)vexlon::capture::ParseDetailTimestamp(line).RFC3339Nano();
+    (void)vexlon::capture::ParseDetailDate(line);
     start = end + 1;
   }
 
   const auto time = vexlon::util::Timestamp::UTC(0);
-  auto fresh = vexlon::capture::parseDetailRecord(lines, time, *dict);
+  auto fresh = vexlon::capture::ParseDetailRecord(lines, time, *dict);
   auto again = remembering.Parse(lines, time);
   if (fresh.has_value() != again.has_value()) std::abort();
   if (fresh && Describe(**fresh) != Describe(**again)) std::abort();
