@@ -1,0 +1,61 @@
+#pragma once
+// The sessions page: every session the correlator holds, newest first, above
+// the packet timeline of the selected one.
+//
+// The table reads the latest session list directly (SessionRows), so the twice-
+// a-second Update only swaps the list: the highlight stays on its row position
+// (which, once new sessions arrived, holds another session) and the timeline
+// keeps the session it showed until the selection moves.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "session/correlator.hpp"
+#include "tui/session_rows.hpp"
+#include "ui/flex.hpp"
+#include "ui/table.hpp"
+#include "ui/text_view.hpp"
+#include "util/time.hpp"
+
+namespace vexlon::tui {
+
+class SessionView {
+ public:
+  // on_filter gets a filter expression that selects one session's packets; the
+  // application applies it as the live filter and shows the packet list.
+  static std::shared_ptr<SessionView> NewSessionView(std::function<void(const std::string&)> on_filter);
+
+  SessionView(const SessionView&) = delete;
+  SessionView& operator=(const SessionView&) = delete;
+  ~SessionView() = default;
+
+  // The page, and the table inside it that takes the keyboard.
+  std::shared_ptr<ui::Widget> Primitive() const { return layout_; }
+  std::shared_ptr<ui::Table> Table() const { return table_; }
+  // The timeline pane.
+  std::shared_ptr<ui::TextView> Detail() const { return detail_; }
+
+  // Shows sessions (a correlator snapshot, oldest first); durations of open
+  // sessions run up to now.
+  void Update(std::shared_ptr<const session::SessionList> sessions);
+  void Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now);
+
+  // Index in the last list of the session whose timeline the pane shows, or -1.
+  int SelectedIdx() const { return selected_idx_; }
+
+ private:
+  explicit SessionView(std::function<void(const std::string&)> on_filter);
+  void OnSelected(int row, int column);
+  void OnChosen(int row);
+  void UpdateDetail(const session::Session& s);
+
+  std::shared_ptr<ui::Flex> layout_;
+  std::shared_ptr<ui::Table> table_;
+  std::shared_ptr<ui::TextView> detail_;
+  std::shared_ptr<SessionRows> sessions_;
+  int selected_idx_ = -1;
+  std::function<void(const std::string&)> on_filter_;
+  util::Timestamp now_;
+};
+
+}  // namespace vexlon::tui

@@ -1,0 +1,359 @@
+// The sessions page drawn into a memory canvas: the table newest first, the
+// selection counted from the newest, the timeline pane, and what Enter does.
+#include "tui/session_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/filter_expr.hpp"
+#include "support/radius_message.hpp"
+#include "tui/session_rows.hpp"
+#include "ui/ui_test_util.hpp"
+
+namespace vexlon::tui {
+namespace {
+
+namespace code = radius::code;
+using session::Session;
+using session::SessionList;
+using session::SessionPtr;
+using testing::Message;
+using ui::test::find;
+using ui::test::render;
+using ui::test::row;
+
+constexpr int kWidth = 130;
+constexpr int kHeight = 40;
+// 2024-03-05 14:03:07 UTC.
+constexpr int64_t kT0 = 1709647387;
+
+util::Timestamp At(int64_t seconds, int64_t millis = 0) {
+  return util::Timestamp::UTC((kT0 + seconds) * 1000000000 + millis * 1000000);
+}
+
+Session Make(std::string user, std::string id, session::State state) {
+  Session s;
+  s.UserName = std::move(user);
+  s.AcctSessionID = std::move(id);
+  s.State = state;
+  s.NASIPAddress = util::IPAddr::Parse("10.0.0.1");
+  s.StartTime = At(0);
+  return s;
+}
+
+std::shared_ptr<const SessionList> ListOf(std::vector<Session> sessions) {
+  auto list = std::make_shared<SessionList>();
+  for (auto& s : sessions) list->push_back(std::make_shared<const Session>(std::move(s)));
+  return list;
+}
+
+class SessionViewTest : public ::testing::Test {
+ protected:
+  ui::Canvas Draw() { return render(*view_->Primitive(), kWidth, kHeight); }
+  // The canvas row of table row r (border, then the header at table row 0).
+  static int TableLine(int r) { return 1 + r; }
+  // The text of table row r, drawn, without the borders.
+  std::string Line(const ui::Canvas& c, int r) {
+    std::string text = row(c, TableLine(r));
+    // Strip the "│" borders (three bytes each) and the blanks before the right one.
+    text = text.substr(3, text.size() - 6);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  std::string Cell(int r, int column) {
+    ui::TableCell cell;
+    if (!view_->Table()->DataSource()->GetCell(r, column, cell)) return "<none>";
+    return cell.text;
+  }
+  std::string Pane() { return view_->Detail()->Text(); }
+  // Moves the selection onto table row r, by way of the header so that it
+  // moves even when the highlight already rests on r.
+  void SelectRow(int r) {
+    view_->Table()->Select(0);
+    view_->Table()->Select(r);
+  }
+
+  std::vector<std::string> filters_;
+  std::shared_ptr<SessionView> view_ =
+      SessionView::NewSessionView([this](const std::string& expr) { filters_.push_back(expr); });
+};
+
+TEST_F(SessionViewTest, EmptyListLeavesOnlyTheHeaderRow) {
+  view_->Update(ListOf({}), At(0));
+  ui::Canvas c = Draw();
+  EXPECT_EQ(view_->Table()->DataSource()->RowCount(), 1);
+  const std::string header = Line(c, 0);
+  for (const char* h : {"STATE", "USER", "SESSION-ID", "NAS", "FRAMED-IP", "DURATION", "IN/OUT", "PKTS"}) {
+    EXPECT_NE(header.find(h), std::string::npos) << h;
+  }
+  EXPECT_EQ(Line(c, 1), "");
+  EXPECT_NE(row(c, 0).find(" Sessions (F3) "), std::string::npos);
+  EXPECT_NE(find(c, " Session Timeline "), std::nullopt);
+  // Header cells: yellow, bold.
+  auto at = find(c, "STATE");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(c.At(at->x, at->y).style.fg, ui::colors::kYellow);
+  EXPECT_EQ(c.At(at->x, at->y).style.attrs, ui::AttrBold);
+  // The table's border is aqua, the pane's gray.
+  EXPECT_EQ(c.At(0, 0).style.fg, ui::colors::kAqua);
+  EXPECT_EQ(c.At(0, kHeight - 1).style.fg, ui::colors::kGray);
+}
+
+TEST_F(SessionViewTest, NewestFirstWithEveryColumn) {
+  Session older = Make("alice", "S-1", session::StateEnded);
+  older.FramedIP = util::IPAddr::Parse("100.64.0.7");
+  older.SessionTime = 3599;
+  older.InputOctets = 1536;
+  older.OutputOctets = 1023;
+  Session newer = Make("bob", "S-2", session::StateActive);
+  newer.NASIPAddress.reset();
+  newer.InputGigawords = 2;  // and no octets: 2 × 2^32 bytes, 8 GiB
+  newer.Packets = {Message(code::kAccessRequest, 1).User("bob").Build(),
+                   Message(code::kAccessAccept, 1).User("bob").Build()};
+  view_->Update(ListOf({older, newer}), At(90));
+  ui::Canvas c = Draw();
+
+  const std::vector<std::string> want_newest = {"ACTIVE", "bob", "S-2", "", "", "1m30s", "8.0G/0B", "2"};
+  const std::vector<std::string> want_oldest = {"ENDED", "alice", "S-1", "10.0.0.1", "100.64.0.7", "59m59s",
+                                                "1.5K/1023B", "0"};
+  for (int col = 1; col < SessionRows::kColumns; ++col) {
+    EXPECT_EQ(Cell(1, col), want_newest[static_cast<size_t>(col)]) << col;
+    EXPECT_EQ(Cell(2, col), want_oldest[static_cast<size_t>(col)]) << col;
+  }
+  EXPECT_EQ(Cell(3, 0), "<none>");
+  // The drawn rows, in the state's colour for the label and default for the rest.
+  EXPECT_NE(Line(c, 1).find("ACTIVE"), std::string::npos);
+  EXPECT_NE(Line(c, 1).find("8.0G/0B"), std::string::npos);
+  EXPECT_NE(Line(c, 2).find("ENDED"), std::string::npos);
+  EXPECT_NE(Line(c, 2).find("100.64.0.7"), std::string::npos);
+  auto ended = find(c, "ENDED");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(c.At(ended->x, ended->y).style.fg, ui::colors::kGray);
+  auto alice = find(c, "alice");
+  ASSERT_TRUE(alice);
+  EXPECT_TRUE(c.At(alice->x, alice->y).style.fg.IsDefault());
+  // Row 1 rests highlighted: black on aqua.
+  auto active = find(c, "ACTIVE");
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->y, TableLine(1));
+  EXPECT_EQ(c.At(active->x, active->y).style.bg, ui::colors::kAqua);
+  EXPECT_EQ(c.At(active->x, active->y).style.fg, ui::colors::kBlack);
+}
+
+TEST_F(SessionViewTest, LongUserNamesAndSessionIdsAreCut) {
+  view_->Update(ListOf({Make(std::string(25, 'b'), std::string(16, '2'), session::StateActive),
+                        Make(std::string(30, 'a'), std::string(17, '1'), session::StateActive)}),
+                At(0));
+  EXPECT_EQ(Cell(1, 1), std::string(24, 'a') + "…");
+  EXPECT_EQ(Cell(1, 2), std::string(15, '1') + "…");
+  EXPECT_EQ(Cell(2, 1), std::string(25, 'b'));
+  EXPECT_EQ(Cell(2, 2), std::string(16, '2'));
+}
+
+TEST_F(SessionViewTest, SelectionIsCountedFromTheNewest) {
+  view_->Update(ListOf({Make("u0", "S0", session::StateActive), Make("u1", "S1", session::StateActive),
+                        Make("u2", "S2", session::StateActive)}),
+                At(5));
+  Draw();
+  EXPECT_EQ(view_->SelectedIdx(), -1) << "nothing shown before the selection moves";
+  EXPECT_EQ(view_->Detail()->Title(), " Session Timeline ");
+
+  view_->Table()->HandleKey(ui::KeyCode::Down);  // row 2: the middle session
+  EXPECT_EQ(view_->SelectedIdx(), 1);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ");
+
+  view_->Table()->HandleKey(ui::KeyCode::End);  // row 3: the oldest
+  EXPECT_EQ(view_->SelectedIdx(), 0);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u0 — S0 ");
+
+  // The header row and rows beyond the list change nothing.
+  const std::string pane = Pane();
+  view_->Table()->Select(0);
+  view_->Table()->Select(4);
+  view_->Table()->Select(100);
+  EXPECT_EQ(view_->SelectedIdx(), 0);
+  EXPECT_EQ(Pane(), pane);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u0 — S0 ");
+}
+
+TEST_F(SessionViewTest, NewSessionsKeepTheRowPositionAndThePaneKeepsItsSession) {
+  std::vector<Session> sessions = {Make("u0", "S0", session::StateActive), Make("u1", "S1", session::StateActive)};
+  view_->Update(ListOf(sessions), At(5));
+  Draw();
+  view_->Table()->HandleKey(ui::KeyCode::Down);
+  view_->Table()->HandleKey(ui::KeyCode::Up);  // back on row 1: u1, the newest
+  ASSERT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ");
+
+  sessions.push_back(Make("u2", "S2", session::StatePending));
+  view_->Update(ListOf(sessions), At(6));
+  ui::Canvas c = Draw();
+  EXPECT_EQ(view_->Table()->SelectedRow(), 1);
+  auto u2 = find(c, "u2");
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(u2->y, TableLine(1));
+  EXPECT_EQ(c.At(u2->x, u2->y).style.bg, ui::colors::kAqua) << "the highlight stayed on row 1, now u2";
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ") << "the pane waits for the selection to move";
+  EXPECT_NE(Pane().find("S1"), std::string::npos);
+
+  view_->Table()->HandleKey(ui::KeyCode::Down);  // row 2 is u1 now
+  EXPECT_EQ(view_->SelectedIdx(), 1);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ");
+  view_->Table()->HandleKey(ui::KeyCode::Up);
+  EXPECT_EQ(view_->SelectedIdx(), 2);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u2 — S2 ");
+}
+
+TEST_F(SessionViewTest, TimelineLinesAndNotes) {
+  Session s = Make("alice", "S1", session::StateEnded);
+  s.CallingStation = "aa-bb-cc-dd-ee-ff";
+  s.FramedIP = util::IPAddr::Parse("100.64.0.1");
+  s.SessionTime = 90061;
+  s.InputOctets = 1048576;
+  s.OutputOctets = 1024;
+  s.TerminateCause = "User-Request";
+  s.Packets = {
+      Message(code::kAccessRequest, 1).User("alice").At(At(0, 250)).Build(),
+      Message(code::kAccessReject, 1).User("alice").At(At(1)).Build(),
+      Message(code::kAccessReject, 2).User("alice").Reply("Bad password").At(At(2)).Build(),
+      Message(code::kAccountingRequest, 3).User("alice").Status(testing::kStart).At(At(3)).Build(),
+      Message(code::kAccountingRequest, 4).User("alice").Status(testing::kInterimUpdate).At(At(4)).Build(),
+      Message(code::kDisconnectRequest, 5).User("alice").At(At(5)).Build(),
+      Message(code::kCoARequest, 6).User("alice").At(At(6)).Build(),
+      Message(code::kAccountingRequest, 7).User("alice").Status(testing::kStop).At(At(7)).Build(),
+  };
+  view_->Update(ListOf({s}), At(10));
+  Draw();
+  SelectRow(1);
+  const std::string want =
+      " [yellow::b]Session:[white::-] S1  [gray]ENDED[white]\n"
+      " [yellow]User:[white] alice\n"
+      " [yellow]NAS:[white] 10.0.0.1\n"
+      " [yellow]Framed-IP:[white] 100.64.0.1\n"
+      " [yellow]Calling-Station:[white] aa-bb-cc-dd-ee-ff\n"
+      " [yellow]Duration:[white] 25h1m\n"
+      " [yellow]Traffic:[white] ↓1.0M ↑1.0K\n"
+      " [yellow]Terminate Cause:[white] [red]User-Request[white]\n"
+      "\n [yellow::b]Packet Timeline:[white::-]\n"
+      " [gray]────────────────────────────────────────────────[white]\n"
+      " [gray]14:03:07.250[white]  [aqua]Auth-Req[white]\n"
+      " [gray]14:03:08.000[white]  [red]Auth-Reject[white]\n"
+      " [gray]14:03:09.000[white]  [red]Auth-Reject [white]  Bad password\n"
+      " [gray]14:03:10.000[white]  [blue]Acct-Req    [white]  Start\n"
+      " [gray]14:03:11.000[white]  [blue]Acct-Req    [white]  Interim-Update\n"
+      " [gray]14:03:12.000[white]  [orange]Disc-Req    [white]  DM\n"
+      " [gray]14:03:13.000[white]  [orange]CoA-Req     [white]  DM\n"
+      " [gray]14:03:14.000[white]  [blue]Acct-Req    [white]  Stop\n";
+  EXPECT_EQ(Pane(), want);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: alice — S1 ");
+}
+
+TEST_F(SessionViewTest, TimelineLeavesOutWhatTheSessionLacks) {
+  Session s = Make("", "S9", session::StatePending);
+  s.NASIPAddress.reset();
+  view_->Update(ListOf({s}), At(59));
+  Draw();
+  SelectRow(1);
+  const std::string want =
+      " [yellow::b]Session:[white::-] S9  [yellow]AUTH[white]\n"
+      " [yellow]User:[white] \n"
+      " [yellow]Duration:[white] 59s\n"
+      " [yellow]Traffic:[white] ↓0B ↑0B\n"
+      "\n [yellow::b]Packet Timeline:[white::-]\n"
+      " [gray]────────────────────────────────────────────────[white]\n";
+  EXPECT_EQ(Pane(), want);
+  ui::Canvas c = Draw();
+  EXPECT_NE(find(c, "User: "), std::nullopt);
+  EXPECT_EQ(find(c, "NAS:"), std::nullopt);
+}
+
+// Values from packets show as written: brackets do not colour, control
+// characters are drawn visibly, in the table, the pane and its title.
+TEST_F(SessionViewTest, PacketValuesNeverActAsMarkupOrControlCharacters) {
+  Session s = Make("[red]x\x1b[2J", "[::b]id\n2", session::StateActive);
+  s.CallingStation = "[green]cs";
+  s.TerminateCause = "[blue]cause";
+  view_->Update(ListOf({s}), At(0));
+  Draw();
+  SelectRow(1);
+  ui::Canvas c = Draw();
+  const std::string all = c.Text();
+  EXPECT_EQ(all.find('\x1b'), std::string::npos);
+  auto user = find(c, "[red]x\\x1b[2J");
+  ASSERT_TRUE(user) << all;
+  EXPECT_EQ(user->y, TableLine(1)) << "table cell, highlighted";
+  EXPECT_NE(find(c, "User: [red]x\\x1b[2J"), std::nullopt) << all;
+  EXPECT_NE(find(c, "Session: [::b]id\\n2"), std::nullopt) << all;
+  EXPECT_NE(find(c, "Calling-Station: [green]cs"), std::nullopt) << all;
+  auto cause = find(c, "[blue]cause");
+  ASSERT_TRUE(cause) << all;
+  EXPECT_EQ(c.At(cause->x, cause->y).style.fg, ui::colors::kRed) << "the cause keeps the pane's red";
+  auto pane_user = find(c, "User: [red]x");
+  ASSERT_TRUE(pane_user);
+  const int x = pane_user->x + static_cast<int>(std::string("User: [red]").size());
+  EXPECT_EQ(c.At(x, pane_user->y).style.fg, ui::colors::kWhite) << "no red from the user name";
+  EXPECT_NE(find(c, "Session: [red]x\\x1b[2J — [::b]id\\n2"), std::nullopt) << "plain title";
+}
+
+TEST_F(SessionViewTest, EnterNarrowsThePacketListToTheSession) {
+  Session with_id = Make("alice", "S1", session::StateActive);
+  Session nothing = Make("", "", session::StatePending);
+  view_->Update(ListOf({with_id, nothing}), At(0));
+  Draw();
+  view_->Table()->HandleKey(ui::KeyCode::Enter);  // row 1: the session without id or user
+  EXPECT_TRUE(filters_.empty()) << "an empty expression would widen the list, not narrow it";
+  view_->Table()->HandleKey(ui::KeyCode::Down);
+  view_->Table()->HandleKey(ui::KeyCode::Enter);
+  ASSERT_EQ(filters_.size(), 1u);
+  EXPECT_EQ(filters_[0], session::FilterExprForSession(with_id));
+  EXPECT_NE(filters_[0].find("\"S1\""), std::string::npos);
+}
+
+// The correlator's own list: an authentication and the accounting Start that
+// follows make one ACTIVE session with both packets on its timeline.
+TEST_F(SessionViewTest, ShowsTheCorrelatorsSessions) {
+  session::Correlator correlator;
+  correlator.Add(Message(code::kAccessRequest, 7).User("carol").NAS("10.0.0.9").At(At(0)).Build());
+  correlator.Add(Message(code::kAccessAccept, 7).User("carol").NAS("10.0.0.9").At(At(0, 20)).Build());
+  correlator.Add(Message(code::kAccountingRequest, 8)
+                     .User("carol")
+                     .NAS("10.0.0.9")
+                     .SessionId("A-1")
+                     .Status(testing::kStart)
+                     .At(At(1))
+                     .Build());
+  auto list = correlator.Sessions();
+  ASSERT_EQ(list->size(), 1u);
+  view_->Update(list, At(61));
+  ui::Canvas c = Draw();
+  const std::string line = Line(c, 1);
+  for (const char* part : {"ACTIVE", "carol", "A-1", "10.0.0.9", "1m1s", "3"}) {
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  }
+  SelectRow(1);
+  EXPECT_NE(Pane().find("[blue]Acct-Req    [white]  Start"), std::string::npos) << Pane();
+  EXPECT_NE(Pane().find("[green]Auth-Accept[white]"), std::string::npos) << Pane();
+}
+
+// Refreshing draws only the rows in view, however many sessions there are, and
+// an unchanged list is kept as it is.
+TEST_F(SessionViewTest, DrawsOnlyTheRowsInView) {
+  std::vector<Session> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(Make("u" + std::to_string(i), "S", session::StateActive));
+  auto list = ListOf(std::move(many));
+  view_->Update(list, At(0));
+  ui::Canvas c = Draw();
+  const auto& drawn = view_->Table()->RowsDrawn();
+  EXPECT_LT(drawn.size(), static_cast<size_t>(kHeight));
+  EXPECT_NE(Line(c, 1).find("u4999"), std::string::npos);
+  view_->Update(list, At(1));
+  auto rows = std::dynamic_pointer_cast<const SessionRows>(view_->Table()->DataSource());
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->Sessions().get(), list.get());
+}
+
+}  // namespace
+}  // namespace vexlon::tui
