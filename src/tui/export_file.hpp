@@ -1,0 +1,43 @@
+#pragma once
+// Writing listed packets to an export file. The default export directory is
+// world-writable, so the file is opened without following a symbolic link at
+// its path (another user could plant one there pointing at a file of ours)
+// and without waiting for a reader when a FIFO sits at the path.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "radius/packet.hpp"
+#include "util/error.hpp"
+
+namespace vexlon::tui {
+
+// Where an export failed; each step has its own status message.
+enum class ExportStep : uint8_t { Create, Formatter, Write, Flush };
+
+struct ExportFailure {
+  ExportStep step;
+  util::Error error;
+};
+
+using ExportResult = std::expected<void, ExportFailure>;
+
+// Creates path for writing, or empties the regular file already there (new
+// files get mode 0666 less the umask). A symbolic link at path is refused:
+// "open <path>: refusing to follow a symbolic link". Returns the descriptor,
+// which the caller closes.
+util::Result<int> CreateExportFile(const std::string& path);
+
+// Writes packets in order through the named formatter to fd (called name in
+// errors), then flushes; stops at the first error. The descriptor stays open.
+ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
+                         std::span<const radius::PacketRef> packets);
+
+// Creates path, writes packets to it and closes it; a failing close counts as
+// a failing flush (the data may not have reached the file).
+ExportResult ExportToFile(const std::string& path, std::string_view formatter,
+                          std::span<const radius::PacketRef> packets);
+
+}  // namespace vexlon::tui

@@ -1,0 +1,46 @@
+#pragma once
+// The export dialog: writes the listed packets (those that passed the live
+// filter) to a file in one of the four output formats, reports the outcome in
+// the status line and closes.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "radius/packet.hpp"
+#include "ui/form.hpp"
+
+namespace vexlon::tui {
+
+class ExportView {
+ public:
+  // packets returns a copy of the listed packets; on_done leaves the dialog;
+  // status_fn shows a markup message in the status line. All three run on the
+  // interface thread and must not wait for it.
+  static std::shared_ptr<ExportView> NewExportView(std::function<std::vector<radius::PacketRef>()> packets,
+                                                   std::function<void()> on_done,
+                                                   std::function<void(const std::string&)> status_fn);
+
+  ExportView(const ExportView&) = delete;
+  ExportView& operator=(const ExportView&) = delete;
+  ~ExportView() = default;
+
+  // The form: Format, Path, then the Export and Cancel buttons.
+  std::shared_ptr<ui::Widget> Primitive() const { return form_; }
+  std::shared_ptr<ui::Form> Form() const { return form_; }
+
+  // What the Export button runs: writes the file, reports, closes the dialog.
+  void DoExport();
+
+ private:
+  ExportView(std::function<std::vector<radius::PacketRef>()> packets, std::function<void()> on_done,
+             std::function<void(const std::string&)> status_fn);
+  void Finish(const std::string& message);
+
+  std::shared_ptr<ui::Form> form_;
+  std::function<void()> on_done_;
+  std::function<std::vector<radius::PacketRef>()> packets_;
+  std::function<void(const std::string&)> status_fn_;
+};
+
+}  // namespace vexlon::tui
