@@ -16,7 +16,8 @@ class ExportView {
  public:
   // packets returns a copy of the listed packets; on_done leaves the dialog;
   // status_fn shows a markup message in the status line. All three run on the
-  // interface thread and must not wait for it.
+  // interface thread and must not wait for it. The form's buttons hold the view
+  // weakly: keep the view as long as its form is shown.
   static std::shared_ptr<ExportView> NewExportView(std::function<std::vector<radius::PacketRef>()> packets,
                                                    std::function<void()> on_done,
                                                    std::function<void(const std::string&)> status_fn);

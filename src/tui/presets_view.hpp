@@ -14,6 +14,8 @@ namespace vexlon::tui {
 class PresetsView {
  public:
   // on_apply gets the chosen preset's filter text; on_close leaves the picker.
+  // The list's actions hold the view weakly: keep the view as long as its list
+  // is shown.
   static std::shared_ptr<PresetsView> NewPresetsView(std::vector<config::PresetEntry> presets,
                                                      std::function<void(const std::string&)> on_apply,
                                                      std::function<void()> on_close);

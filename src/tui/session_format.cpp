@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-#include "util/text.hpp"
 
 namespace vexlon::tui {
 
@@ -16,22 +15,6 @@ StateLook StateDisplay(session::State state) {
     case session::StateRejected: return {"red", "REJECT"};
   }
   return {"white", "?"};
-}
-
-std::string TruncateStr(std::string_view text, size_t max) {
-  if (text.size() <= max) return std::string(text);
-  const size_t limit = max > 0 ? max - 1 : 0;
-  // The last character boundary at or before the byte limit; an invalid byte
-  // counts as a character of its own, so the walk always moves on.
-  size_t cut = 0;
-  for (size_t i = 0; i < text.size();) {
-    util::DecodeUTF8(text, i);
-    if (i > limit) break;
-    cut = i;
-  }
-  std::string out(text.substr(0, cut));
-  out += "…";
-  return out;
 }
 
 std::string FormatSessionDuration(util::Duration d) {

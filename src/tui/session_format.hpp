@@ -1,7 +1,6 @@
 #pragma once
-// The short texts of the sessions page: state labels, cut-down identifiers,
-// durations and byte counts.
-#include <cstddef>
+// The short texts of the sessions page: state labels, durations and byte
+// counts. (Long texts are cut by Truncate of the packet list.)
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,10 +17,6 @@ struct StateLook {
 
 // AUTH yellow, ACTIVE green, ENDED gray, REJECT red; "?" white for anything else.
 StateLook StateDisplay(session::State state);
-
-// text when it has at most max bytes; otherwise at most its first max - 1 bytes,
-// cut back to the start of the character the cut would split, followed by "…".
-std::string TruncateStr(std::string_view text, size_t max);
 
 // "59s", "59m59s", "25h1m": whole seconds truncated; seconds dropped from an hour on.
 std::string FormatSessionDuration(util::Duration d);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tui/packet_text.hpp"
 #include "tui/session_format.hpp"
 #include "ui/color.hpp"
 #include "util/ip.hpp"
@@ -63,10 +64,10 @@ bool SessionRows::GetCell(int row, int column, ui::TableCell& cell) const {
       break;
     }
     case 1:
-      cell.text = TruncateStr(s.UserName, kUserWidth);
+      cell.text = Truncate(s.UserName, kUserWidth);
       break;
     case 2:
-      cell.text = TruncateStr(s.AcctSessionID, kSessionIdWidth);
+      cell.text = Truncate(s.AcctSessionID, kSessionIdWidth);
       break;
     case 3:
       cell.text = AddressText(s.NASIPAddress);

@@ -4,9 +4,9 @@
 
 #include "radius/packet.hpp"
 #include "tui/markup_value.hpp"
+#include "tui/packet_text.hpp"
 #include "tui/packet_type_color.hpp"
 #include "tui/session_format.hpp"
-#include "tui/short_code.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::tui {

@@ -22,7 +22,9 @@ namespace vexlon::tui {
 class SessionView {
  public:
   // on_filter gets a filter expression that selects one session's packets; the
-  // application applies it as the live filter and shows the packet list.
+  // application applies it as the live filter and shows the packet list. The
+  // table's callbacks hold the view weakly: keep the view as long as its page is
+  // shown.
   static std::shared_ptr<SessionView> NewSessionView(std::function<void(const std::string&)> on_filter);
 
   SessionView(const SessionView&) = delete;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tui/markup_value.hpp"
-#include "tui/session_format.hpp"
+#include "tui/packet_text.hpp"
 #include "tui/stats_format.hpp"
 #include "util/text.hpp"
 
@@ -45,7 +45,7 @@ void AppendRejectReasons(std::string& out, const stats::Snapshot& snapshot) {
   for (size_t i = 0; i < n; ++i) {
     const stats::ReasonCount& r = snapshot.TopRejectReasons[i];
     out += " [red]";
-    out += MarkupValue(TruncateStr(r.Reason, kReasonWidth), kReasonWidth);
+    out += MarkupValue(Truncate(r.Reason, kReasonWidth), kReasonWidth);
     out += "[white] ";
     out += FormatNumber(r.Count);
     out += '\n';

@@ -1,5 +1,5 @@
-// The short texts of the sessions page: durations, byte counts, cut-down
-// identifiers, state labels and packet-type colours.
+// The short texts of the sessions page: durations, byte counts, state labels
+// and packet-type colours.
 #include "tui/session_format.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "tui/packet_type_color.hpp"
-#include "tui/short_code.hpp"
 
 namespace vexlon::tui {
 namespace {
@@ -52,32 +51,6 @@ TEST(FormatBytes, BinaryUnitsWithOneRoundedDecimal) {
   for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.n), c.want) << c.n;
 }
 
-TEST(TruncateStr, CutsBytesButNeverACharacter) {
-  const std::string thirty(30, 'u');
-  const std::string twenty_five(25, 'u');
-  const struct {
-    std::string in;
-    size_t max;
-    std::string want;
-  } cases[] = {
-      {thirty, 25, std::string(24, 'u') + "…"},
-      {twenty_five, 25, twenty_five},
-      {"", 25, ""},
-      {std::string(17, 's'), 16, std::string(15, 's') + "…"},
-      {std::string(16, 's'), 16, std::string(16, 's')},
-      // "é" is two bytes: 14 ASCII + é would end at byte 16; the cut at byte 15
-      // would split it, so it goes back to 14.
-      {std::string(14, 'a') + "é" + "bc", 16, std::string(14, 'a') + "…"},
-      // A three-byte character right at the limit stays whole when it fits.
-      {std::string(12, 'a') + "€" + "bcd", 16, std::string(12, 'a') + "€" + "…"},
-      // Invalid bytes count one character each: the cut may fall between them.
-      {std::string(14, 'a') + "\xff\xfe\xfd", 16, std::string(14, 'a') + "\xff" + "…"},
-      // A text of exactly max bytes is whole even when multibyte.
-      {"ééééééé", 14, "ééééééé"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TruncateStr(c.in, c.max), c.want) << c.in;
-}
-
 TEST(StateDisplay, ColourAndLabelPerState) {
   EXPECT_EQ(StateDisplay(session::StatePending).color, "yellow");
   EXPECT_EQ(StateDisplay(session::StatePending).label, "AUTH");
@@ -102,15 +75,6 @@ TEST(PacketTypeColor, ByTypeName) {
       {"Unknown-99", "white"},          {"access-request", "white"},
   };
   for (const auto& c : cases) EXPECT_EQ(PacketTypeColor(c.name), c.color) << c.name;
-}
-
-TEST(ShortCode, NamedCodesAndFallbacks) {
-  EXPECT_EQ(ShortCode(1), "Auth-Req");
-  EXPECT_EQ(ShortCode(4), "Acct-Req");
-  EXPECT_EQ(ShortCode(40), "Disc-Req");
-  EXPECT_EQ(ShortCode(45), "CoA-NAK");
-  EXPECT_EQ(ShortCode(13), "Status-Client");  // named, no short name
-  EXPECT_EQ(ShortCode(99), "Unknown-99");
 }
 
 }  // namespace

@@ -145,13 +145,18 @@ TEST_F(SessionViewTest, NewestFirstWithEveryColumn) {
 }
 
 TEST_F(SessionViewTest, LongUserNamesAndSessionIdsAreCut) {
-  view_->Update(ListOf({Make(std::string(25, 'b'), std::string(16, '2'), session::StateActive),
+  std::string umlauts;
+  for (int i = 0; i < 13; ++i) umlauts += "ö";
+  view_->Update(ListOf({Make("x" + umlauts, "S", session::StateActive),
+                        Make(std::string(25, 'b'), std::string(16, '2'), session::StateActive),
                         Make(std::string(30, 'a'), std::string(17, '1'), session::StateActive)}),
                 At(0));
   EXPECT_EQ(Cell(1, 1), std::string(24, 'a') + "…");
   EXPECT_EQ(Cell(1, 2), std::string(15, '1') + "…");
   EXPECT_EQ(Cell(2, 1), std::string(25, 'b'));
   EXPECT_EQ(Cell(2, 2), std::string(16, '2'));
+  // 24 bytes would end inside the twelfth ö: eleven stay, then the ellipsis.
+  EXPECT_EQ(Cell(3, 1), "x" + umlauts.substr(0, 22) + "…");
 }
 
 TEST_F(SessionViewTest, SelectionIsCountedFromTheNewest) {
