@@ -33,8 +33,8 @@ const std::vector<radius::PacketRef>& MixPackets() {
     radius::Decoder decoder(*dict);
     std::vector<radius::PacketRef> out;
     for (const auto& wire : bench::PacketMix()) {
-      auto p = decoder.DecodeWithAddr(wire, util::IPAddr::Parse("10.0.0.1"), 40000,
-                                      util::IPAddr::Parse("10.0.0.2"), 1812);
+      auto p =
+          decoder.DecodeWithAddr(wire, util::IPAddr::Parse("10.0.0.1"), 40000, util::IPAddr::Parse("10.0.0.2"), 1812);
       if (p) out.push_back(std::move(*p));
     }
     // The decoded packets keep names from the dictionary, which must outlive them.
@@ -109,7 +109,8 @@ stats::Snapshot FullSnapshot() {
   s.AuthChallenges = 89;
   for (int i = 0; i < 10; ++i) s.TopNAS.push_back({"10.0." + std::to_string(i) + ".1", 1000000u - uint64_t(i)});
   for (int i = 0; i < 10; ++i) {
-    s.TopRejectReasons.push_back({"Authentication failed [reason " + std::to_string(i) + "] for a rather long cause", 1000u});
+    s.TopRejectReasons.push_back(
+        {"Authentication failed [reason " + std::to_string(i) + "] for a rather long cause", 1000u});
   }
   s.ActiveSessions = 54321;
   for (int i = 0; i < 15; ++i) s.RejectTrend.push_back({util::Timestamp::Now(), uint64_t(i) * 997});
@@ -147,8 +148,8 @@ void BmExportMillionJSONLines(benchmark::State& state) {
   listed.reserve(1000000);
   for (size_t i = 0; i < 1000000; ++i) listed.push_back(pool[i % pool.size()]);
   const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path base =
-      std::filesystem::path(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") / ("vexlon-export-bench-" + std::to_string(getpid()));
+  const std::filesystem::path base = std::filesystem::path(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") /
+                                     ("vexlon-export-bench-" + std::to_string(getpid()));
   std::string message;
   auto view = tui::ExportView::NewExportView([&listed] { return listed; }, [] {},
                                              [&message](const std::string& m) { message = m; });

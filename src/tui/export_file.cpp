@@ -9,7 +9,7 @@
 
 #include "output/formatter.hpp"
 #include "output/writer.hpp"
-#include "util/text.hpp"
+#include "util/system_error.hpp"
 
 namespace vexlon::tui {
 namespace {
@@ -22,23 +22,23 @@ std::unexpected<ExportFailure> Failed(ExportStep step, util::Error error) {
 }
 
 bool IsSymlink(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
 
-util::Result<int> CreateExportFile(const std::string& path) {
+util::Result<util::UniqueFd> CreateExportFile(const std::string& path) {
   // O_NONBLOCK only for the open: a FIFO without a reader fails at once instead
   // of stopping the interface; writes block again (the writer copes either way).
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) {
+  util::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (!fd) {
     const int err = errno;
     if (err == ELOOP && IsSymlink(path)) return util::Fail("open " + path + ": refusing to follow a symbolic link");
-    return util::Fail("open " + path + ": " + util::SystemErrorText(err));
+    return util::Fail(util::SystemError("open " + path, err));
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -61,9 +61,10 @@ ExportResult ExportToFile(const std::string& path, std::string_view formatter,
                           std::span<const radius::PacketRef> packets) {
   auto fd = CreateExportFile(path);
   if (!fd) return Failed(ExportStep::Create, fd.error());
-  ExportResult result = WriteExport(*fd, path, formatter, packets);
-  if (::close(*fd) != 0 && result) {
-    return Failed(ExportStep::Flush, util::Error("close " + path + ": " + util::SystemErrorText(errno)));
+  ExportResult result = WriteExport(fd->Get(), path, formatter, packets);
+  // Closed here rather than left to UniqueFd, whose close cannot report.
+  if (::close(fd->Release()) != 0 && result) {
+    return Failed(ExportStep::Flush, util::SystemError("close " + path, errno));
   }
   return result;
 }

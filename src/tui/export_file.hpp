@@ -11,6 +11,7 @@
 
 #include "radius/packet.hpp"
 #include "util/error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::tui {
 
@@ -26,18 +27,17 @@ using ExportResult = std::expected<void, ExportFailure>;
 
 // Creates path for writing, or empties the regular file already there (new
 // files get mode 0666 less the umask). A symbolic link at path is refused:
-// "open <path>: refusing to follow a symbolic link". Returns the descriptor,
-// which the caller closes.
-util::Result<int> CreateExportFile(const std::string& path);
+// "open <path>: refusing to follow a symbolic link".
+util::Result<util::UniqueFd> CreateExportFile(const std::string& path);
 
 // Writes packets in order through the named formatter to fd (called name in
 // errors), then flushes; stops at the first error. The descriptor stays open.
-ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
-                         std::span<const radius::PacketRef> packets);
+[[nodiscard]] ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
+                                       std::span<const radius::PacketRef> packets);
 
 // Creates path, writes packets to it and closes it; a failing close counts as
 // a failing flush (the data may not have reached the file).
-ExportResult ExportToFile(const std::string& path, std::string_view formatter,
-                          std::span<const radius::PacketRef> packets);
+[[nodiscard]] ExportResult ExportToFile(const std::string& path, std::string_view formatter,
+                                        std::span<const radius::PacketRef> packets);
 
 }  // namespace vexlon::tui

@@ -16,9 +16,12 @@ std::string FailureMessage(const ExportFailure& failure) {
   const std::string error = MarkupValue(failure.error.Message());
   switch (failure.step) {
     case ExportStep::Create:
-    case ExportStep::Formatter: return "[red]Export error: " + error + "[white]";
-    case ExportStep::Write: return "[red]Export write error: " + error + "[white]";
-    case ExportStep::Flush: return "[red]Export flush error: " + error + "[white]";
+    case ExportStep::Formatter:
+      return "[red]Export error: " + error + "[white]";
+    case ExportStep::Write:
+      return "[red]Export write error: " + error + "[white]";
+    case ExportStep::Flush:
+      return "[red]Export flush error: " + error + "[white]";
   }
   return "[red]Export error: " + error + "[white]";
 }

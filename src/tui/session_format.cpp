@@ -4,15 +4,18 @@
 
 #include <chrono>
 
-
 namespace vexlon::tui {
 
 StateLook StateDisplay(session::State state) {
   switch (state) {
-    case session::StatePending: return {"yellow", "AUTH"};
-    case session::StateActive: return {"green", "ACTIVE"};
-    case session::StateEnded: return {"gray", "ENDED"};
-    case session::StateRejected: return {"red", "REJECT"};
+    case session::StatePending:
+      return {"yellow", "AUTH"};
+    case session::StateActive:
+      return {"green", "ACTIVE"};
+    case session::StateEnded:
+      return {"gray", "ENDED"};
+    case session::StateRejected:
+      return {"red", "REJECT"};
   }
   return {"white", "?"};
 }

@@ -20,11 +20,15 @@ constexpr size_t kCodeWidth = 12;
 std::string PacketNote(const radius::Packet& p) {
   namespace code = radius::code;
   switch (p.Code()) {
-    case code::kAccessReject: return p.GetString("Reply-Message");
-    case code::kAccountingRequest: return p.GetString("Acct-Status-Type");
+    case code::kAccessReject:
+      return p.GetString("Reply-Message");
+    case code::kAccountingRequest:
+      return p.GetString("Acct-Status-Type");
     case code::kDisconnectRequest:
-    case code::kCoARequest: return "DM";
-    default: return {};
+    case code::kCoARequest:
+      return "DM";
+    default:
+      return {};
   }
 }
 
@@ -57,7 +61,8 @@ std::string SessionTimelineText(const session::Session& s, const util::Timestamp
   out += fmt::format(" [yellow]User:[white] {}\n", MarkupValue(s.UserName));
   if (s.NASIPAddress) out += fmt::format(" [yellow]NAS:[white] {}\n", s.NASIPAddress->ToString());
   if (s.FramedIP) out += fmt::format(" [yellow]Framed-IP:[white] {}\n", s.FramedIP->ToString());
-  if (!s.CallingStation.empty()) out += fmt::format(" [yellow]Calling-Station:[white] {}\n", MarkupValue(s.CallingStation));
+  if (!s.CallingStation.empty())
+    out += fmt::format(" [yellow]Calling-Station:[white] {}\n", MarkupValue(s.CallingStation));
   out += fmt::format(" [yellow]Duration:[white] {}\n", FormatSessionDuration(s.Duration(now)));
   out += fmt::format(" [yellow]Traffic:[white] ↓{} ↑{}\n", FormatBytes(s.TotalInputBytes()),
                      FormatBytes(s.TotalOutputBytes()));

@@ -62,7 +62,8 @@ void SessionView::OnSelected(int row, int /*column*/) {
   if (s) UpdateDetail(*s);
 }
 
-// Enter on a session narrows the packet list to that session's packets.
+// Enter on a session row hands FilterExprForSession of that session to the
+// application, which applies it as the live filter and shows the packet list.
 void SessionView::OnChosen(int row) {
   const int index = sessions_->IndexOfRow(row);
   if (index < 0 || !on_filter_) return;

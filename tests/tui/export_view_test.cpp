@@ -179,7 +179,7 @@ TEST_F(ExportViewTest, JSONLinesParseBackInOrder) {
     EXPECT_EQ(j["src_ip"], "10.0.0.1");
   }
   EXPECT_EQ(nlohmann::json::parse(lines[3])["attributes"]["Acct-Status-Type"], "Start");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -219,7 +219,8 @@ TEST_F(ExportViewTest, DetailWritesOneRecordPerPacketEachFollowedByAnEmptyLine) 
     if (line.starts_with("\tPacket-Type = ")) types.push_back(line.substr(15));
   }
   EXPECT_EQ(records, 4u);
-  EXPECT_EQ(types, (std::vector<std::string>{"Access-Request", "Access-Request", "Access-Request", "Accounting-Request"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"Access-Request", "Access-Request", "Access-Request", "Accounting-Request"}));
   EXPECT_TRUE(text.ends_with("\n\n"));
   EXPECT_NE(text.find("\tUser-Name = \"bob, \\\"jr\\\"\"\n"), std::string::npos) << text;
 }
@@ -379,16 +380,16 @@ TEST_F(FullDiskTest, WriteError) {
   ListCopies(20000);  // several megabytes: the buffer fills while writing
   SetPath((mount_ / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[red]Export write error: write " + (mount_ / "out.json").string() +
-                           ": no space left on device[white]");
+  EXPECT_EQ(Outcome(),
+            "[red]Export write error: write " + (mount_ / "out.json").string() + ": no space left on device[white]");
 }
 
 TEST_F(FullDiskTest, FlushError) {
   ListCopies(1000);  // a few hundred kilobytes: all in the buffer until the end
   SetPath((mount_ / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[red]Export flush error: write " + (mount_ / "out.json").string() +
-                           ": no space left on device[white]");
+  EXPECT_EQ(Outcome(),
+            "[red]Export flush error: write " + (mount_ / "out.json").string() + ": no space left on device[white]");
 }
 
 // A million listed packets arrive in the file complete and in order.

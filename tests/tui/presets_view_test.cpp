@@ -40,9 +40,8 @@ class PresetsViewTest : public ::testing::Test {
 TEST_F(PresetsViewTest, BuiltinPresetsInOrderWithDigitShortcuts) {
   Build(Builtins());
   auto list = view_->List();
-  const std::vector<std::string> names = {"Session Boundaries",         "Authentication Traffic", "CoA & Disconnect",
-                                          "Long Sessions (>1h)",        "All Except Interim Updates",
-                                          "Auth Rejects Only"};
+  const std::vector<std::string> names = {"Session Boundaries",  "Authentication Traffic",     "CoA & Disconnect",
+                                          "Long Sessions (>1h)", "All Except Interim Updates", "Auth Rejects Only"};
   ASSERT_EQ(list->ItemCount(), 6);
   for (int i = 0; i < 6; ++i) {
     const auto& item = list->Item(i);
@@ -102,7 +101,8 @@ TEST_F(PresetsViewTest, SelectionWrapsAndEnterOrSpaceChooses) {
 TEST_F(PresetsViewTest, OnlyTheFirstNineHaveShortcuts) {
   std::vector<config::PresetEntry> presets;
   for (int i = 0; i < 12; ++i) {
-    presets.push_back({"k" + std::to_string(i), {"P" + std::to_string(i), "User-Name == \"u" + std::to_string(i) + "\"", ""}});
+    presets.push_back(
+        {"k" + std::to_string(i), {"P" + std::to_string(i), "User-Name == \"u" + std::to_string(i) + "\"", ""}});
   }
   Build(presets);
   auto list = view_->List();

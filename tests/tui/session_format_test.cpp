@@ -20,13 +20,9 @@ TEST(FormatSessionDuration, SwitchesUnitsAtTheMinuteAndTheHour) {
     util::Duration d;
     const char* want;
   } cases[] = {
-      {seconds(0), "0s"},
-      {milliseconds(59999), "59s"},  // truncated, not rounded
-      {seconds(59), "59s"},
-      {seconds(60), "1m0s"},
-      {seconds(3599), "59m59s"},
-      {seconds(3600), "1h0m"},
-      {seconds(3659), "1h0m"},  // seconds dropped from an hour on
+      {seconds(0), "0s"},        {milliseconds(59999), "59s"},  // truncated, not rounded
+      {seconds(59), "59s"},      {seconds(60), "1m0s"},        {seconds(3599), "59m59s"},
+      {seconds(3600), "1h0m"},   {seconds(3659), "1h0m"},  // seconds dropped from an hour on
       {seconds(90061), "25h1m"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSessionDuration(c.d), c.want) << c.d.count();
@@ -69,10 +65,10 @@ TEST(PacketTypeColor, ByTypeName) {
     const char* name;
     const char* color;
   } cases[] = {
-      {"Access-Request", "aqua"},       {"Access-Accept", "green"},      {"Access-Reject", "red"},
-      {"Access-Challenge", "yellow"},   {"Accounting-Request", "blue"},  {"Accounting-Response", "blue"},
-      {"CoA-Request", "orange"},        {"Disconnect-Request", "orange"}, {"Disconnect-ACK", "white"},
-      {"Unknown-99", "white"},          {"access-request", "white"},
+      {"Access-Request", "aqua"},     {"Access-Accept", "green"},       {"Access-Reject", "red"},
+      {"Access-Challenge", "yellow"}, {"Accounting-Request", "blue"},   {"Accounting-Response", "blue"},
+      {"CoA-Request", "orange"},      {"Disconnect-Request", "orange"}, {"Disconnect-ACK", "white"},
+      {"Unknown-99", "white"},        {"access-request", "white"},
   };
   for (const auto& c : cases) EXPECT_EQ(PacketTypeColor(c.name), c.color) << c.name;
 }

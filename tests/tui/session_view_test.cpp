@@ -118,8 +118,8 @@ TEST_F(SessionViewTest, NewestFirstWithEveryColumn) {
   ui::Canvas c = Draw();
 
   const std::vector<std::string> want_newest = {"ACTIVE", "bob", "S-2", "", "", "1m30s", "8.0G/0B", "2"};
-  const std::vector<std::string> want_oldest = {"ENDED", "alice", "S-1", "10.0.0.1", "100.64.0.7", "59m59s",
-                                                "1.5K/1023B", "0"};
+  const std::vector<std::string> want_oldest = {"ENDED",      "alice",  "S-1",        "10.0.0.1",
+                                                "100.64.0.7", "59m59s", "1.5K/1023B", "0"};
   for (int col = 1; col < SessionRows::kColumns; ++col) {
     EXPECT_EQ(Cell(1, col), want_newest[static_cast<size_t>(col)]) << col;
     EXPECT_EQ(Cell(2, col), want_oldest[static_cast<size_t>(col)]) << col;

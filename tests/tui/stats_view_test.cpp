@@ -29,8 +29,12 @@ TEST(StatsFormat, Numbers) {
   const struct {
     uint64_t n;
     const char* want;
-  } cases[] = {{0, "0"},           {999, "999"},           {1000, "1,000"},
-               {1234, "1,234"},    {123456, "123,456"},    {1234567, "1,234,567"},
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {1234, "1,234"},
+               {123456, "123,456"},
+               {1234567, "1,234,567"},
                {UINT64_MAX, "18,446,744,073,709,551,615"}};
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.n), c.want) << c.n;
   EXPECT_EQ(FormatNumber(int64_t{12345}), "12,345");
@@ -55,9 +59,9 @@ TEST(StatsFormat, DurationsRoundToTheSecondHalvesUp) {
 
 TEST(StatsFormat, AuthResultsPercentagesAreTruncated) {
   stats::Snapshot s;
-  EXPECT_EQ(FormatAuthResults(s), (std::vector<std::string>{"[yellow::b]Auth Results[white::-]",
-                                                             "[gray]──────────────────[white]",
-                                                             "[gray]No auth packets yet[white]"}));
+  EXPECT_EQ(FormatAuthResults(s),
+            (std::vector<std::string>{"[yellow::b]Auth Results[white::-]", "[gray]──────────────────[white]",
+                                      "[gray]No auth packets yet[white]"}));
   s.AuthAccepts = 3;
   s.AuthRejects = 1;
   auto lines = FormatAuthResults(s);
@@ -81,9 +85,9 @@ TEST(StatsFormat, PacketTypesAndTopNAS) {
   stats::Snapshot s;
   EXPECT_EQ(FormatPacketTypes(s).size(), 2u);
   EXPECT_EQ(FormatPacketTypes(s)[1], "[gray]─────────────────────[white]");
-  EXPECT_EQ(FormatTopNAS(s), (std::vector<std::string>{"[yellow::b]Top NAS (by volume)[white::-]",
-                                                        "[gray]──────────────────────────[white]",
-                                                        "[gray]No NAS data yet[white]"}));
+  EXPECT_EQ(FormatTopNAS(s),
+            (std::vector<std::string>{"[yellow::b]Top NAS (by volume)[white::-]",
+                                      "[gray]──────────────────────────[white]", "[gray]No NAS data yet[white]"}));
   s.PacketTypes = {{1, "Access-Request", 1500}, {43, "CoA-Request", 2}, {99, "Unknown-99", 1}};
   auto types = FormatPacketTypes(s);
   ASSERT_EQ(types.size(), 5u);
@@ -133,7 +137,8 @@ TEST(StatsDashboard, NoPacketsYet) {
       "[yellow::b]Top NAS (by volume)[white::-]\n"
       " [gray]─────────────────────[white] │ [gray]──────────────────[white] │ "
       "[gray]──────────────────────────[white]\n" +
-      std::string(32, ' ') + "│ [gray]No auth packets yet[white] │ [gray]No NAS data yet[white]\n"
+      std::string(32, ' ') +
+      "│ [gray]No auth packets yet[white] │ [gray]No NAS data yet[white]\n"
       "\n"
       "\n [yellow::b]Active Sessions:[white::-] 0\n";
   EXPECT_EQ(StatsDashboardText(stats::Snapshot{}), want);
@@ -144,7 +149,7 @@ TEST(StatsDashboard, EverySection) {
   s.Uptime = seconds(3725) + milliseconds(600);
   s.TotalPackets = 1234567;
   s.Rate = 12.25;
-  s.PacketTypes = {{1, "Access-Request", 7}, {2, "Access-Accept", 5}, {3, "Access-Reject", 2},
+  s.PacketTypes = {{1, "Access-Request", 7},     {2, "Access-Accept", 5},       {3, "Access-Reject", 2},
                    {4, "Accounting-Request", 1}, {5, "Accounting-Response", 1}, {11, "Access-Challenge", 1}};
   s.AuthAccepts = 5;
   s.AuthRejects = 2;
@@ -169,9 +174,14 @@ TEST(StatsDashboard, EverySection) {
       << text;
   // Reasons: 41 bytes become 39 and an ellipsis; 40 stay whole.
   EXPECT_NE(text.find(" [yellow::b]Top Reject Reasons[white::-]\n [gray]──────────────────────────────[white]\n"
-                      " [red]" + std::string(39, 'r') + "…[white] 1,234\n"
-                      " [red]" + std::string(40, 'q') + "[white] 2\n"
-                      " [red]short" + std::string(35, ' ') + "[white] 1\n\n"),
+                      " [red]" +
+                      std::string(39, 'r') +
+                      "…[white] 1,234\n"
+                      " [red]" +
+                      std::string(40, 'q') +
+                      "[white] 2\n"
+                      " [red]short" +
+                      std::string(35, ' ') + "[white] 1\n\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Traffic Trend"), std::string::npos);
