@@ -124,6 +124,7 @@ class App {
   std::shared_ptr<ui::Widget> presets_page_;
   std::function<void(std::shared_ptr<const session::SessionList>)> update_sessions_;
   std::function<void(const stats::Snapshot&)> update_stats_;
+  std::vector<std::shared_ptr<void>> keep_alive_;  // the page objects behind the widgets
 
   AttrCompleter completer_;
   buffer::RingBuffer& ring_;

@@ -1,28 +1,50 @@
 #include "tui/app.hpp"
+#include "tui/export_view.hpp"
+#include "tui/presets_view.hpp"
+#include "tui/session_view.hpp"
+#include "tui/stats_view.hpp"
 
 namespace vexlon::tui {
-namespace {
 
-std::shared_ptr<ui::TextView> Placeholder(std::string title) {
-  auto view = std::make_shared<ui::TextView>();
-  view->SetBorder(true);
-  view->SetBorderColor(ui::colors::kAqua);
-  view->SetTitle(std::move(title));
-  view->SetText("Coming soon. Esc returns to the packet list.");
-  return view;
-}
-
-}  // namespace
-
-// The pages behind F3, F4, F5 and "?", and what the shell hands them.
+// The pages behind F3, F4, F5 and "?", and the callbacks the shell hands
+// them; each runs on the interface thread.
 void App::BuildPages() {
-  sessions_page_ = Placeholder(" Sessions ");
-  sessions_focus_ = sessions_page_;
-  stats_page_ = Placeholder(" Statistics ");
-  export_page_ = Placeholder(" Export Filtered Packets (F5) ");
-  presets_page_ = Placeholder(" Filter Presets (?) ");
-  update_sessions_ = [](std::shared_ptr<const session::SessionList>) {};
-  update_stats_ = [](const stats::Snapshot&) {};
+  auto sessions = SessionView::NewSessionView([this](const std::string& expr) {
+    ApplyFilter(expr);
+    ShowPage("main");
+  });
+  sessions_page_ = sessions->Primitive();
+  sessions_focus_ = sessions->Table();
+  update_sessions_ = [sessions](std::shared_ptr<const session::SessionList> list) { sessions->Update(std::move(list)); };
+
+  auto stats = StatsView::NewStatsView();
+  stats_page_ = stats->Primitive();
+  update_stats_ = [stats](const stats::Snapshot& snapshot) { stats->Update(snapshot); };
+
+  auto exporter = ExportView::NewExportView(
+      [this] {
+        std::lock_guard lock(state_.mu);
+        return std::vector<radius::PacketRef>(state_.display_packets.begin(), state_.display_packets.end());
+      },
+      [this] { ShowPage("main"); },
+      [this](const std::string& message) {
+        status_bar_->SetText(" " + message);
+        app_.Draw();
+      });
+  export_page_ = exporter->Primitive();
+
+  auto presets = PresetsView::NewPresetsView(
+      presets_,
+      [this](const std::string& text) {
+        ShowPage("main");
+        ApplyFilter(text);
+        app_.Draw();
+      },
+      [this] { ShowPage("main"); });
+  presets_page_ = presets->Primitive();
+
+  // The views live as long as the interface; their widgets are in the page tree.
+  keep_alive_ = {sessions, stats, exporter, presets};
 }
 
 }  // namespace vexlon::tui
