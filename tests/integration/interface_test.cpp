@@ -111,6 +111,24 @@ TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   tmux_.ExpectRestored("0", "F10 Quit");
 }
 
+// Packet text reaches the screen as written: brackets are not colour tags and
+// an escape sequence is drawn, never sent to the terminal.
+TEST_F(InterfaceTest, HostileUserNamesAreShownAsWritten) {
+  Start({"--listen", Listen()});
+  testing::SendUDP(port_, {Request("[red]x", 1), Request("ev\x1b[2J\x1b]52;c;QUFB\x07il", 2)});
+  ASSERT_TRUE(tmux_.WaitFor("Captured: 2")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.WaitFor("ev\\x1b[2J\\x1b]52;c;QUFB\\ail")) << tmux_.Screen();
+  const std::string coloured = tmux_.Screen(true);
+  const std::string bracketed = ColouredLine(coloured, "[red]x");
+  ASSERT_FALSE(bracketed.empty()) << coloured;
+  EXPECT_EQ(bracketed.find("\x1b[91mx"), std::string::npos) << "no red from packet text: " << bracketed;
+  tmux_.Keys({"Down"});
+  ASSERT_TRUE(tmux_.WaitFor("= ev\\x1b[2J\\x1b]52;c;QUFB\\ail")) << tmux_.Screen();
+  EXPECT_NE(tmux_.Screen().find("F10 Quit"), std::string::npos) << "the screen was not cleared";
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
 TEST_F(InterfaceTest, CtrlCQuitsWithStatusZero) {
   Start({"--listen", Listen()});
   tmux_.Keys({"C-c"});
