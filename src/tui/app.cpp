@@ -1,6 +1,5 @@
 #include "tui/app.hpp"
 
-#include "filter/unknown_names.hpp"
 #include "tui/help_text.hpp"
 #include "util/log.hpp"
 
@@ -33,9 +32,7 @@ util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuf
       app->ctx_.request_stop();
       return util::Wrap("invalid filter", compiled.error());
     }
-    app->state_.filter = *compiled;
-    app->state_.filter_expr = filter_text;
-    app->state_.unknown_names = filter::UnknownNamesText(filter::UnknownNames(app->state_.filter.get(), dict));
+    app->SetActiveFilterLocked(*compiled, filter_text);
   }
   app->BuildScreen();
   return app;
@@ -147,7 +144,6 @@ util::Status App::Run() {
   refresher_ = std::jthread([this, stop] { RefreshLoop(stop); });
   util::Status result = app_.Run();
   ctx_.request_stop();
-  util::log::SetWriteObserver(nullptr);
   return result;
 }
 

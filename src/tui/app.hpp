@@ -91,6 +91,7 @@ class App {
 
   // The main page's handlers.
   void OnFilterChanged(const std::string& text);
+  void SetActiveFilterLocked(filter::FilterPtr filter, const std::string& text);
   void RefilterLocked();
   void OnFilterDone(ui::Key key);
   void OnPacketSelected(int row, int column);
@@ -106,6 +107,14 @@ class App {
   void ConsumePackets(std::stop_token stop);
   void ConsumeBatch(std::vector<radius::PacketRef>& batch);
   void RefreshLoop(std::stop_token stop);
+  // What a refresh shows, taken off the interface thread, then put on screen on it.
+  struct Refresh {
+    std::string status;
+    stats::Snapshot snapshot;
+    std::shared_ptr<const session::SessionList> sessions;
+  };
+  Refresh CollectRefresh() const;
+  void ApplyRefresh(const Refresh& refresh);
   std::string StatusText() const;
 
   ui::Application app_;

@@ -12,13 +12,16 @@
 namespace vexlon::tui {
 namespace {
 
-// Drops the references of a replaced display list on a thread of its own.
-void ReleaseInBackground(std::deque<radius::PacketRef>&& list) {
+// Empties the display list. Letting go of a million references touches a
+// million packets that have long left the cache, so a long list is dropped on a
+// thread of its own, off the interface thread.
+void DropList(std::deque<radius::PacketRef>& list) {
   if (list.size() < 4096) {
     list.clear();
     return;
   }
   std::thread([old = std::move(list)]() mutable { old.clear(); }).detach();
+  list = {};
 }
 
 }  // namespace
@@ -29,9 +32,7 @@ void ReleaseInBackground(std::deque<radius::PacketRef>&& list) {
 void App::OnFilterChanged(const std::string& text) {
   std::lock_guard lock(state_.mu);
   if (text.empty()) {
-    state_.filter = nullptr;
-    state_.filter_expr.clear();
-    state_.unknown_names.clear();
+    SetActiveFilterLocked(nullptr, "");
     filter_input_->SetFieldTextColor(ui::colors::kWhite);
     RefilterLocked();
     return;
@@ -41,32 +42,32 @@ void App::OnFilterChanged(const std::string& text) {
     filter_input_->SetFieldTextColor(ui::colors::kRed);
     return;
   }
-  state_.filter = *compiled;
-  state_.filter_expr = text;
-  state_.unknown_names = filter::UnknownNamesText(filter::UnknownNames(state_.filter.get(), dict_));
+  SetActiveFilterLocked(*compiled, text);
   filter_input_->SetFieldTextColor(ui::colors::kGreen);
   RefilterLocked();
+}
+
+// The filter and its text, and the hint at names the dictionary does not know.
+void App::SetActiveFilterLocked(filter::FilterPtr filter, const std::string& text) {
+  state_.unknown_names = filter ? filter::UnknownNamesText(filter::UnknownNames(filter.get(), dict_)) : "";
+  state_.filter = std::move(filter);
+  state_.filter_expr = text;
 }
 
 // The display list rebuilt from the store under the new filter. The table reads
 // the list when it draws, so nothing else needs bringing in line; the detail
 // pane, the selected index and the table's selected row stay as they were.
 void App::RefilterLocked() {
-  auto& list = state_.display_packets;
-  // Letting go of a million references touches a million packets that have
-  // long left the cache; that is done off the interface thread.
-  ReleaseInBackground(std::move(list));
-  list = {};
+  DropList(state_.display_packets);
   state_.matched_packets = 0;
   const filter::Filter* f = state_.filter.get();
   ring_.ForEach([&](size_t, const radius::PacketRef& packet) {
     if (filter::Match(f, *packet)) {
-      list.push_back(packet);
+      state_.AppendLocked(packet);
       ++state_.matched_packets;
     }
     return true;
   });
-  while (list.size() > state_.display_limit) list.pop_front();
 }
 
 void App::OnFilterDone(ui::Key key) {
@@ -93,8 +94,7 @@ void App::UpdateDetailView(const radius::Packet& packet) {
 void App::ClearDisplay() {
   {
     std::lock_guard lock(state_.mu);
-    ReleaseInBackground(std::move(state_.display_packets));
-    state_.display_packets = {};
+    DropList(state_.display_packets);
   }
   detail_view_->SetText("");
   app_.Draw();

@@ -80,11 +80,18 @@ std::string App::StatusText() const {
   return text;
 }
 
-void App::RefreshNow() {
-  status_bar_->SetText(StatusText());
-  update_stats_(aggregator_.Snapshot(static_cast<int64_t>(correlator_.ActiveCount())));
-  update_sessions_(correlator_.Sessions());
+App::Refresh App::CollectRefresh() const {
+  return Refresh{StatusText(), aggregator_.Snapshot(static_cast<int64_t>(correlator_.ActiveCount())),
+                 correlator_.Sessions()};
 }
+
+void App::ApplyRefresh(const Refresh& refresh) {
+  status_bar_->SetText(refresh.status);
+  update_stats_(refresh.snapshot);
+  update_sessions_(refresh.sessions);
+}
+
+void App::RefreshNow() { ApplyRefresh(CollectRefresh()); }
 
 // Twice a second: the status line and both pages from fresh snapshots, then a
 // redraw, all in one hand-over to the interface thread.
@@ -101,16 +108,7 @@ void App::RefreshLoop(std::stop_token stop) {
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now + kRefreshPeriod;  // a stalled interface: no burst of catch-up ticks
 
-    std::string status = StatusText();
-    auto snapshot = aggregator_.Snapshot(static_cast<int64_t>(correlator_.ActiveCount()));
-    auto sessions = correlator_.Sessions();
-    auto ticket = app_.QueueUpdateDraw(
-        [this, status = std::move(status), snapshot = std::move(snapshot), sessions = std::move(sessions)] {
-          status_bar_->SetText(status);
-          update_stats_(snapshot);
-          update_sessions_(sessions);
-        },
-        stop);
+    auto ticket = app_.QueueUpdateDraw([this, refresh = CollectRefresh()] { ApplyRefresh(refresh); }, stop);
     ticket.Wait(stop);
   }
 }

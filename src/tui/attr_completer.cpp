@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "util/text.hpp"
+
 namespace vexlon::tui {
-namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 AttrCompleter::AttrCompleter(std::vector<std::string> names) : names_(std::move(names)) {
   std::sort(names_.begin(), names_.end());
   lower_.reserve(names_.size());
-  for (const auto& n : names_) lower_.push_back(Lower(n));
+  for (const auto& n : names_) lower_.push_back(util::ToLowerASCII(n));
 }
 
 size_t AttrCompleter::WordStart(std::string_view text, size_t cursor) {
@@ -33,7 +23,7 @@ std::vector<std::string> AttrCompleter::Complete(std::string_view text, size_t c
   cursor = std::min(cursor, text.size());
   std::string_view word = text.substr(WordStart(text, cursor), cursor - WordStart(text, cursor));
   if (word.size() < 2) return out;
-  const std::string p = Lower(word);
+  const std::string p = util::ToLowerASCII(word);
   for (size_t i = 0; i < names_.size() && out.size() < kMaxCandidates; ++i) {
     if (lower_[i].starts_with(p)) out.push_back(names_[i]);
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "output/render.hpp"
 #include "radius/attr_type.hpp"
 #include "ui/markup.hpp"
 #include "util/text.hpp"
@@ -68,18 +69,9 @@ std::string_view ResultColor(radius::PacketCode code) {
 
 std::string Truncate(std::string_view text, size_t max_bytes) {
   if (text.size() <= max_bytes) return std::string(text);
-  size_t cut = max_bytes > 0 ? max_bytes - 1 : 0;
-  // Back up to the first byte of the character the cut would split.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
-  std::string out(text.substr(0, cut));
+  std::string out(text.substr(0, util::CharStart(text, max_bytes > 0 ? max_bytes - 1 : 0)));
   out += "…";
   return out;
-}
-
-std::string Endpoint(const util::IPAddr& addr, uint16_t port) {
-  std::string text = addr.ToString();
-  if (text.find(':') != std::string::npos) return fmt::format("[{}]:{}", text, port);
-  return fmt::format("{}:{}", text, port);
 }
 
 std::string DetailTitle(const radius::Packet& packet) {
@@ -88,9 +80,12 @@ std::string DetailTitle(const radius::Packet& packet) {
 
 std::string DetailText(const radius::Packet& packet) {
   std::string out = fmt::format("[yellow]{}[white] — [::b]{}[::-]\n", CodeName(packet.Code()), packet.Time().Clock());
-  if (auto src = packet.SrcIP()) {
-    std::string dst = packet.DstIP() ? Endpoint(*packet.DstIP(), packet.DstPort()) : std::string();
-    out += fmt::format("[gray]{} → {}[white]\n", Endpoint(*src, packet.SrcPort()), dst);
+  if (packet.SrcIP()) {
+    out += "[gray]";
+    output::AppendEndpoint(out, packet.SrcIP(), packet.SrcPort());
+    out += " → ";
+    output::AppendEndpoint(out, packet.DstIP(), packet.DstPort());
+    out += "[white]\n";
   }
   out += "\n";
   for (const radius::AVP& avp : packet.Attributes()) {

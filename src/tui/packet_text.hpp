@@ -25,10 +25,6 @@ std::string CodeName(radius::PacketCode code);
 // accents or CJK characters is never shown with half a character.
 std::string Truncate(std::string_view text, size_t max_bytes);
 
-// "address:port", with an IPv6 address in brackets so its colons stay apart
-// from the port's.
-std::string Endpoint(const util::IPAddr& addr, uint16_t port);
-
 // The detail pane: the packet's name and time, its addresses, then one line per
 // attribute. Markup; every value from the packet is escaped.
 std::string DetailText(const radius::Packet& packet);

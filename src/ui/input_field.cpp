@@ -12,11 +12,7 @@ void InputField::SetText(std::string text) {
   NotifyChanged();
 }
 
-void InputField::SetCursor(size_t pos) {
-  pos = std::min(pos, text_.size());
-  while (pos > 0 && pos < text_.size() && (static_cast<unsigned char>(text_[pos]) & 0xc0) == 0x80) --pos;
-  cursor_ = pos;
-}
+void InputField::SetCursor(size_t pos) { cursor_ = util::CharStart(text_, pos); }
 
 void InputField::NotifyChanged() {
   if (changed_) changed_(text_);

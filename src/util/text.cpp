@@ -171,6 +171,12 @@ std::string PadRight(std::string_view s, size_t width) {
   return out;
 }
 
+size_t CharStart(std::string_view s, size_t pos) {
+  pos = std::min(pos, s.size());
+  while (pos > 0 && pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xc0) == 0x80) --pos;
+  return pos;
+}
+
 std::string ToLowerASCII(std::string_view s) {
   std::string out(s);
   for (auto& c : out) {

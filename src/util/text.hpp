@@ -56,6 +56,9 @@ std::string SystemErrorText(int err);
 // Decodes one UTF-8 code point at s[i]; on invalid input returns -1 and
 // consumes one byte. Advances i.
 int32_t DecodeUTF8(std::string_view s, size_t& i);
+// pos moved back to the first byte of the UTF-8 sequence it falls inside
+// (clamped to s.size()), so a cut or a cursor there never splits a character.
+size_t CharStart(std::string_view s, size_t pos);
 void AppendUTF8(std::string& out, char32_t cp);
 
 }  // namespace vexlon::util

@@ -72,9 +72,9 @@ TEST(PacketText, VendorAttributesInLimeAndNoAddressLineWithoutASource) {
   EXPECT_NE(text.find("  [lime]Mikrotik-Rate-Limit"), std::string::npos) << text;
 }
 
-TEST(PacketText, EndpointsBracketIPv6) {
-  EXPECT_EQ(Endpoint(*util::IPAddr::Parse("::1"), 1812), "[::1]:1812");
-  EXPECT_EQ(Endpoint(*util::IPAddr::Parse("10.1.2.3"), 1813), "10.1.2.3:1813");
+TEST(PacketText, AddressLineBracketsIPv6) {
+  auto p = Message(1, 1).User("v6").From("::1").To("10.1.2.3").Build();
+  EXPECT_NE(DetailText(*p).find("[gray][::1]:1812 → 10.1.2.3:1812[white]\n"), std::string::npos) << DetailText(*p);
 }
 
 }  // namespace
