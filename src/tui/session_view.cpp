@@ -52,6 +52,10 @@ void SessionView::Update(std::shared_ptr<const session::SessionList> sessions) {
 void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now) {
   now_ = now;
   sessions_->SetSessions(std::move(sessions), now);
+  // Until a timeline is shown, the pane follows the highlight: it rests on the
+  // newest session without the table reporting a move, and with one session
+  // it cannot move at all.
+  if (selected_idx_ < 0 && sessions_->SessionCount() > 0) OnSelected(table_->SelectedRow(), 0);
 }
 
 void SessionView::OnSelected(int row, int /*column*/) {

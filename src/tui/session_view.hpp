@@ -5,7 +5,8 @@
 // The table reads the latest session list directly (SessionRows), so the twice-
 // a-second Update only swaps the list: the highlight stays on its row position
 // (which, once new sessions arrived, holds another session) and the timeline
-// keeps the session it showed until the selection moves.
+// keeps the session it showed until the selection moves. The first sessions
+// to arrive put the highlighted one (the newest) in the timeline.
 #include <functional>
 #include <memory>
 #include <string>

@@ -164,8 +164,8 @@ TEST_F(SessionViewTest, SelectionIsCountedFromTheNewest) {
                         Make("u2", "S2", session::StateActive)}),
                 At(5));
   Draw();
-  EXPECT_EQ(view_->SelectedIdx(), -1) << "nothing shown before the selection moves";
-  EXPECT_EQ(view_->Detail()->Title(), " Session Timeline ");
+  EXPECT_EQ(view_->SelectedIdx(), 2) << "the highlighted newest session";
+  EXPECT_EQ(view_->Detail()->Title(), " Session: u2 — S2 ");
 
   view_->Table()->HandleKey(ui::KeyCode::Down);  // row 2: the middle session
   EXPECT_EQ(view_->SelectedIdx(), 1);
@@ -183,6 +183,25 @@ TEST_F(SessionViewTest, SelectionIsCountedFromTheNewest) {
   EXPECT_EQ(view_->SelectedIdx(), 0);
   EXPECT_EQ(Pane(), pane);
   EXPECT_EQ(view_->Detail()->Title(), " Session: u0 — S0 ");
+}
+
+// The pane starts with the session the highlight rests on: with a single
+// session there is no other row to move to and back from.
+TEST_F(SessionViewTest, FirstSessionsFillThePaneWithTheHighlightedOne) {
+  view_->Update(ListOf({}), At(0));
+  EXPECT_EQ(view_->SelectedIdx(), -1);
+  EXPECT_EQ(view_->Detail()->Title(), " Session Timeline ");
+  view_->Update(ListOf({Make("solo", "S1", session::StateActive)}), At(1));
+  ui::Canvas c = Draw();
+  EXPECT_EQ(view_->SelectedIdx(), 0);
+  EXPECT_EQ(view_->Detail()->Title(), " Session: solo — S1 ");
+  EXPECT_NE(find(c, "User: solo"), std::nullopt);
+  view_->Table()->HandleKey(ui::KeyCode::Down);
+  view_->Table()->HandleKey(ui::KeyCode::Up);
+  EXPECT_EQ(view_->Table()->SelectedRow(), 1) << "nowhere to move";
+  // Later lists leave the pane alone.
+  view_->Update(ListOf({Make("solo", "S1", session::StateActive), Make("next", "S2", session::StateActive)}), At(2));
+  EXPECT_EQ(view_->Detail()->Title(), " Session: solo — S1 ");
 }
 
 TEST_F(SessionViewTest, NewSessionsKeepTheRowPositionAndThePaneKeepsItsSession) {
