@@ -19,6 +19,12 @@ namespace {
 // refuse to start rather than run a loop that no stop can end. The limit is
 // set in a child process (a death test) so the test program keeps its own.
 TEST(UDPMirrorStartDeathTest, FailsWhenNoWakeDescriptorCanBeMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer runtimes open descriptors of their own while checking
+  // (a pipe probes whether memory is readable), so with none left they
+  // report faults that are not there.
+  GTEST_SKIP() << "needs every descriptor but one taken, which sanitizer runtimes cannot bear";
+#endif
   auto dict = radius::LoadEmbeddedDictionaries();
   const radius::Decoder decoder(*dict);
   PacketQueue queue(16);
