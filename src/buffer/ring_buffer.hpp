@@ -1,6 +1,10 @@
 #pragma once
-// The packet store: the last `capacity` packets of the run, in a fixed ring of
-// slots allocated up front. One thread adds; any thread may walk it meanwhile.
+// The packet store: the newest packets of the run, in a fixed ring of slots
+// allocated up front. It is bounded twice: by the number of slots and by the
+// bytes its packets take, because a sender chooses how large each packet is
+// (one 4096-byte datagram of empty attributes decodes to some 68 KB). One
+// thread adds; any thread may walk it meanwhile.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,12 +18,19 @@ namespace vexlon::buffer {
 using radius::PacketRef;
 
 inline constexpr size_t kDefaultCapacity = 1000000;
+inline constexpr size_t kDefaultByteBudget = size_t{1} << 30;  // 1 GiB
+
+// What one held packet costs the budget: its allocation and the allocator's
+// bookkeeping around it.
+size_t StoredBytes(const radius::Packet& packet);
 
 class RingBuffer {
  public:
-  explicit RingBuffer(size_t capacity);
+  explicit RingBuffer(size_t capacity, size_t byte_budget = kDefaultByteBudget);
 
-  // Appends a packet, replacing the oldest when full. Only one thread adds.
+  // Appends a packet, dropping the oldest ones while the slots are full or the
+  // held packets would take more than the byte budget. The newest packet is
+  // always kept. Only one thread adds.
   void Add(PacketRef packet);
 
   // Calls visit(position, packet) for every held packet from oldest to newest;
@@ -32,6 +43,9 @@ class RingBuffer {
   int64_t Count() const { return head_.load(std::memory_order_acquire); }
   size_t Len() const;
   size_t Capacity() const { return size_; }
+  // What the held packets cost (StoredBytes), and the most they may cost.
+  size_t Bytes() const { return bytes_.load(std::memory_order_relaxed); }
+  size_t ByteBudget() const { return byte_budget_; }
 
  private:
   // A walk copies slots in small batches under the read lock and visits them
@@ -41,7 +55,12 @@ class RingBuffer {
 
   std::vector<PacketRef> packets_;
   const size_t size_;
-  std::atomic<int64_t> head_{0};
+  const size_t byte_budget_;
+  std::atomic<int64_t> head_{0};  // number of the next packet
+  std::atomic<int64_t> tail_{0};  // number of the oldest packet held
+  std::atomic<size_t> bytes_{0};
+  // Packets dropped by one Add, released after the lock is given up.
+  std::vector<PacketRef> dropped_;
   mutable std::shared_mutex mu_;
 };
 
@@ -50,7 +69,7 @@ void RingBuffer::ForEach(Visitor&& visit) const {
   const int64_t total = head_.load(std::memory_order_acquire);
   if (total == 0) return;
   const auto cap = static_cast<int64_t>(size_);
-  int64_t n = total > cap ? total - cap : 0;
+  int64_t n = std::max(total > cap ? total - cap : 0, tail_.load(std::memory_order_acquire));
   size_t position = 0;
   PacketRef batch[kBatch];
   while (n < total) {

@@ -1,12 +1,17 @@
 #pragma once
 // The effective settings of a run: the command line, completed by the
 // configuration file (which only fills what the command line left empty).
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "util/duration.hpp"
 
 namespace vexlon::config {
+
+// How much memory the packet store may hold in packets, unless the
+// configuration file says otherwise.
+inline constexpr int64_t kDefaultBufferBytes = int64_t{1} << 30;  // 1 GiB
 
 struct Config {
   std::string Interface;
@@ -22,6 +27,8 @@ struct Config {
   // Stored, never used, and never written to a log, a message or any output.
   std::string Secret;
   std::string ConfigFile;
+  // The packet store's budget in bytes (from the configuration file only).
+  int64_t BufferBytes = kDefaultBufferBytes;
 };
 
 }  // namespace vexlon::config

@@ -94,6 +94,7 @@ util::Status DecodeBuffer(Reader& r, const std::vector<Entry>& root, BufferConfi
   if (!s) return util::Fail(s.error());
   return DecodeFields(r, *s, "buffer",
                       {{"max_packets", &out.MaxPackets},
+                       {"max_bytes", &out.MaxBytes},
                        {"persist", &out.Persist},
                        {"persist_path", &out.PersistPath},
                        {"retention", &out.Retention}});
@@ -147,6 +148,7 @@ bool IsCandidate(const std::string& path) {
 FileConfig DefaultFileConfig() {
   FileConfig fc;
   fc.Buffer.MaxPackets = 1000000;
+  fc.Buffer.MaxBytes = kDefaultBufferBytes;
   fc.Display.Colour = true;
   fc.Display.UTF8Borders = true;
   fc.Display.TimestampFormat = std::string(kDefaultTimestampFormat);

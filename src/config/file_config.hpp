@@ -27,12 +27,14 @@ struct SecretsConfig {
   friend bool operator==(const SecretsConfig&, const SecretsConfig&) = default;
 };
 
-// Read and checked, but nothing uses it: the packet store's capacity is fixed.
+// Read and checked. Only MaxBytes is used: the packet store's capacity in
+// packets is fixed.
 struct BufferConfig {
   int64_t MaxPackets = 0;  // buffer::max_packets
   bool Persist = false;    // buffer::persist
   std::string PersistPath;  // buffer::persist_path
   std::string Retention;    // buffer::retention
+  int64_t MaxBytes = 0;     // buffer::max_bytes: the store's memory budget
   friend bool operator==(const BufferConfig&, const BufferConfig&) = default;
 };
 
@@ -62,6 +64,7 @@ struct FileConfig {
 inline constexpr std::string_view kDefaultTimestampFormat = "15:04:05.000";
 
 // The defaults that fill absent keys: buffer::max_packets 1000000,
+// buffer::max_bytes kDefaultBufferBytes,
 // display::colour true, display::utf8_borders true and
 // display::timestamp_format kDefaultTimestampFormat; everything else empty.
 FileConfig DefaultFileConfig();
@@ -88,7 +91,8 @@ util::Result<FileConfig> LoadFileConfig(const std::string& path);
 
 // Completes settings from the file: each of Interface, DetailFile, ListenAddr
 // and Secret is taken from the file only when the command line left it empty,
-// and the file's dictionaries are appended after the command line's. A null
+// and the file's dictionaries are appended after the command line's;
+// buffer::max_bytes, when positive, becomes the store's budget. A null
 // file changes nothing.
 void MergeWithCLI(Config& settings, const FileConfig* file);
 

@@ -17,6 +17,16 @@ radius::PacketRef Numbered(int64_t n) {
   return b.Build();
 }
 
+// A numbered packet that carries `payload` bytes of Raw, so its size is chosen.
+radius::PacketRef Sized(int64_t n, size_t payload) {
+  radius::PacketBuilder b;
+  b.SetCode(1);
+  b.SetTimestamp(util::Timestamp::UTC(n));
+  std::vector<uint8_t> raw(payload, 0);
+  b.SetRaw(raw);
+  return b.Build();
+}
+
 std::vector<int64_t> Walk(const RingBuffer& ring, size_t stop_after = SIZE_MAX) {
   std::vector<int64_t> seen;
   ring.ForEach([&](size_t pos, const PacketRef& p) {
@@ -86,6 +96,64 @@ TEST(RingBuffer, OverwrittenPacketsAreReleased) {
   ring.Add(Numbered(1));
   ring.Add(Numbered(2));
   EXPECT_EQ(first.UseCount(), 1u);
+}
+
+TEST(RingBuffer, ByteBudgetDropsTheOldest) {
+  const size_t cost = StoredBytes(*Sized(0, 1000));
+  struct Case {
+    const char* name;
+    size_t budget;  // in packets of `cost` bytes
+    std::vector<size_t> payloads;
+    std::vector<int64_t> want;
+  } cases[] = {
+      {"within budget", 4, {1000, 1000, 1000}, {0, 1, 2}},
+      {"exactly full", 3, {1000, 1000, 1000}, {0, 1, 2}},
+      {"one over", 3, {1000, 1000, 1000, 1000}, {1, 2, 3}},
+      {"a large packet drops several", 4, {1000, 1000, 1000, 1000, 2 * 1000 + cost}, {3, 4}},
+      {"a packet larger than the budget is still kept", 2, {1000, 1000, 10 * cost}, {2}},
+  };
+  for (const auto& c : cases) {
+    RingBuffer ring(100, c.budget * cost);
+    for (size_t i = 0; i < c.payloads.size(); ++i) ring.Add(Sized(static_cast<int64_t>(i), c.payloads[i]));
+    EXPECT_EQ(Walk(ring), c.want) << c.name;
+    EXPECT_EQ(ring.Len(), c.want.size()) << c.name;
+    EXPECT_EQ(ring.Count(), static_cast<int64_t>(c.payloads.size())) << c.name;
+    if (c.want.size() > 1) {
+      EXPECT_LE(ring.Bytes(), ring.ByteBudget()) << c.name;
+    }
+  }
+}
+
+TEST(RingBuffer, BytesFollowWhatIsHeld) {
+  RingBuffer ring(3, kDefaultByteBudget);
+  std::vector<PacketRef> added;
+  for (int i = 0; i < 7; ++i) {
+    added.push_back(Sized(i, 100 * static_cast<size_t>(i)));
+    ring.Add(added.back());
+    size_t want = 0;
+    for (size_t k = added.size() > 3 ? added.size() - 3 : 0; k < added.size(); ++k) want += StoredBytes(*added[k]);
+    EXPECT_EQ(ring.Bytes(), want) << i;
+  }
+  // Dropped packets are released, not just forgotten.
+  EXPECT_EQ(added[0].UseCount(), 1u);
+  EXPECT_EQ(added[6].UseCount(), 2u);
+}
+
+TEST(RingBuffer, AmplifyingTrafficStaysWithinTheBudget) {
+  // Packets of every size from tiny to the largest a datagram decodes to.
+  const size_t budget = size_t{8} << 20;
+  RingBuffer ring(kDefaultCapacity, budget);
+  for (int64_t i = 0; i < 20000; ++i) {
+    ring.Add(Sized(i, static_cast<size_t>((i * 7919) % 70000)));
+    ASSERT_LE(ring.Bytes(), budget) << i;
+  }
+  size_t held = 0;
+  ring.ForEach([&](size_t, const PacketRef& p) {
+    held += StoredBytes(*p);
+    return true;
+  });
+  EXPECT_EQ(held, ring.Bytes());
+  EXPECT_GT(held, budget - 80000);
 }
 
 TEST(RingBuffer, WalksWhileOneThreadAdds) {

@@ -51,7 +51,7 @@ TEST(ParseFileConfig, DecodesSettings) {
          f.Secrets.Default = "testing123";
          f.Secrets.Overrides = {{"10.0.0.1", "nas-one"}};
          f.Dictionaries = {"a.dict", "b.dict"};
-         f.Buffer = {500, true, "/var/lib/vexlon", "24h"};
+         f.Buffer = {500, true, "/var/lib/vexlon", "24h", kDefaultBufferBytes};
          f.Display = {{"time", "code", "user"}, "15:04:05", false, false};
          f.Presets = {{"rejects", {"Rejects", "packet.type == Access-Reject", "only rejects"}}};
        }},
@@ -125,6 +125,8 @@ TEST(ParseFileConfig, DecodesSettings) {
       {"negative and signed", "buffer: {max_packets: -5}\n", [](FileConfig& f) { f.Buffer.MaxPackets = -5; }},
       {"max_packets from a boolean", "buffer: {max_packets: true}\n",
        [](FileConfig& f) { f.Buffer.MaxPackets = 1; }},
+      {"the store's budget", "buffer: {max_bytes: 268435456}\n",
+       [](FileConfig& f) { f.Buffer.MaxBytes = 268435456; }},
       {"largest integer", "buffer: {max_packets: 9223372036854775807}\n",
        [](FileConfig& f) { f.Buffer.MaxPackets = 9223372036854775807; }},
       {"quoted and block scalars are strings",
@@ -161,6 +163,7 @@ TEST(ParseFileConfig, DecodesSettings) {
 TEST(ParseFileConfig, Defaults) {
   FileConfig d = DefaultFileConfig();
   EXPECT_EQ(d.Buffer.MaxPackets, 1000000);
+  EXPECT_EQ(d.Buffer.MaxBytes, int64_t{1} << 30);
   EXPECT_TRUE(d.Display.Colour);
   EXPECT_TRUE(d.Display.UTF8Borders);
   EXPECT_EQ(d.Display.TimestampFormat, "15:04:05.000");

@@ -43,6 +43,10 @@ TEST(MergeWithCLI, FillsOnlyWhatTheCommandLineLeftEmpty) {
        [](Config& c) { c.Dictionaries = {"a.dict", "c.dict", "b.dict", "a.dict"}; }},
       {"file dictionaries alone", [](Config&) {}, [](FileConfig& f) { f.Dictionaries = {"b.dict"}; },
        [](Config& c) { c.Dictionaries = {"b.dict"}; }},
+      {"the store's budget from buffer::max_bytes", [](Config&) {},
+       [](FileConfig& f) { f.Buffer.MaxBytes = 64 << 20; }, [](Config& c) { c.BufferBytes = 64 << 20; }},
+      {"a budget of zero or less keeps the default", [](Config&) {},
+       [](FileConfig& f) { f.Buffer.MaxBytes = -1; }, [](Config&) {}},
       {"nothing else is taken from the file", [](Config& c) { c.Format = "json"; },
        [](FileConfig& f) {
          f = DefaultFileConfig();
@@ -70,6 +74,7 @@ TEST(MergeWithCLI, FillsOnlyWhatTheCommandLineLeftEmpty) {
     EXPECT_EQ(settings.Format, want.Format) << c.name;
     EXPECT_EQ(settings.Secret, want.Secret) << c.name;
     EXPECT_EQ(settings.Dictionaries, want.Dictionaries) << c.name;
+    EXPECT_EQ(settings.BufferBytes, want.BufferBytes) << c.name;
   }
 }
 
