@@ -1,5 +1,7 @@
 #include "app/capture_task.hpp"
 
+#include <new>
+
 #include "util/log.hpp"
 
 namespace vexlon::app {
@@ -7,16 +9,32 @@ namespace vexlon::app {
 CaptureTask::CaptureTask(capture::Source& source, const radius::Decoder& decoder, capture::PacketQueue& queue,
                          std::stop_source run)
     : thread_([this, &source, &decoder, &queue, run]() mutable {
-        auto st = source.Start(run.get_token(), decoder, queue);
+        util::Status st;
+        try {
+          st = source.Start(run.get_token(), decoder, queue);
+        } catch (const std::bad_alloc&) {
+          // A packet is allocated here: memory can run out on this thread
+          // too. The run then ends with its summary and this error rather
+          // than an abort; logging it could need memory, so it is not.
+          st = util::Fail("out of memory");
+          Record(st.error());
+          run.request_stop();
+          return;
+        }
         if (st) return;
         util::log::Error("Capture error", {{"source", source.Name()}, {"error", st.error().Message()}});
-        {
-          std::lock_guard lock(mu_);
-          failure_ = st.error();
-          if (notify_) notify_(*failure_);
-        }
+        Record(st.error());
         run.request_stop();
       }) {}
+
+void CaptureTask::Record(const util::Error& error) {
+  std::lock_guard lock(mu_);
+  failure_ = error;
+  try {
+    if (notify_) notify_(*failure_);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 std::optional<util::Error> CaptureTask::Failure() const {
   std::lock_guard lock(mu_);

@@ -39,6 +39,8 @@ class CaptureTask {
   void Join();
 
  private:
+  void Record(const util::Error& error);
+
   mutable std::mutex mu_;
   std::optional<util::Error> failure_;
   std::function<void(const util::Error&)> notify_;

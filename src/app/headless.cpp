@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "output/formatter.hpp"
 #include "util/duration.hpp"
@@ -12,14 +14,23 @@
 namespace vexlon::app {
 namespace {
 
+// Written into a fixed buffer: the summary must come out also when the run
+// ends because memory ran out.
 void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock::duration elapsed) {
   auto exact = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
   auto rounded = std::chrono::round<std::chrono::milliseconds>(exact);
   double seconds = static_cast<double>(exact.count()) / 1e9;
   double pps = seconds > 0 ? static_cast<double>(captured) / seconds : 0.0;
-  std::string text = fmt::format("\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
-                                 captured, matched, util::FormatDuration(rounded), pps);
-  util::WriteAll(STDERR_FILENO, text);
+  std::string duration;  // short enough to need no allocation
+  try {
+    duration = util::FormatDuration(rounded);
+  } catch (const std::bad_alloc&) {
+  }
+  char text[256];
+  auto res = fmt::format_to_n(text, sizeof text,
+                              "\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
+                              captured, matched, duration, pps);
+  util::WriteAll(STDERR_FILENO, std::string_view(text, std::min(res.size, sizeof text)));
 }
 
 }  // namespace
@@ -38,32 +49,41 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
   constexpr size_t kBurst = 256;
   std::vector<radius::PacketRef> burst;
   burst.reserve(kBurst);
-  while (!stop.stop_requested()) {
-    queue.TryPopBatch(burst, kBurst);
-    if (burst.empty()) {
-      auto flushed = (*formatter)->Flush();
-      if (flushed) flushed = out.Flush();
-      if (!flushed) {
-        result = util::Wrap("writing output", flushed.error());
-        break;
+  try {
+    while (!stop.stop_requested()) {
+      queue.TryPopBatch(burst, kBurst);
+      if (burst.empty()) {
+        auto flushed = (*formatter)->Flush();
+        if (flushed) flushed = out.Flush();
+        if (!flushed) {
+          result = util::Wrap("writing output", flushed.error());
+          break;
+        }
+        if (!queue.PopBatch(burst, kBurst, stop)) break;
       }
-      if (!queue.PopBatch(burst, kBurst, stop)) break;
-    }
-    for (auto& packet : burst) {
-      ring.Add(packet);
-      ++captured;
-      if (filter != nullptr && !filter->Match(*packet)) continue;
-      ++matched;
-      if (auto st = (*formatter)->WritePacket(*packet); !st) {
-        result = util::Wrap("writing output", st.error());
-        break;
+      for (auto& packet : burst) {
+        ring.Add(packet);
+        ++captured;
+        if (filter != nullptr && !filter->Match(*packet)) continue;
+        ++matched;
+        if (auto st = (*formatter)->WritePacket(*packet); !st) {
+          result = util::Wrap("writing output", st.error());
+          break;
+        }
       }
+      if (!result) break;
     }
-    if (!result) break;
+  } catch (const std::bad_alloc&) {
+    burst.clear();
+    result = util::Fail("out of memory");
   }
   WriteSummary(captured, matched, std::chrono::steady_clock::now() - start);
-  (void)(*formatter)->Flush();
-  (void)out.Flush();
+  // What is still buffered belongs to packets already counted: a reader that
+  // cannot take it (gone, or stalled past the shutdown grace) makes the run
+  // fail, as it would have a moment earlier.
+  auto flushed = (*formatter)->Flush();
+  if (flushed) flushed = out.Flush();
+  if (result && !flushed) result = util::Wrap("writing output", flushed.error());
   return result;
 }
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "app/build_info.hpp"
@@ -45,7 +47,20 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   return result;
 }
 
+// How long output written after the stop may wait for a slow reader.
+constexpr auto kOutputGrace = std::chrono::milliseconds(500);
+
 util::Status Run(config::Config settings) {
+  // The run's stop: signals, the duration limit, a failing source, or return.
+  // Signals are watched from the start, so that slow startup work (a large
+  // dictionary) ends early too.
+  std::stop_source run;
+  struct StopOnReturn {
+    std::stop_source& s;
+    ~StopOnReturn() { s.request_stop(); }
+  };
+  std::jthread watcher = StartSignalWatcher(run);
+
   // Settings: the command line, completed by the configuration file.
   auto file = config::LoadFileConfig(settings.ConfigFile);
   if (!file) {
@@ -57,9 +72,9 @@ util::Status Run(config::Config settings) {
   // Dictionaries: the built-in set, then the user's files in order.
   auto dict = radius::LoadEmbeddedDictionaries();
   for (const auto& path : settings.Dictionaries) {
-    if (auto st = dict->ParseFile(path); !st) {
-      util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().Message()}});
-    }
+    auto st = dict->ParseFile(path, run.get_token());
+    if (run.stop_requested()) return {};
+    if (!st) util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().Message()}});
   }
   const radius::Decoder decoder(*dict);
 
@@ -73,17 +88,10 @@ util::Status Run(config::Config settings) {
   }
   capture::Source& src = **source;
 
-  // The run's stop: signals, the duration limit, a failing source, or return.
-  std::stop_source run;
-  struct StopOnReturn {
-    std::stop_source& s;
-    ~StopOnReturn() { s.request_stop(); }
-  };
   std::jthread deadline = StartDeadline(run, settings.Duration);
-  std::jthread watcher = StartSignalWatcher(run);
 
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
-  buffer::RingBuffer ring(buffer::kDefaultCapacity);
+  buffer::RingBuffer ring(buffer::kDefaultCapacity, static_cast<size_t>(settings.BufferBytes));
 
   CaptureTask capture_task(src, decoder, queue, run);
   // Declared after the tasks so it fires first when this function returns,
@@ -111,6 +119,8 @@ util::Status Run(config::Config settings) {
                     {{"names", filter::UnknownNamesText(unknown)}});
   }
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
+  std::stop_callback limit_output(run.get_token(),
+                                  [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
   auto result = RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
@@ -135,7 +145,12 @@ int Main(const std::vector<std::string>& args) {
     util::WriteAll(STDOUT_FILENO, VersionText());
     return 0;
   } else {
-    result = Run(std::move(command->settings));
+    try {
+      result = Run(std::move(command->settings));
+    } catch (const std::bad_alloc&) {
+      // By now the run's memory is released, so the message can be written.
+      result = util::Fail("out of memory");
+    }
   }
   if (!result) {
     util::WriteAll(STDERR_FILENO, "Error: " + result.error().Message() + "\n");

@@ -48,15 +48,26 @@ std::jthread StartSignalWatcher(std::stop_source run) {
   });
 }
 
+std::optional<std::chrono::steady_clock::time_point> DeadlineAfter(std::chrono::steady_clock::time_point now,
+                                                                   util::Duration limit) {
+  using Clock = std::chrono::steady_clock;
+  if (limit.count() <= 0) return std::nullopt;
+  // A limit the clock cannot reach is no limit; adding it would wrap round
+  // into the past and end the run at once.
+  if (limit > std::chrono::duration_cast<util::Duration>(Clock::time_point::max() - now)) return std::nullopt;
+  return now + std::chrono::duration_cast<Clock::duration>(limit);
+}
+
 std::jthread StartDeadline(std::stop_source run, util::Duration limit) {
-  if (limit.count() <= 0) return {};
-  return std::jthread([run, limit](std::stop_token own) mutable {
+  const auto deadline = DeadlineAfter(std::chrono::steady_clock::now(), limit);
+  if (!deadline) return {};
+  return std::jthread([run, when = *deadline](std::stop_token own) mutable {
     std::mutex mu;
     std::condition_variable_any cv;
     std::unique_lock lock(mu);
     std::stop_token run_token = run.get_token();
     std::stop_callback wake_on_run_stop(run_token, [&] { cv.notify_all(); });
-    if (!cv.wait_for(lock, own, limit, [&] { return run_token.stop_requested(); }) && !own.stop_requested()) {
+    if (!cv.wait_until(lock, own, when, [&] { return run_token.stop_requested(); }) && !own.stop_requested()) {
       run.request_stop();
     }
   });

@@ -1,5 +1,7 @@
 #pragma once
 // The run's stop signals: SIGINT/SIGTERM and the --duration deadline.
+#include <chrono>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -21,7 +23,12 @@ std::jthread StartSignalWatcher(std::stop_source run);
 // a stop that came from the user or the system, not from the run itself.
 bool StopSignalReceived();
 
-// Requests a stop once `limit` has passed (no limit when it is zero or negative).
+// The moment `limit` after now, or nothing when there is no limit: zero or
+// negative, or so far ahead that the clock cannot count to it.
+std::optional<std::chrono::steady_clock::time_point> DeadlineAfter(std::chrono::steady_clock::time_point now,
+                                                                   util::Duration limit);
+
+// Requests a stop once `limit` has passed (no limit as DeadlineAfter says).
 std::jthread StartDeadline(std::stop_source run, util::Duration limit);
 
 }  // namespace vexlon::app

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "util/open_file.hpp"
 #include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 
@@ -20,8 +21,9 @@ std::string SizeText(size_t bytes) {
 }  // namespace
 
 util::Result<std::string> ReadSettingsFile(const std::string& path, size_t limit) {
-  util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return util::Fail(util::SystemError("open " + path, errno));
+  auto opened = util::OpenFileForReading(path, "open " + path);
+  if (!opened) return util::Fail(opened.error());
+  const util::UniqueFd fd = std::move(*opened);
 
   std::string text;
   char buf[16384];

@@ -1,7 +1,12 @@
 #include "output/writer.hpp"
 
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "util/system_error.hpp"
@@ -17,6 +22,11 @@ std::string DefaultName(int fd) {
     case 2: return "/dev/stderr";
     default: return "/dev/fd/" + std::to_string(fd);
   }
+}
+
+bool MayStall(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 }  // namespace
@@ -64,13 +74,35 @@ util::Status BufferedWriter::Flush() {
 }
 
 FdWriter::Raw::Raw(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), terminal_(isatty(fd) == 1) {}
+    : fd_(fd), name_(std::move(name)), terminal_(isatty(fd) == 1), may_stall_(MayStall(fd)) {}
+
+bool FdWriter::Raw::WaitWritable() {
+  constexpr int kSliceMs = 50;
+  for (;;) {
+    const auto give_up = std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(give_up_at_.load(std::memory_order_relaxed)));
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    int ready = ::poll(&p, 1, kSliceMs);
+    // Errors and hang-ups are for write() to report.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
+}
 
 util::Status FdWriter::Raw::Write(std::string_view data) {
-  const int err = util::WriteAll(fd_, data);
-  if (err == 0) return {};
-  if (err == util::kShortWrite) return util::Fail("write " + name_ + ": short write");
-  return util::Fail(util::SystemError("write " + name_, err));
+  while (!data.empty()) {
+    std::string_view chunk = data;
+    if (may_stall_) {
+      if (!WaitWritable()) return util::Fail("write " + name_ + ": output stalled");
+      // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+      chunk = data.substr(0, PIPE_BUF);
+    }
+    const int err = util::WriteAll(fd_, chunk);
+    if (err == util::kShortWrite) return util::Fail("write " + name_ + ": short write");
+    if (err != 0) return util::Fail(util::SystemError("write " + name_, err));
+    data.remove_prefix(chunk.size());
+  }
+  return {};
 }
 
 FdWriter::FdWriter(int fd, std::string name, size_t buffer_size)

@@ -7,6 +7,8 @@
 // stream too, so a caller that flushes the formatter whenever it runs out of
 // packets gets each packet out at once and still writes a flood in large blocks,
 // and sees a failing destination (a reader that went away) at that flush.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -64,6 +66,12 @@ class BufferedWriter final : public Writer {
 // such an error (the process ignores SIGPIPE) rather than ending the process.
 // The descriptor is never closed here. The destructor writes out what is still
 // buffered, ignoring errors: call Flush to see them.
+//
+// A reader that stops reading (a stalled pager, a stopped process at the other
+// end of a pipe) makes writes wait, which is right while the run goes on; but a
+// stopping run must not wait for it for ever. GiveUpAt sets the moment after
+// which a write that cannot go on fails ("write <name>: output stalled") and
+// what it held is dropped.
 class FdWriter final : public Writer {
  public:
   static constexpr size_t kDefaultBufferSize = 64 * 1024;
@@ -83,6 +91,9 @@ class FdWriter final : public Writer {
   size_t Buffered() const { return buffer_.Buffered(); }
   const std::string& Name() const { return raw_.Name(); }
 
+  // May be called from any thread, also while another one writes.
+  void GiveUpAt(std::chrono::steady_clock::time_point when) { raw_.GiveUpAt(when); }
+
  private:
   // Unbuffered writes to the descriptor: whole writes, retried on EINTR and
   // waited out on EAGAIN.
@@ -92,11 +103,22 @@ class FdWriter final : public Writer {
     util::Status Write(std::string_view data) override;
     bool IsTerminal() const override { return terminal_; }
     const std::string& Name() const { return name_; }
+    void GiveUpAt(std::chrono::steady_clock::time_point when) {
+      give_up_at_.store(when.time_since_epoch().count(), std::memory_order_relaxed);
+    }
 
    private:
+    // Waits until the descriptor takes more; false once the give-up time has
+    // passed.
+    bool WaitWritable();
+
     int fd_;
     std::string name_;
     bool terminal_;
+    // A file or block device never stalls; anything else (a pipe, a terminal,
+    // a socket) is written in pieces it is known to take without blocking.
+    bool may_stall_;
+    std::atomic<std::chrono::steady_clock::rep> give_up_at_{std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   };
 
   Raw raw_;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "util/open_file.hpp"
 #include "util/system_error.hpp"
 #include "util/text.hpp"
 #include "util/unique_fd.hpp"
@@ -313,9 +314,9 @@ util::Status DictParser::ParseFile(const std::string& path) {
   if (abs->find('\0') != std::string::npos) {
     return util::Fail(util::SystemError("opening dictionary " + *abs, EINVAL));
   }
-  util::UniqueFd fd(::open(abs->c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return util::Fail(util::SystemError("opening dictionary " + *abs, errno));
-  FileLines lines(std::move(fd));
+  auto fd = util::OpenFileForReading(*abs, "opening dictionary " + *abs);
+  if (!fd) return util::Fail(fd.error());
+  FileLines lines(std::move(*fd));
   base_dir_ = DirOf(*abs);
   return Parse(lines, *abs);
 }
@@ -343,6 +344,10 @@ util::Status DictParser::Parse(DictLineReader& lines, std::string_view source) {
         return util::Fail(fmt::format("{}:{}: reading: {}", source, line_no + 1, lines.ReadErrorText()));
     }
     ++line_no;
+    // A large file takes seconds; a run that is stopped meanwhile must not wait.
+    if (line_no % kStopCheckLines == 0 && stop_.stop_requested()) {
+      return util::Fail(fmt::format("{}:{}: interrupted", source, line_no));
+    }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     SplitFields(line, fields);
@@ -478,8 +483,8 @@ util::Status DictParser::Vendor(std::span<const std::string_view> args) {
   return {};
 }
 
-util::Status Dictionary::ParseFile(const std::string& path) {
-  DictParser parser(*this);
+util::Status Dictionary::ParseFile(const std::string& path, std::stop_token stop) {
+  DictParser parser(*this, std::move(stop));
   return parser.ParseFile(path);
 }
 

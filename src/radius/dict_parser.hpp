@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "radius/dictionary.hpp"
@@ -34,7 +35,8 @@ class DictLineReader;
 
 class DictParser {
  public:
-  explicit DictParser(Dictionary& dict) : dict_(dict) {}
+  // A stop request ends a load early with an error ("<file>:<line>: interrupted").
+  explicit DictParser(Dictionary& dict, std::stop_token stop = {}) : dict_(dict), stop_(std::move(stop)) {}
 
   // Reads one file (relative paths against the working directory) and what it
   // includes. A file already read by this parser is skipped without error.
@@ -51,7 +53,11 @@ class DictParser {
   util::Status Vendor(std::span<const std::string_view> args);
   util::Status Include(std::string_view source, int line_no, std::string_view path);
 
+  // Lines read between two looks at the stop token.
+  static constexpr int kStopCheckLines = 1024;
+
   Dictionary& dict_;
+  std::stop_token stop_;
   // Directory against which relative $INCLUDE paths resolve; empty for text
   // that does not come from a file.
   std::string base_dir_;

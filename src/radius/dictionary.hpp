@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,8 +65,9 @@ class Dictionary {
   Dictionary(const Dictionary&) = delete;
   Dictionary& operator=(const Dictionary&) = delete;
 
-  // Reads a dictionary file (and what it includes) into this dictionary.
-  util::Status ParseFile(const std::string& path);
+  // Reads a dictionary file (and what it includes) into this dictionary; a stop
+  // request ends the load early with an error.
+  util::Status ParseFile(const std::string& path, std::stop_token stop = {});
   // Reads dictionary text; messages name the source "<reader>".
   util::Status ParseReader(std::istream& in);
 

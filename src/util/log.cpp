@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 
+#include "util/printable.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"
 #include "util/write_all.hpp"
@@ -40,7 +42,7 @@ bool NeedsQuoting(std::string_view v) {
     auto b = static_cast<unsigned char>(v[i]);
     if (b == ' ' || b == '=' || b == '"') return true;
     int32_t cp = DecodeUTF8(v, i);
-    if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) return true;
+    if (cp < 0 || !IsPrintable(static_cast<char32_t>(cp))) return true;
   }
   return false;
 }
@@ -68,13 +70,20 @@ std::string FormatLine(Level level, std::string_view message, std::initializer_l
 
 void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
   if (level < Level::Info) return;
-  std::string line = FormatLine(level, message, attrs);
-  std::lock_guard lock(Mutex());
-  if (Sink()) {
-    Sink()(line);
+  // Out of memory, a line is lost rather than the process: the caller may be
+  // a task whose exception would end everything.
+  std::string line;
+  try {
+    line = FormatLine(level, message, attrs);
+    line += '\n';
+  } catch (const std::bad_alloc&) {
     return;
   }
-  line += '\n';
+  std::lock_guard lock(Mutex());
+  if (Sink()) {
+    Sink()(std::string_view(line).substr(0, line.size() - 1));
+    return;
+  }
   WriteAll(STDERR_FILENO, line);
   if (Observer()) Observer()();
 }

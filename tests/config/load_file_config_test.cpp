@@ -123,6 +123,9 @@ TEST(LoadFileConfig, FilesThatCannotBeRead) {
   for (size_t i = 63; i < big.size(); i += 64) big[i] = '\n';
   auto at_limit = tmp.Write("at-limit.yaml", big);
   auto over_limit = tmp.Write("over-limit.yaml", big + "\n");
+  // A FIFO would block open() until a writer comes, and a device may never end.
+  const auto fifo = tmp.path() / "fifo.yaml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   struct Case {
     std::string path;
@@ -131,7 +134,8 @@ TEST(LoadFileConfig, FilesThatCannotBeRead) {
       {(tmp.path() / "a-directory").string(),
        "reading config: read " + (tmp.path() / "a-directory").string() + ": is a directory"},
       {over_limit.string(), "reading config: read " + over_limit.string() + ": file is larger than 1 MiB"},
-      {"/dev/zero", "reading config: read /dev/zero: file is larger than 1 MiB"},
+      {"/dev/zero", "reading config: open /dev/zero: not a regular file"},
+      {fifo.string(), "reading config: open " + fifo.string() + ": not a regular file"},
       {at_limit.string(), ""},
   };
   for (const auto& c : cases) {

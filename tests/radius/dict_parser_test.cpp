@@ -2,6 +2,8 @@
 // line handling and the exact error texts.
 #include "radius/dict_parser.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -603,6 +605,29 @@ TEST(DictIncludeTest, IncludingADirectoryIsAReadError) {
   auto st = ParseText(d, "$INCLUDE " + (dir.path() / "sub").string());
   EXPECT_EQ(ErrorOf(st), "<reader>:1: including " + (dir.path() / "sub").string() + ": " +
                              (dir.path() / "sub").string() + ":1: reading: is a directory");
+}
+
+TEST(DictParserTest, PathsThatAreNotRegularFiles) {
+  TempDir dir;
+  const auto fifo = dir.path() / "fifo.dict";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo.string(), std::string("/dev/zero"), std::string("/dev/null")}) {
+    Dictionary d;
+    EXPECT_EQ(ErrorOf(d.ParseFile(path)), "opening dictionary " + path + ": not a regular file");
+  }
+}
+
+TEST(DictParserTest, StopRequestEndsALargeLoadEarly) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "ATTRIBUTE A" + std::to_string(i) + " " + std::to_string(i % 255 + 1) + " string\n";
+  auto big = dir.Write("big.dict", text);
+  std::stop_source stop;
+  stop.request_stop();
+  Dictionary d;
+  EXPECT_EQ(ErrorOf(d.ParseFile(big.string(), stop.get_token())), big.string() + ":1024: interrupted");
+  Dictionary whole;
+  EXPECT_TRUE(whole.ParseFile(big.string(), std::stop_source().get_token()).has_value());
 }
 
 }  // namespace
