@@ -16,12 +16,20 @@
 namespace vexlon::capture {
 namespace {
 
-// The lines of the record being read, kept in one reused buffer.
+// The lines of the record being read, kept in one reused buffer, up to a cap:
+// a header followed by endless attribute lines and no empty line would
+// otherwise grow without bound and end as one huge packet.
 class PendingRecord {
  public:
-  void Add(std::string_view line) {
+  // False, keeping nothing, once the record holds kMaxRecordLines lines or
+  // the line would take it past kMaxRecordBytes.
+  bool Add(std::string_view line) {
+    if (spans_.size() >= DetailFile::kMaxRecordLines || text_.size() + line.size() > DetailFile::kMaxRecordBytes) {
+      return false;
+    }
     spans_.emplace_back(text_.size(), line.size());
     text_.append(line);
+    return true;
   }
   bool Empty() const { return spans_.empty(); }
   std::span<const std::string_view> Lines() {
@@ -54,6 +62,7 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
 
   DetailRecordParser parser(*decoder.Dict);
   PendingRecord pending;
+  bool cut = false;  // the pending record lost lines to the cap
   util::Timestamp record_time;  // of the last header seen; the zero time before the first
   std::mutex pause_mu;
   std::condition_variable_any pause;
@@ -61,6 +70,7 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   // Makes the pending record into a packet and offers it to the queue; false
   // when the run was cancelled while waiting for room.
   auto hand_on = [&]() -> bool {
+    cut = false;
     if (pending.Empty()) return true;
     auto packet = parser.Parse(pending.Lines(), record_time);
     pending.Clear();
@@ -70,9 +80,11 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   std::string_view line;
   util::Error error;
   while (!stop.stop_requested()) {
-    switch (reader.Next(line, error)) {
+    switch (reader.Next(line, error, stop)) {
       case TailReader::Outcome::kLine:
         break;
+      case TailReader::Outcome::kStopped:
+        return {};
       case TailReader::Outcome::kError:
         return util::Wrap("reading detail file", error);
       case TailReader::Outcome::kEndOfFile:
@@ -98,7 +110,13 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
       if (!hand_on()) return {};
       record_time = ParseDetailTimestamp(line);
     } else if (!line.empty()) {
-      pending.Add(line);
+      if (!pending.Add(line) && !cut) {
+        cut = true;
+        util::log::Warn("Detail record too large, dropping the rest of it",
+                        {{"path", path_},
+                         {"max_lines", std::to_string(kMaxRecordLines)},
+                         {"max_bytes", std::to_string(kMaxRecordBytes)}});
+      }
     } else if (!hand_on()) {
       return {};
     }

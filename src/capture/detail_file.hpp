@@ -15,6 +15,10 @@ class DetailFile : public Source {
  public:
   // How long the follower waits at the end of the file before reading again.
   static constexpr auto kPollInterval = std::chrono::milliseconds(100);
+  // The most of one record that is kept. A RADIUS packet holds at most about
+  // two thousand attributes in 4096 bytes, so a real record stays far below.
+  static constexpr size_t kMaxRecordLines = 4096;
+  static constexpr size_t kMaxRecordBytes = 256 * 1024;
 
   explicit DetailFile(std::string path) : path_(std::move(path)) {}
 

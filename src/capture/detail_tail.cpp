@@ -12,10 +12,12 @@
 namespace vexlon::capture {
 namespace {
 
+// Without blocking: open() of a FIFO would wait for a writer, and a read of
+// an idle one would wait for data, where the follower must keep seeing stops.
 int OpenForReading(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -59,7 +61,7 @@ void TailReader::DropBuffered() {
   discarding_ = false;
 }
 
-TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error) {
+TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error, const std::stop_token& stop) {
   if (line_in_carry_) {
     carry_.clear();
     line_in_carry_ = false;
@@ -102,9 +104,13 @@ TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error)
       return Outcome::kLine;
     }
 
+    // A file can hold gigabytes without a line end (or be endless, such as
+    // /dev/zero): the stop is looked at before every read.
+    if (stop.stop_requested()) return Outcome::kStopped;
     ssize_t n = ::read(fd_, buf_, sizeof buf_);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return Outcome::kEndOfFile;  // an idle FIFO
       error = util::SystemError("read " + path_, errno);
       return Outcome::kError;
     }

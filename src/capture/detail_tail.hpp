@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,12 @@ class TailReader {
   util::Status SeekToEnd();
   void Close();
 
-  enum class Outcome { kLine, kEndOfFile, kError };
+  enum class Outcome { kLine, kEndOfFile, kError, kStopped };
   // The next whole line without its trailing carriage returns and line feed;
   // the view lives until the next call. kEndOfFile when nothing more has been
-  // written (a started line stays held back); kError sets error.
-  Outcome Next(std::string_view& line, util::Error& error);
+  // written (a started line stays held back); kError sets error; kStopped
+  // when stop was requested before the line was complete.
+  Outcome Next(std::string_view& line, util::Error& error, const std::stop_token& stop = {});
 
   enum class Change { kNone, kTruncated, kReplaced };
   // Called at the end of the file: notices a file cut shorter than what was

@@ -193,10 +193,23 @@ util::Timestamp ParseDetailTimestamp(std::string_view line) {
     return util::Timestamp::Now();
   }
   int64_t wall = WallSeconds(Civil{*year, *month, *day, *clock});
-  auto nanos = [&](int64_t seconds) { return seconds * 1000000000 + clock->nanos; };
-  if (zone.empty() || zone == "UTC") return util::Timestamp::UTC(nanos(wall));
-  if (auto offset = LocalOffsetOf(zone, wall)) return util::Timestamp::InZone(nanos(wall - *offset), *offset, zone);
-  return util::Timestamp::InZone(nanos(wall), 0, zone);
+  // An instant is kept in 64-bit nanoseconds (years 1677 to 2262): a date
+  // outside that cannot be represented and reads as no date at all, never
+  // as a wrapped one.
+  auto nanos = [&](int64_t seconds) -> std::optional<int64_t> {
+    int64_t ns = 0;
+    if (__builtin_mul_overflow(seconds, int64_t{1000000000}, &ns) ||
+        __builtin_add_overflow(ns, int64_t{clock->nanos}, &ns)) {
+      return std::nullopt;
+    }
+    return ns;
+  };
+  int32_t offset = 0;
+  if (!zone.empty() && zone != "UTC") offset = LocalOffsetOf(zone, wall).value_or(0);
+  auto instant = nanos(wall - offset);
+  if (!instant) return util::Timestamp::Now();
+  if (zone.empty() || zone == "UTC") return util::Timestamp::UTC(*instant);
+  return util::Timestamp::InZone(*instant, offset, zone);
 }
 
 std::optional<uint32_t> ParseDetailDate(std::string_view text) {

@@ -348,5 +348,62 @@ TEST_F(DetailFileTest, FullQueueLosesNothing) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(packets[i]->GetString("Acct-Session-Id"), "s" + std::to_string(i));
 }
 
+TEST_F(DetailFileTest, OversizedRecordIsCutWithOneWarning) {
+  Start(path_);
+  const size_t lines = DetailFile::kMaxRecordLines + 1000;
+  std::string record = "Tue Mar  5 14:03:09 2024\n";
+  for (size_t i = 0; i < lines; ++i) record += "\tAcct-Session-Id = \"s" + std::to_string(i) + "\"\n";
+  record += "\n";
+  // A record of few but long lines is cut by its bytes.
+  std::string wide = "Tue Mar  5 14:03:09 2024\n";
+  const std::string long_value(60000, 'x');
+  for (int i = 0; i < 10; ++i) wide += "\tReply-Message = \"" + long_value + "\"\n";
+  wide += "\n";
+  Append(path_, record + wide + std::string(kStartRecord));
+  auto packets = Packets(3);
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_EQ(packets[0]->Attributes().size(), DetailFile::kMaxRecordLines);
+  EXPECT_EQ(packets[0]->GetString("Acct-Session-Id"), "s0");
+  EXPECT_LE(packets[1]->Attributes().size(), DetailFile::kMaxRecordBytes / long_value.size());
+  EXPECT_GE(packets[1]->Attributes().size(), 1u);
+  EXPECT_EQ(packets[2]->GetString("User-Name"), "bob") << "the next record is whole again";
+  std::lock_guard lock(log_mu_);
+  size_t warnings = 0;
+  for (const auto& l : log_) {
+    if (l.find("WARN Detail record too large, dropping the rest of it") != std::string::npos) ++warnings;
+  }
+  EXPECT_EQ(warnings, 2u) << "one line for each record that was cut";
+}
+
+// Whatever the path names, a stop ends the follower at once.
+TEST_F(DetailFileTest, StopsPromptlyOnFilesThatNeverEndALine) {
+  auto zero = dir_.path() / "zero";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  Start(zero);
+  std::this_thread::sleep_for(100ms);  // deep inside the endless line by now
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  EXPECT_EQ(queue_->Size(), 0u);
+}
+
+TEST_F(DetailFileTest, FifoWithoutWriterDoesNotBlockTheStart) {
+  auto fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  queue_ = std::make_unique<PacketQueue>(10);
+  source_ = NewDetailFile(fifo.string());
+  thread_ = std::thread([this] { result_ = source_->Start(stop_.get_token(), decoder_, *queue_); });
+  const bool started = WaitForLog("Detail file reader started", 2s);
+  if (!started) {
+    // Blocked in open(): a writer lets it go, so the test can end.
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(started) << "open() waited for a writer";
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+}
+
 }  // namespace
 }  // namespace vexlon::capture

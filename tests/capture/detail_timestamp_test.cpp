@@ -72,6 +72,10 @@ TEST(DetailTimestampParseTest, UnreadableHeaderGivesTheCurrentTime) {
       "Tue Mar  5 14:60:09 2024",     "Tue Mar  5 14:03 2024",     "Tue Mar  5 14:03:09 24",
       "Tue Mar  5 14:03:09 2024 x",   "Tue Mar  5 14:03:09 utc 2024", "Tue Mar 123 14:03:09 2024",
       "Tue",                          "Xyz Mar  5 14:03:09 2024",  "Tue Mar  5 14:3:09 2024",
+      // Instants a 64-bit count of nanoseconds cannot hold: never wrapped
+      // round into another century.
+      "Fri Dec 31 23:59:59 9999",     "Sat Jan  1 00:00:00 0000",  "Fri Dec 31 23:59:59 UTC 9999",
+      "Sat Apr 12 00:00:00 2262",     "Mon Sep 20 00:00:00 1677",  "Fri Dec 31 23:59:59 XYZT 9999",
   };
   for (const char* line : lines) {
     int64_t before = util::Timestamp::Now().UnixSeconds();
