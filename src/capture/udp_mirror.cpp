@@ -205,6 +205,9 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
   if (resolved->ip && !resolved->ip->IsUnspecified()) dst_ip = resolved->ip;
   DropCounts dropped;
 
+  // Declared after `wake`, so it is deregistered (waiting for a call that is
+  // running on the stopping thread) before the eventfd is closed: the callback
+  // must never write to a closed, or worse a reused, descriptor.
   std::stop_callback waker(stop, [wake_fd = wake.Get()] {
     uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
