@@ -64,18 +64,14 @@ class CSVFormatter final : public Formatter {
         if (found[c] == nullptr && a.Name() == kAttrColumns[c]) found[c] = &a;
       }
     }
-    // Files get the values exactly; a terminal gets control characters made
-    // visible, as every other text from the network.
-    bool visible = w_.IsTerminal();
+    // Control and format characters are made visible as in every other text
+    // from the network, also when the output is not a terminal: a file or a
+    // pipe ends up on one soon enough (| tee, | grep, cat capture.csv).
     for (const radius::AVP* a : found) {
       row_ += ',';
       if (a == nullptr) continue;
       value_.clear();
-      if (visible) {
-        AppendVisibleValue(value_, *a);
-      } else {
-        a->AppendStringValue(value_);
-      }
+      AppendVisibleValue(value_, *a);
       AppendCSVField(row_, value_);
     }
   }

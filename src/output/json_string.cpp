@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "util/printable.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::output {
@@ -59,10 +60,16 @@ void AppendJSONString(std::string& out, std::string_view s) {
     int32_t cp = util::DecodeUTF8(s, i);
     if (cp < 0) {
       out += "\\ufffd";
-    } else if (cp < 0xa0 || cp == 0x2028 || cp == 0x2029) {
+    } else if (util::IsPrintable(static_cast<char32_t>(cp))) {
+      out.append(s.data() + start, i - start);
+    } else if (cp < 0x10000) {
+      // Escaped, not dropped: a reader gets the exact text back, and a terminal
+      // showing the line is not turned by a bidirectional override.
       AppendU4(out, static_cast<uint32_t>(cp));
     } else {
-      out.append(s.data() + start, i - start);
+      const auto v = static_cast<uint32_t>(cp) - 0x10000;
+      AppendU4(out, 0xd800 + (v >> 10));
+      AppendU4(out, 0xdc00 + (v & 0x3ff));
     }
     run = i;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/char_width.hpp"
+#include "util/printable.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::ui {
@@ -99,7 +100,7 @@ void Region::Fill(Style style, char32_t ch) {
 
 void Region::Put(int x, int y, char32_t ch, Style style) {
   int w = CharWidth(ch);
-  if (w <= 0) {
+  if (w <= 0 || !util::IsPrintable(ch)) {
     ch = U'\uFFFD';
     w = 1;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/char_width.hpp"
+#include "util/printable.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::ui {
@@ -13,7 +14,6 @@ void AppendAscii(std::vector<Glyph>& out, std::string_view ascii, Style style) {
   for (char c : ascii) out.push_back({static_cast<char32_t>(c), 1, style});
 }
 
-bool IsControl(int32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
 
 }  // namespace
 
@@ -29,7 +29,9 @@ void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, b
     int32_t cp = util::DecodeUTF8(text, i);
     if (cp == '\n' && keep_line_breaks) {
       out.push_back({kLineBreak, 0, style});
-    } else if (cp < 0 || IsControl(cp)) {
+    } else if (cp < 0 || !util::IsPrintable(static_cast<char32_t>(cp))) {
+      // The program's one notion of printable, and its escapes: a value shows
+      // the same here as in the headless output.
       AppendAscii(out, util::EscapeControl(text.substr(start, i - start)), style);
     } else {
       int width = CharWidth(static_cast<char32_t>(cp));

@@ -21,10 +21,12 @@ struct Glyph {
 inline constexpr char32_t kLineBreak = U'\n';
 
 // Appends the glyphs that show text in the given style. Printable characters
-// stay themselves. Control characters (C0, DEL, C1) and invalid UTF-8 bytes are
-// shown by the same visible escapes the program's text output uses (\t, \n,
-// \x1b, \u0085...), other non-printable code points as \uXXXX; zero-width
-// characters (combining marks, format and bidirectional controls) are dropped.
+// stay themselves. What util::IsPrintable refuses (controls, bidirectional and
+// zero-width format characters, separators, unassigned code points) and invalid
+// UTF-8 bytes are shown by the same visible escapes the program's text output
+// uses (\t, \n, \x1b, \u0085, \u202e...). Of the printable characters,
+// those the terminal does not advance over (combining marks) are dropped, and
+// any the terminal's width table does not know are shown as \uXXXX.
 // With keep_line_breaks, '\n' becomes a line-break glyph (width 0) instead.
 void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks = false);
 std::vector<Glyph> ToGlyphs(std::string_view text, Style style = {});

@@ -4,28 +4,12 @@
 
 #include <system_error>
 
+#include "util/printable.hpp"
+
 namespace vexlon::util {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Go's notion of a non-printable code point, reduced to what can appear in
-// RADIUS text: controls, separators other than the ASCII blank, and the
-// invisible format characters that could disguise text.
-bool IsNonPrintable(char32_t cp) {
-  if (cp < 0x20 || cp == 0x7f) return true;
-  if (cp >= 0x80 && cp <= 0xa0) return true;
-  if (cp == 0xad || cp == 0x1680 || cp == 0x180e) return true;
-  if (cp >= 0x2000 && cp <= 0x200f) return true;
-  if (cp >= 0x2028 && cp <= 0x202f) return true;
-  if (cp >= 0x205f && cp <= 0x206f) return true;
-  if (cp == 0x3000 || cp == 0xfeff) return true;
-  if (cp >= 0xfff9 && cp <= 0xfffb) return true;
-  if ((cp & 0xfffe) == 0xfffe) return true;  // noncharacters U+xxFFFE/U+xxFFFF
-  if (cp >= 0xe000 && cp <= 0xf8ff) return true;
-  if (cp >= 0xf0000) return true;
-  return false;
-}
 
 void AppendByteEscape(std::string& out, uint8_t b) {
   out += "\\x";
@@ -131,7 +115,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
     } else if (cp == '"' || cp == '\\') {
       out += '\\';
       out += static_cast<char>(cp);
-    } else if (!IsNonPrintable(static_cast<char32_t>(cp))) {
+    } else if (IsPrintable(static_cast<char32_t>(cp))) {
       out.append(s.substr(start, i - start));
     } else if (AppendShortEscape(out, static_cast<char32_t>(cp))) {
     } else if (cp < 0x80) {
@@ -227,7 +211,7 @@ bool IsTerminalSafe(std::string_view s) {
       continue;
     }
     int32_t cp = DecodeUTF8(s, i);
-    if (cp < 0 || cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) return false;
+    if (cp < 0 || !IsPrintable(static_cast<char32_t>(cp))) return false;
   }
   return true;
 }
@@ -242,12 +226,12 @@ void AppendEscapedControl(std::string& out, std::string_view s) {
     int32_t cp = DecodeUTF8(s, i);
     if (cp < 0) {
       AppendByteEscape(out, static_cast<uint8_t>(s[start]));
-    } else if (cp < 0x20 || cp == 0x7f) {
-      if (!AppendShortEscape(out, static_cast<char32_t>(cp))) AppendByteEscape(out, static_cast<uint8_t>(cp));
-    } else if (cp >= 0x80 && cp < 0xa0) {
-      AppendCodePointEscape(out, static_cast<char32_t>(cp));
-    } else {
+    } else if (IsPrintable(static_cast<char32_t>(cp))) {
       out.append(s.substr(start, i - start));
+    } else if (cp < 0x80) {
+      if (!AppendShortEscape(out, static_cast<char32_t>(cp))) AppendByteEscape(out, static_cast<uint8_t>(cp));
+    } else {
+      AppendCodePointEscape(out, static_cast<char32_t>(cp));
     }
   }
 }

@@ -41,9 +41,11 @@ void AppendHex0x(std::string& out, std::span<const uint8_t> bytes);
 std::string_view FormatHex0x(std::span<const uint8_t> bytes, std::span<char> out);
 std::string Hex0x(std::span<const uint8_t> bytes);
 
-// Text from the network made safe for a terminal: control characters (C0, DEL,
-// C1) and invalid UTF-8 bytes are replaced by visible escapes (\n, \t, \r, \xNN,
-// \u0085); backslashes are left alone and everything printable is kept.
+// Text from the network made safe for a terminal: every code point that is not
+// printable (IsPrintable: controls, bidirectional and zero-width format
+// characters, separators, unassigned code points) and every invalid UTF-8 byte
+// is replaced by a visible escape (\n, \t, \r, \xNN, \u0085, \u202e,
+// \U000e0001); backslashes are left alone and everything printable is kept.
 std::string EscapeControl(std::string_view s);
 void AppendEscapedControl(std::string& out, std::string_view s);
 // True when s holds nothing EscapeControl would change.

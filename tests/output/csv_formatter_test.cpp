@@ -5,6 +5,7 @@
 #include "output/csv_field.hpp"
 #include "output/formatter.hpp"
 #include "output/packets.hpp"
+#include "util/text.hpp"
 
 namespace vexlon::output::testing {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(CSVFormatterTest, UserNameQuotedWhenNeeded) {
       {"o\"neil", "\"o\"\"neil\""},
       {" bob", "\" bob\""},
       {"\\.", "\"\\.\""},
-      {"multi\r\nline", "\"multi\r\nline\""},
+      {"multi\r\nline", "multi\\r\\nline"},  // line ends are escaped, so need no quotes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -111,18 +112,32 @@ TEST_F(CSVFormatterTest, UserNameQuotedWhenNeeded) {
   }
 }
 
-TEST_F(CSVFormatterTest, ControlCharactersExactInFilesVisibleOnTerminals) {
-  auto p = PacketAt(MarchFifth(), radius::code::kAccessRequest, "a\x1b[2J,\x07");
-  RecordingWriter file(false);
-  RecordingWriter terminal(true);
-  for (RecordingWriter* w : {&file, &terminal}) {
-    auto f = NewCSVFormatter(*w);
-    ASSERT_TRUE(f->WritePacket(*p));
-    ASSERT_TRUE(f->Flush());
+TEST_F(CSVFormatterTest, ControlCharactersVisibleInFilesAndOnTerminals) {
+  // A file or pipe reaches a terminal soon enough (| tee, | grep, cat): the
+  // escapes are the same whatever the output is.
+  const struct {
+    std::string user, field;
+  } cases[] = {
+      {"a\x1b[2J,\x07", "\"a\\x1b[2J,\\a\""},
+      {"\x1b]52;c;b3duZWQ=\x07", "\\x1b]52;c;b3duZWQ=\\a"},  // clipboard write
+      {"multi\r\nline", "multi\\r\\nline"},
+      {"bad\xff\xfe", "bad\\xff\\xfe"},
+      {"\u202euser\u2066", "\\u202euser\\u2066"},
+      {"zero\u200bwidth", "zero\\u200bwidth"},
+  };
+  for (bool on_terminal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.field);
+      auto p = PacketAt(MarchFifth(), radius::code::kAccessRequest, c.user);
+      RecordingWriter w(on_terminal);
+      auto f = NewCSVFormatter(w);
+      ASSERT_TRUE(f->WritePacket(*p));
+      ASSERT_TRUE(f->Flush());
+      EXPECT_NE(w.out.find(",0," + c.field + ","), std::string::npos) << w.out;
+      EXPECT_TRUE(util::IsTerminalSafe(w.out.substr(w.out.find('\n') + 1, w.out.size() - w.out.find('\n') - 2)))
+          << w.out;
+    }
   }
-  EXPECT_NE(file.out.find(",\"a\x1b[2J,\x07\","), std::string::npos);
-  EXPECT_NE(terminal.out.find(",\"a\\x1b[2J,\\a\","), std::string::npos) << terminal.out;
-  EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CSVFormatterTest, NothingWrittenWithoutPackets) {

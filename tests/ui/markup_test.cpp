@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"InvalidUtf8", "ok\xff\xfe", "ok\\xff\\xfe"},
                       ShownCase{"LineSeparator", "a\u2028b", "a\\u2028b"},
                       ShownCase{"CombiningMarkDropped", "e\u0301", "e"},
-                      ShownCase{"BidiOverrideDropped", "\u202eabc", "abc"}, ShownCase{"WideKept", "宽字", "宽字"},
+                      ShownCase{"BidiOverrideShown", "\u202eabc", "\\u202eabc"},
+                      ShownCase{"BidiIsolateShown", "a\u2066b\u2069", "a\\u2066b\\u2069"},
+                      ShownCase{"ArabicLetterMarkShown", "\u061c", "\\u061c"},
+                      ShownCase{"ZeroWidthShown", "a\u200bb\ufeff", "a\\u200bb\\ufeff"},
+                      ShownCase{"UnassignedShown", "\U000e0080\u0378", "\\U000e0080\\u0378"},
+                      ShownCase{"WideKept", "宽字", "宽字"},
                       ShownCase{"BoxDrawingKept", "│─└", "│─└"}),
     [](const auto& test_info) { return test_info.param.name; });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/printable.hpp"
+
 namespace vexlon::util {
 namespace {
 
@@ -21,6 +23,8 @@ TEST(Quote, EscapesLikeGoStrconv) {
       {"\xff\xfe", R"("\xff\xfe")"},                                  // invalid UTF-8 byte by byte
       {"\xc2\x85", R"("\u0085")"},                                    // C1 control
       {"\xe2\x80\x8b", R"("\u200b")"},                                // zero-width space
+      {"\u202e\u2067\u061c", R"("\u202e\u2067\u061c")"},              // bidirectional controls
+      {"\u0378\U000e0080", R"("\u0378\U000e0080")"},                   // unassigned
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
 }
@@ -43,11 +47,35 @@ TEST(EscapeControl, MakesNetworkTextInertOnATerminal) {
       {"caf\xc3\xa9", "caf\xc3\xa9"},
       {"bad\xff", "bad\\xff"},
       {"back\\slash", "back\\slash"},
+      // Format characters that reorder or hide what a terminal shows.
+      {"user\u202egnp.exe", "user\\u202egnp.exe"},
+      {"\u202a\u202b\u202c\u202d", "\\u202a\\u202b\\u202c\\u202d"},
+      {"\u2066x\u2067y\u2068z\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
+      {"\u061c\u200b\u200c\u200d\u2060\ufeff", "\\u061c\\u200b\\u200c\\u200d\\u2060\\ufeff"},
+      {"a\u2028b\u2029", "a\\u2028b\\u2029"},
+      {"\u0378\U000e0080\U0010ffff", "\\u0378\\U000e0080\\U0010ffff"},
+      {"\u00a0\u3000", "\\u00a0\\u3000"},
+      {"\u00e9\u0301\u5bbd\U0001f600", "\u00e9\u0301\u5bbd\U0001f600"},  // printable, marks too
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeControl(c.in), c.want) << c.in;
     EXPECT_EQ(IsTerminalSafe(c.in), c.in == c.want) << c.in;
   }
+}
+
+TEST(IsPrintable, FromTheUnicodeCategories) {
+  struct Case {
+    char32_t cp;
+    bool printable;
+  } cases[] = {
+      {U' ', true},       {U'~', true},       {0x00, false},      {0x1f, false},     {0x7f, false},
+      {0x85, false},      {0xa0, false},      {0xe9, true},       {0x0301, true},    {0x0378, false},
+      {0x061c, false},    {0x200b, false},    {0x200e, false},    {0x2028, false},   {0x2029, false},
+      {0x202a, false},    {0x202e, false},    {0x2066, false},    {0x2069, false},   {0x5bbd, true},
+      {0xd800, false},    {0xe000, false},    {0xfeff, false},    {0xfffd, true},    {0xffff, false},
+      {0x1f600, true},    {0xe0001, false},   {0x10ffff, false},  {0x110000, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPrintable(c.cp), c.printable) << std::hex << static_cast<uint32_t>(c.cp);
 }
 
 TEST(Hex0x, LowerCaseTwoDigitsPerByte) {
