@@ -1,8 +1,11 @@
-// Load driver for the UDP ingest benchmark: sends an exact number of RADIUS
-// datagrams (a realistic Access-Request / Accounting-Request mix) to a loopback
-// port at a fixed rate with sendmmsg, then prints how many it sent.
+// Load driver for the UDP ingest benchmark and the soak run: sends an exact
+// number of RADIUS datagrams (a realistic Access-Request / Accounting-Request
+// mix) to a loopback port at a fixed rate with sendmmsg, then prints how many
+// it sent. Optionally a share of them is hostile: malformed datagrams that do
+// not decode, and 4096-byte datagrams of empty attributes, the shape that
+// costs the most memory once decoded.
 //
-//   udp_load_driver <port> <packets> <rate-per-second>
+//   udp_load_driver <port> <packets> <rate-per-second> [malformed-per-mille [amplifying-per-mille]]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,15 +19,63 @@
 
 #include "bench_packets.hpp"
 
+namespace {
+
+// Datagrams no decoder accepts: too short, a length field that lies, an
+// attribute running past the end, an attribute of length 0 or 1.
+std::vector<std::vector<uint8_t>> MalformedMix(const std::vector<std::vector<uint8_t>>& good) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& g : good) {
+    auto short_one = g;
+    short_one.resize(19);
+    out.push_back(short_one);
+    auto lying = g;
+    lying[2] = 0x10;  // says 4096 octets
+    lying[3] = 0x00;
+    out.push_back(lying);
+    if (g.size() > 22) {
+      auto overrun = g;
+      overrun[21] = 0xff;  // first attribute longer than the packet
+      out.push_back(overrun);
+      auto zero = g;
+      zero[21] = 0;  // first attribute of length 0
+      out.push_back(zero);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> Amplifying() {
+  std::vector<uint8_t> d(4096, 0);
+  d[0] = 4;  // Accounting-Request
+  d[1] = 1;
+  d[2] = 0x10;
+  d[3] = 0x00;
+  for (size_t off = 20; off + 2 <= d.size(); off += 2) {
+    d[off] = 18;  // Reply-Message, empty
+    d[off + 1] = 2;
+  }
+  return d;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <port> <packets> <rate-per-second>\n", argv[0]);
+  if (argc < 4 || argc > 6) {
+    std::fprintf(stderr, "usage: %s <port> <packets> <rate-per-second> [malformed-per-mille [amplifying-per-mille]]\n",
+                 argv[0]);
     return 2;
   }
   const int port = std::atoi(argv[1]);
   const long total = std::atol(argv[2]);
   const double rate = std::atof(argv[3]);
+  const long malformed_per_mille = argc > 4 ? std::atol(argv[4]) : 0;
+  const long amplifying_per_mille = argc > 5 ? std::atol(argv[5]) : 0;
   auto mix = vexlon::bench::PacketMix();
+  auto malformed = MalformedMix(mix);
+  const std::vector<uint8_t> amplifying = Amplifying();
+  long malformed_sent = 0;
+  long amplifying_sent = 0;
 
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in dst{};
@@ -45,8 +96,17 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(due);
     int n = static_cast<int>(std::min<long>(kBatch, total - sent));
     for (int i = 0; i < n; ++i) {
-      auto& d = mix[static_cast<size_t>(sent + i) % mix.size()];
-      iov[i] = {d.data(), d.size()};
+      const long k = sent + i;
+      const long slot = k % 1000;
+      const std::vector<uint8_t>* d = &mix[static_cast<size_t>(k) % mix.size()];
+      if (slot < malformed_per_mille) {
+        d = &malformed[static_cast<size_t>(k / 1000 + slot) % malformed.size()];
+        ++malformed_sent;
+      } else if (slot < malformed_per_mille + amplifying_per_mille) {
+        d = &amplifying;
+        ++amplifying_sent;
+      }
+      iov[i] = {const_cast<uint8_t*>(d->data()), d->size()};
       msgs[i] = {};
       msgs[i].msg_hdr.msg_iov = &iov[i];
       msgs[i].msg_hdr.msg_iovlen = 1;
@@ -62,6 +122,9 @@ int main(int argc, char** argv) {
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("sent %ld packets in %.3f s (%.0f pps)\n", sent, secs, static_cast<double>(sent) / secs);
+  if (malformed_per_mille > 0 || amplifying_per_mille > 0) {
+    std::printf("malformed %ld amplifying %ld\n", malformed_sent, amplifying_sent);
+  }
   close(fd);
   return 0;
 }
