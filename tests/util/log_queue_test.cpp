@@ -18,6 +18,13 @@ TEST(Log, LineFormatQuotesOnlyWhatNeedsIt) {
   EXPECT_TRUE(std::regex_match(line, want)) << line;
 }
 
+TEST(Log, ValuesThatCouldDisguiseTheLineAreQuotedAndEscaped) {
+  // A bidirectional override would show the rest of the line reversed.
+  auto line = log::FormatLine(log::Level::Warn, "Failed to load dictionary",
+                              {{"path", "/tmp/\u202egnp.dict"}, {"user", "a\u200bb"}, {"ok", "caf\u00e9"}});
+  EXPECT_TRUE(line.ends_with(R"( path="/tmp/\u202egnp.dict" user="a\u200bb" ok=caf)" "\u00e9")) << line;
+}
+
 TEST(Log, DebugLinesAreDropped) {
   std::vector<std::string> lines;
   log::SetSink([&](std::string_view l) { lines.emplace_back(l); });
