@@ -4,6 +4,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "util/local_time.hpp"
+
 namespace vexlon::capture {
 namespace {
 
@@ -139,12 +141,12 @@ std::optional<int32_t> LocalOffsetOf(std::string_view abbreviation, int64_t wall
     int64_t probe = wall_as_utc + (step % 2 == 0 ? 1 : -1) * static_cast<int64_t>((step + 1) / 2) * 15 * 86400;
     time_t tt = static_cast<time_t>(probe);
     struct tm tm {};
-    if (localtime_r(&tt, &tm) == nullptr || tm.tm_zone == nullptr || abbreviation != tm.tm_zone) continue;
+    if (!util::LocalTime(tt, tm) || tm.tm_zone == nullptr || abbreviation != tm.tm_zone) continue;
     auto offset = static_cast<int32_t>(tm.tm_gmtoff);
     // In effect at the instant this offset gives?
     time_t at = static_cast<time_t>(wall_as_utc - offset);
     struct tm check {};
-    if (localtime_r(&at, &check) != nullptr && check.tm_zone != nullptr && abbreviation == check.tm_zone &&
+    if (util::LocalTime(at, check) && check.tm_zone != nullptr && abbreviation == check.tm_zone &&
         check.tm_gmtoff == offset) {
       return offset;
     }

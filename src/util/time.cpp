@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
+
+#include "util/local_time.hpp"
 
 namespace vexlon::util {
 namespace {
@@ -15,6 +18,12 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
+
+bool LocalTime(time_t t, struct tm& out) {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  return localtime_r(&t, &out) != nullptr;
+}
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -39,7 +48,7 @@ Timestamp Timestamp::FromUnixLocal(int64_t unix_seconds, int64_t nanos) {
   time_t tt = static_cast<time_t>(unix_seconds);
   struct tm tm {};
   Timestamp t;
-  if (localtime_r(&tt, &tm) == nullptr) {
+  if (!LocalTime(tt, tm)) {
     t = InZone(0, 0, "UTC");
   } else {
     t = InZone(0, static_cast<int32_t>(tm.tm_gmtoff), tm.tm_zone != nullptr ? tm.tm_zone : "");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,24 @@ std::string MakeFifo(const TempDir& dir, const std::string& name) {
   auto path = (dir.path() / name).string();
   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
   return path;
+}
+
+// True once some process holds path open (the tests' own children are the
+// only ones that could).
+bool SomeProcessHasOpen(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+      std::error_code fd_ec;
+      for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return true;
+      }
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 // Runs vexlon through the shell so that its standard output can go to a file
@@ -127,7 +146,8 @@ TEST(HostileRun, SignalDuringALargeDictionaryLoadEndsTheRun) {
     for (int i = 0; i < 600000; ++i) f << "ATTRIBUTE Big-" << i << ' ' << (i % 255 + 1) << " string\n";
   }
   Process proc({"--dictionary", big.string(), "--listen", "127.0.0.1:0", "--headless"}, {"HOME=/nonexistent"});
-  std::this_thread::sleep_for(200ms);
+  // The signal goes in once the load is under way (the file is open).
+  ASSERT_TRUE(SomeProcessHasOpen(big, 10s)) << proc.err();
   proc.Signal(SIGTERM);
   auto r = proc.Wait(10000);
   EXPECT_EQ(r.status, 0) << r.err;
