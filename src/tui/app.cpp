@@ -54,6 +54,7 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     presets_ = std::move(*loaded);
   }
   state_.display_limit = ring_.Capacity();
+  state_.display_byte_budget = ring_.ByteBudget();
   table_source_ = std::make_shared<PacketTableSource>(state_);
 }
 

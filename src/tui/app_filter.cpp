@@ -59,6 +59,7 @@ void App::SetActiveFilterLocked(filter::FilterPtr filter, const std::string& tex
 // pane, the selected index and the table's selected row stay as they were.
 void App::RefilterLocked() {
   DropList(state_.display_packets);
+  state_.display_bytes = 0;
   state_.matched_packets = 0;
   const filter::Filter* f = state_.filter.get();
   ring_.ForEach([&](size_t, const radius::PacketRef& packet) {
@@ -95,6 +96,8 @@ void App::ClearDisplay() {
   {
     std::lock_guard lock(state_.mu);
     DropList(state_.display_packets);
+    state_.display_bytes = 0;
+  state_.display_bytes = 0;
   }
   detail_view_->SetText("");
   app_.Draw();

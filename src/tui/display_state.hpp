@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "buffer/ring_buffer.hpp"
 #include "filter/filter.hpp"
 #include "radius/packet.hpp"
 
@@ -19,11 +20,13 @@ struct DisplayState {
   std::string filter_expr;
   uint64_t total_packets = 0;
   uint64_t matched_packets = 0;
-  // Table row r shows display_packets[r - 1]. Never longer than display_limit:
-  // the store forgets its oldest packets, and so does the list, so a long run
-  // cannot keep evicted packets alive.
+  // Table row r shows display_packets[r - 1]. Bounded as the store is, by
+  // count and by bytes: the store forgets its oldest packets, and so does the
+  // list, so neither a long run nor large packets keep evicted packets alive.
   std::deque<radius::PacketRef> display_packets;
   size_t display_limit = SIZE_MAX;
+  size_t display_bytes = 0;  // buffer::StoredBytes of the listed packets
+  size_t display_byte_budget = SIZE_MAX;
   int64_t selected_idx = 0;
   bool paused = false;
   bool focus_detail = false;
@@ -32,10 +35,16 @@ struct DisplayState {
   // nothing), as a hint for the status line; empty when there are none.
   std::string unknown_names;
 
-  // Appends a listed packet (mu held).
+  // Appends a listed packet, dropping the oldest listed ones beyond the
+  // bounds; the newest is always kept (mu held).
   void AppendLocked(const radius::PacketRef& packet) {
     display_packets.push_back(packet);
-    if (display_packets.size() > display_limit) display_packets.pop_front();
+    display_bytes += buffer::StoredBytes(*packet);
+    while (display_packets.size() > 1 &&
+           (display_packets.size() > display_limit || display_bytes > display_byte_budget)) {
+      display_bytes -= buffer::StoredBytes(*display_packets.front());
+      display_packets.pop_front();
+    }
   }
 };
 

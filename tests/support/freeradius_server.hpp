@@ -1,10 +1,12 @@
 #pragma once
 // A real FreeRADIUS 3 server for tests: its own configuration in a private
 // directory (the system's configuration and service are never touched), an
-// accounting listener on a free loopback port, and two detail writers: the
-// package's stock detail module (one file per client and day, no packet header
-// lines) and a second instance that also logs the packet's addresses and
-// ports. Requests are sent with the package's radclient. Header-only: the
+// accounting and an authentication listener on free loopback ports, and two
+// detail writers: the package's stock detail module (one file per client and
+// day, no packet header lines, accounting only) and a second instance that
+// also logs the packet's type, addresses and ports, and logs every
+// Access-Request and its answer as well. Every user is accepted. Requests are
+// sent with the package's radclient. Header-only: the
 // support sources are listed one by one.
 #include <unistd.h>
 
@@ -42,7 +44,9 @@ class FreeRadiusServer {
   // detail files.
   bool Start(std::string& error) {
     port_ = static_cast<uint16_t>(FreeUDPPort());
-    if (port_ == 0) {
+    auth_port_ = static_cast<uint16_t>(FreeUDPPort());
+    while (auth_port_ == port_ && port_ != 0) auth_port_ = static_cast<uint16_t>(FreeUDPPort());
+    if (port_ == 0 || auth_port_ == 0) {
       error = "no free UDP port on 127.0.0.1";
       return false;
     }
@@ -69,6 +73,10 @@ class FreeRadiusServer {
   // Sends one Accounting-Request (attributes in radclient's "Name = value"
   // lines) and waits for the Accounting-Response.
   bool SendAccounting(const std::string& attributes, std::string& error) { return Send(attributes, 3, error); }
+  // Sends one Access-Request and waits for its Access-Accept.
+  bool SendAuthentication(const std::string& attributes, std::string& error) {
+    return Send(attributes, 3, error, "auth");
+  }
 
   // The stock module's file: radacct/<client address>/detail-<date>.
   std::filesystem::path StockDetailFile() const {
@@ -90,14 +98,15 @@ class FreeRadiusServer {
   }
 
  private:
-  bool Send(const std::string& attributes, int timeout_s, std::string& error) {
+  bool Send(const std::string& attributes, int timeout_s, std::string& error, const std::string& type = "acct") {
     auto request = dir_ / ("request-" + std::to_string(++requests_));
     std::ofstream(request) << attributes;
     auto client = Process::Program({kClient, "-r", "1", "-t", std::to_string(timeout_s), "-f", request.string(),
-                                    "127.0.0.1:" + std::to_string(port_), "acct", kSecret});
+                                    "127.0.0.1:" + std::to_string(type == "auth" ? auth_port_ : port_),
+                                    type, kSecret});
     auto result = client->Wait((timeout_s + 5) * 1000);
     if (result.status == 0) return true;
-    error = "radclient exited with " + std::to_string(result.status) + ": " + result.out + result.err;
+    error = "radclient to port " + std::to_string(type == "auth" ? auth_port_ : port_) + " exited with " + std::to_string(result.status) + ": " + result.out + result.err;
     return false;
   }
 
@@ -148,11 +157,15 @@ class FreeRadiusServer {
         << "\tdetail detail_header {\n\t\tfilename = ${radacctdir}/with-header/detail\n"
         << "\t\theader = \"%t\"\n\t\tpermissions = 0600\n\t\tlog_packet_header = yes\n\t}\n}\n"
         << "server vexlon {\n\tlisten {\n\t\ttype = acct\n\t\tipaddr = 127.0.0.1\n\t\tport = " << port_
-        << "\n\t}\n\taccounting {\n\t\tdetail\n\t\tdetail_header\n\t\tok\n\t}\n}\n";
+        << "\n\t}\n\tlisten {\n\t\ttype = auth\n\t\tipaddr = 127.0.0.1\n\t\tport = " << auth_port_
+        << "\n\t}\n\tauthorize {\n\t\tdetail_header\n\t\tupdate control {\n\t\t\t&Auth-Type := Accept\n\t\t}\n\t}\n"
+        << "\tpost-auth {\n\t\tdetail_header\n\t}\n"
+        << "\taccounting {\n\t\tdetail\n\t\tdetail_header\n\t\tok\n\t}\n}\n";
   }
 
   std::filesystem::path dir_;
   uint16_t port_ = 0;
+  uint16_t auth_port_ = 0;
   int requests_ = 0;
   std::unique_ptr<Process> server_;
 };

@@ -24,8 +24,9 @@ using ui::KeyCode;
 // own, fed through the real packet queue.
 class AppTest : public ::testing::Test {
  protected:
-  void Start(const std::string& filter = "", size_t capacity = 1000) {
-    ring_ = std::make_unique<buffer::RingBuffer>(capacity);
+  void Start(const std::string& filter = "", size_t capacity = 1000,
+             size_t byte_budget = buffer::kDefaultByteBudget) {
+    ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
     auto screen = std::make_unique<ui::MemoryScreen>(120, 30);
     screen_ = screen.get();
     AppOptions options;
@@ -266,6 +267,27 @@ TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
   Type("User-Name");
   Type("\b\b\b\b\b\b\b\b\b");
   EXPECT_EQ(Listed(), 5u);
+}
+
+// The list follows the store's byte budget as well as its count, so large
+// packets cannot keep packets the store has let go of alive.
+TEST_F(AppTest, TheListIsBoundedByTheStoresBytesAsTheStoreIs) {
+  const size_t one = buffer::StoredBytes(*Request("u00"));
+  Start("", 1000, 3 * one);
+  std::vector<radius::PacketRef> sent;
+  for (int i = 0; i < 10; ++i) sent.push_back(Request("u" + std::to_string(10 + i)));
+  Feed(sent);
+  std::vector<std::string> listed;
+  size_t bytes = 0;
+  OnUi([&] {
+    std::lock_guard lock(app_->State().mu);
+    for (const auto& p : app_->State().display_packets) listed.push_back(p->GetString("User-Name"));
+    bytes = app_->State().display_bytes;
+  });
+  EXPECT_EQ(listed, (std::vector<std::string>{"u17", "u18", "u19"}));
+  EXPECT_EQ(bytes, 3 * one);
+  EXPECT_EQ(ring_->Len(), 3u);
+  EXPECT_EQ(Total(), 10u);
 }
 
 TEST_F(AppTest, FollowSessionFiltersToTheSelectedPacketsSession) {
