@@ -14,11 +14,13 @@ trap 'rm -rf "$work"' EXIT
 file=$work/radius-mix.pcap
 "$build/bench/pcap_gen_driver" "$file" "$packets" >&2
 
-# Seconds a command takes, to the millisecond.
+# Seconds a command takes, to the millisecond. radsniff ends with status 1
+# after reading a file whose times lie in the past (its request timers cannot
+# be set), having read it all: a peer's status is reported, not fatal.
 elapsed() {
   local start end
   start=$(date +%s%N)
-  "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
+  "$@" >/dev/null 2>"$work/err" || echo "note: $1 ended with status $? ($(tail -n 1 "$work/err"))" >&2
   end=$(date +%s%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }'
 }
@@ -33,10 +35,17 @@ t_vexlon=$(elapsed env HOME=/nonexistent "${pin[@]}" "$vexlon" --read "$file" --
 read_count=$(sed -n 's/.*Captured: \([0-9]*\) packets.*/\1/p' "$work/err")
 [[ "$read_count" == "$packets" ]] || { echo "vexlon read $read_count of $packets packets" >&2; exit 1; }
 p_vexlon=$(rate "$t_vexlon")
-printf '%-34s %8ss %12s pps\n' "vexlon --read --headless (1 core)" "$t_vexlon" "$p_vexlon"
+printf '%-34s %8ss %12s pps   (own summary: %s)\n' "vexlon --read --headless (1 core)" "$t_vexlon" "$p_vexlon" \
+  "$(sed -n 's/.*Duration: \(.*\)/\1/p' "$work/err")"
 
 t_both=$(elapsed env HOME=/nonexistent "$vexlon" --read "$file" --headless)
 printf '%-34s %8ss %12s pps\n' "vexlon --read --headless (2 cores)" "$t_both" "$(rate "$t_both")"
+
+# Every stored packet is fresh heap memory; where a page fault is costly (virtual
+# machines), backing the heap with transparent huge pages saves most of the time.
+t_thp=$(elapsed env HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1 "${pin[@]}" \
+  "$vexlon" --read "$file" --headless)
+printf '%-34s %8ss %12s pps\n' "vexlon, heap in huge pages (1 core)" "$t_thp" "$(rate "$t_thp")"
 
 if command -v radsniff >/dev/null; then
   t_radsniff=$(elapsed radsniff -I "$file" -x)
