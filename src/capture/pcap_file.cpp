@@ -1,9 +1,7 @@
 #include "capture/pcap_file.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "capture/frame_parser.hpp"
 #include "capture/pcap_ingest.hpp"
 #include "util/log.hpp"
+#include "util/open_file.hpp"
 #include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/text.hpp"
@@ -30,13 +29,11 @@ util::Status PcapFile::Open() {
   const std::string context = "opening capture file " + util::Quote(path_);
   // Opened here rather than by libpcap: without blocking (a FIFO named by
   // mistake would wait for a writer forever), and only a regular file.
-  util::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return util::Wrap(context, util::SystemError("open " + path_, errno));
+  auto opened = util::OpenFileForReading(path_, "open " + path_);
+  if (!opened) return util::Wrap(context, opened.error());
+  util::UniqueFd fd = std::move(*opened);
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) return util::Wrap(context, util::SystemError("stat " + path_, errno));
-  if (!S_ISREG(info.st_mode)) return util::Fail(context + ": not a regular file");
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return util::Fail(context + ": not a regular file");
   FILE* file = ::fdopen(fd.Get(), "rb");
   if (file == nullptr) return util::Wrap(context, util::SystemError("fdopen " + path_, errno));
   (void)fd.Release();  // the FILE owns it now
