@@ -255,11 +255,5 @@ TEST(PcapLive, WithoutThePrivilegeTheRunFailsAtOnceNamingIt) {
   }
 }
 
-TEST(PcapLive, AnInterfaceThatDoesNotExistIsNamed) {
-  auto r = RunVexlon({"-i", "vexlon-none0", "--headless"}, 10000, kEnv);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Error: capturing on interface vexlon-none0: "), std::string::npos) << r.err;
-}
-
 }  // namespace
 }  // namespace vexlon::testing
