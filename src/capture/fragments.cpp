@@ -97,8 +97,10 @@ FragmentReassembler::Outcome FragmentReassembler::Add(const FragmentKey& key, co
   if (!fragment.data.empty()) std::memcpy(p->bytes.data() + begin, fragment.data.data(), fragment.data.size());
   if (begin == 0) p->next_header = fragment.next_header;
 
-  // Merge the new range into the sorted, disjoint list.
+  // Merge the new range into the sorted, disjoint list; an empty fragment
+  // adds no range (a stray empty one would keep the datagram from completing).
   auto& ranges = p->ranges;
+  if (begin == end) return IsComplete(*p) ? Finish(*p, out, next_header) : Outcome::kHeld;
   std::pair<uint32_t, uint32_t> merged{static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
   std::vector<std::pair<uint32_t, uint32_t>> next;
   next.reserve(ranges.size() + 1);
@@ -120,14 +122,20 @@ FragmentReassembler::Outcome FragmentReassembler::Add(const FragmentKey& key, co
   if (!placed) next.push_back(merged);
   ranges = std::move(next);
 
-  if (!p->have_last || ranges.size() != 1 || ranges[0].first != 0 || ranges[0].second != p->total) {
-    return Outcome::kHeld;
-  }
-  held_bytes_ -= p->bytes.size();
-  done_.swap(p->bytes);
-  next_header = p->next_header;
+  return IsComplete(*p) ? Finish(*p, out, next_header) : Outcome::kHeld;
+}
+
+bool FragmentReassembler::IsComplete(const PartialDatagram& p) {
+  return p.have_last && p.ranges.size() == 1 && p.ranges[0].first == 0 && p.ranges[0].second == p.total;
+}
+
+FragmentReassembler::Outcome FragmentReassembler::Finish(PartialDatagram& p, std::span<const uint8_t>& out,
+                                                         uint8_t& next_header) {
+  held_bytes_ -= p.bytes.size();
+  done_.swap(p.bytes);
+  next_header = p.next_header;
   out = done_;
-  pending_.erase(pending_.begin() + (p - pending_.data()));
+  pending_.erase(pending_.begin() + (&p - pending_.data()));
   return Outcome::kComplete;
 }
 

@@ -75,6 +75,9 @@ class FragmentReassembler {
   };
 
   PartialDatagram* Find(const FragmentKey& key);
+  static bool IsComplete(const PartialDatagram& p);
+  // Hands out the whole datagram and forgets it.
+  Outcome Finish(PartialDatagram& p, std::span<const uint8_t>& out, uint8_t& next_header);
   void Drop(size_t index);
   void MakeRoom(size_t bytes, const FragmentKey& keep);
 

@@ -210,6 +210,19 @@ TEST(IPv6Reassembly, ExtensionHeadersInTheFragmentablePartAreSkipped) {
   EXPECT_EQ(Bytes(d.payload.begin(), d.payload.end()), payload);
 }
 
+TEST(IPv4Reassembly, AnEmptyFragmentChangesNothing) {
+  const Bytes payload = BigPayload();
+  const auto frames = testing::IPv4Fragments("192.0.2.1", 40000, "192.0.2.2", 1812, payload, 1400, 6);
+  FrameParser parser(kRaw);
+  UDPDatagram d;
+  EXPECT_EQ(parser.Parse(frames[0], 0, d), FrameOutcome::kFragmentHeld);
+  EXPECT_EQ(parser.Parse(testing::IPv4Packet("192.0.2.1", "192.0.2.2", 17, {}, 6, 0x2000 | 2000 / 8), 0, d),
+            FrameOutcome::kFragmentHeld);
+  EXPECT_EQ(parser.Parse(frames[1], 0, d), FrameOutcome::kFragmentHeld);
+  ASSERT_EQ(parser.Parse(frames[2], 0, d), FrameOutcome::kDatagram);
+  EXPECT_EQ(Bytes(d.payload.begin(), d.payload.end()), payload);
+}
+
 TEST(IPv4Reassembly, ADatagramShortOfItsUDPLengthIsMalformed) {
   // Fragments whose UDP header claims more than the fragments hold.
   Bytes segment = testing::UDPSegment(40000, 1812, Bytes(2000, 3));
