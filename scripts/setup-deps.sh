@@ -5,11 +5,11 @@ set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev
+  libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev libpcap-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev clang-tidy-16
-  tmux freeradius freeradius-utils
+  tmux freeradius freeradius-utils tcpdump tshark
 )
 
 want=("${build_packages[@]}")

@@ -18,12 +18,17 @@ CaptureTask::CaptureTask(capture::Source& source, const radius::Decoder& decoder
           // than an abort; logging it could need memory, so it is not.
           st = util::Fail("out of memory");
           Record(st.error());
+          finished_.request_stop();
           run.request_stop();
           return;
         }
-        if (st) return;
+        if (st) {
+          finished_.request_stop();
+          return;
+        }
         util::log::Error("Capture error", {{"source", source.Name()}, {"error", st.error().Message()}});
         Record(st.error());
+        finished_.request_stop();
         run.request_stop();
       }) {}
 

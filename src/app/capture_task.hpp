@@ -38,12 +38,17 @@ class CaptureTask {
   // Waits until the source has ended (the run must be stopping).
   void Join();
 
+  // Stopped once the source has ended, whether it failed or ran out of input
+  // (a capture file read to its end): by then everything it read is queued.
+  std::stop_token Finished() const { return finished_.get_token(); }
+
  private:
   void Record(const util::Error& error);
 
   mutable std::mutex mu_;
   std::optional<util::Error> failure_;
   std::function<void(const util::Error&)> notify_;
+  std::stop_source finished_;
   std::jthread thread_;  // last: it must end before the members it uses go
 };
 

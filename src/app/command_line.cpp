@@ -32,6 +32,9 @@ constexpr Flag kFlags[] = {
     {"headless", 0, Kind::Bool, "Non-interactive mode (stdout output, no TUI)", ""},
     {"format", 0, Kind::String, "Output format for headless mode: text, json, csv, detail", "\"text\""},
     {"write", 0, Kind::String, "Write captured packets to file", ""},
+    {"pcap-filter", 0, Kind::String,
+     "Traffic --interface and --read keep: UDP ports (e.g. 1812,1813) or a BPF expression (default: RADIUS ports)",
+     ""},
     {"duration", 0, Kind::Duration, "Capture duration (e.g. 30s, 5m)", ""},
     {"dictionary", 0, Kind::StringList, "Additional dictionary files to load", ""},
     {"secret", 0, Kind::String, "Default RADIUS shared secret", ""},
@@ -118,6 +121,7 @@ util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool 
   else if (name == "filter") s.Filter = v;
   else if (name == "format") s.Format = v;
   else if (name == "write") s.WriteFile = v;
+  else if (name == "pcap-filter") s.PcapFilter = v;
   else if (name == "secret") s.Secret = v;
   else if (name == "config") s.ConfigFile = v;
   return {};

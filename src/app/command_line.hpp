@@ -1,5 +1,5 @@
 #pragma once
-// The `vexlon` command: its twelve flags, --help and --version. Parsing follows
+// The `vexlon` command: its thirteen flags, --help and --version. Parsing follows
 // the usual GNU/pflag conventions (--flag value, --flag=value, -f value, -fvalue,
 // "--" ends the flags) and reports errors in that family's words.
 #include <string>

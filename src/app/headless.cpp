@@ -36,7 +36,8 @@ void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock
 }  // namespace
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
-                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out) {
+                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
+                         std::stop_token source_done) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
@@ -49,8 +50,16 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
   constexpr size_t kBurst = 256;
   std::vector<radius::PacketRef> burst;
   burst.reserve(kBurst);
+  // The wait for packets also ends when the source finishes, so that the loop
+  // can drain what is queued and end.
+  std::stop_source wait_over;
+  std::stop_callback on_stop(stop, [&wait_over] { wait_over.request_stop(); });
+  std::stop_callback on_done(source_done, [&wait_over] { wait_over.request_stop(); });
   try {
     while (!stop.stop_requested()) {
+      // Looked at before the queue: the source queued everything before it
+      // finished, so once finished, an empty queue means all is written.
+      const bool source_finished = source_done.stop_requested();
       queue.TryPopBatch(burst, kBurst);
       if (burst.empty()) {
         auto flushed = (*formatter)->Flush();
@@ -59,7 +68,8 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
           result = util::Wrap("writing output", flushed.error());
           break;
         }
-        if (!queue.PopBatch(burst, kBurst, stop)) break;
+        if (source_finished) break;
+        if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) continue;
       }
       for (auto& packet : burst) {
         ring.Add(packet);

@@ -13,9 +13,11 @@
 
 namespace vexlon::app {
 
-// Runs until stop is requested or a write fails; prints the summary to standard
-// error on every return after the formatter was made.
+// Runs until stop is requested, a write fails, or the source has finished
+// (source_done) and every packet it queued is written; prints the summary to
+// standard error on every return after the formatter was made.
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
-                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out);
+                         buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
+                         std::stop_token source_done = {});
 
 }  // namespace vexlon::app

@@ -15,6 +15,7 @@
 #include "app/select_source.hpp"
 #include "app/signals.hpp"
 #include "buffer/ring_buffer.hpp"
+#include "capture/pcap_writer.hpp"
 #include "config/file_config.hpp"
 #include "filter/filter.hpp"
 #include "filter/unknown_names.hpp"
@@ -87,6 +88,19 @@ util::Status Run(config::Config settings) {
     return {};
   }
   capture::Source& src = **source;
+  // Refused before anything is opened: the combination can never work.
+  if (!settings.WriteFile.empty() && !src.HasDatagrams()) {
+    return util::Fail("--write cannot be used with " + src.Name() +
+                      ": its records carry no datagram to write (use --listen, --interface or --read FILE.pcap)");
+  }
+  if (auto opened = src.Open(); !opened) return util::Fail(opened.error());
+  std::unique_ptr<capture::PcapWriter> recorder;
+  if (!settings.WriteFile.empty()) {
+    auto created = capture::PcapWriter::Create(settings.WriteFile);
+    if (!created) return util::Wrap("opening --write file", created.error());
+    recorder = std::move(*created);
+    src.SetRecorder(recorder.get());
+  }
 
   std::jthread deadline = StartDeadline(run, settings.Duration);
 
@@ -121,12 +135,16 @@ util::Status Run(config::Config settings) {
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
-  auto result = RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out);
+  auto result =
+      RunHeadless(run.get_token(), settings, compiled.get(), ring, queue, out, capture_task.Finished());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();
   capture_task.Join();
   if (auto failure = capture_task.Failure()) return util::Wrap("capture failed", *failure);
+  if (recorder) {
+    if (auto closed = recorder->Close(); !closed) return util::Wrap("writing --write file", closed.error());
+  }
   return {};
 }
 

@@ -56,8 +56,10 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
     return util::Wrap("opening detail file " + util::Quote(path_), opened.error());
   }
   util::log::Info("Detail file reader started", {{"path", path_}});
-  if (auto sought = reader.SeekToEnd(); !sought) {
-    util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().Message()}});
+  if (start_ == StartAt::kEnd) {
+    if (auto sought = reader.SeekToEnd(); !sought) {
+      util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().Message()}});
+    }
   }
 
   DetailRecordParser parser(*decoder.Dict);

@@ -20,25 +20,33 @@ class DetailFile : public Source {
   static constexpr size_t kMaxRecordLines = 4096;
   static constexpr size_t kMaxRecordBytes = 256 * 1024;
 
-  explicit DetailFile(std::string path) : path_(std::move(path)) {}
+  // Where reading begins: at the end (--detail follows what the server appends
+  // from now on) or at the beginning (a file given to read is read whole, then
+  // followed).
+  enum class StartAt { kEnd, kBeginning };
+
+  explicit DetailFile(std::string path, StartAt start = StartAt::kEnd) : path_(std::move(path)), start_(start) {}
 
   std::string Name() const override { return "detail file " + path_; }
-  // Reads only what is appended after the start (from the beginning when the
-  // file cannot seek, such as a pipe). A truncated file is read again from its
+  // With kEnd, reads only what is appended after the start (from the beginning
+  // when the file cannot seek, such as a pipe). A truncated file is read again from its
   // beginning; a file replaced at the path is finished, then the new one is
   // read from its beginning. Returns success once stop is requested.
   util::Status Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) override;
   std::string Type() const override { return "detail"; }
+  // Records are text: there is no datagram to write to a capture file.
+  bool HasDatagrams() const override { return false; }
 
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  StartAt start_;
 };
 
 // Only stores the path; nothing is opened until Start.
-inline std::unique_ptr<DetailFile> NewDetailFile(std::string path) {
-  return std::make_unique<DetailFile>(std::move(path));
+inline std::unique_ptr<DetailFile> NewDetailFile(std::string path, DetailFile::StartAt start = DetailFile::StartAt::kEnd) {
+  return std::make_unique<DetailFile>(std::move(path), start);
 }
 
 }  // namespace vexlon::capture

@@ -259,10 +259,17 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
         util::log::Debug("failed to decode packet", {{"error", packet.error().Message()}, {"src", src}});
         continue;
       }
+      if (recorder_ != nullptr && result) {
+        if (auto st = recorder_->Record(**packet); !st) result = util::Fail(st.error());
+      }
       decoded.push_back(std::move(*packet));
     }
     // The whole batch goes to the queue under one lock.
     if (!decoded.empty() && !queue.PushAll(decoded, stop)) break;
+    if (recorder_ != nullptr && result) {
+      if (auto st = recorder_->Flush(); !st) result = util::Fail(st.error());
+    }
+    if (!result) break;
   }
   dropped.LogIfAny();
   return result;

@@ -22,6 +22,9 @@ struct Config {
   bool Headless = false;
   std::string Format = "text";
   std::string WriteFile;
+  // What --interface and --read keep: UDP ports ("1812,1813") or a BPF
+  // expression; empty for the RADIUS ports.
+  std::string PcapFilter;
   util::Duration Duration{0};
   std::vector<std::string> Dictionaries;
   // Stored, never used, and never written to a log, a message or any output.

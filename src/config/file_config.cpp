@@ -71,7 +71,10 @@ util::Status DecodeCapture(Reader& r, const std::vector<Entry>& root, CaptureCon
   auto s = Section(r, root, "", "capture");
   if (!s) return util::Fail(s.error());
   return DecodeFields(r, *s, "capture",
-                      {{"interface", &out.Interface}, {"detail_file", &out.DetailFile}, {"listen", &out.ListenAddr}});
+                      {{"interface", &out.Interface},
+                       {"detail_file", &out.DetailFile},
+                       {"listen", &out.ListenAddr},
+                       {"pcap_filter", &out.PcapFilter}});
 }
 
 util::Status DecodeSecrets(Reader& r, const std::vector<Entry>& root, SecretsConfig& out) {

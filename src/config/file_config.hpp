@@ -17,6 +17,7 @@ struct CaptureConfig {
   std::string Interface;   // capture::interface
   std::string DetailFile;  // capture::detail_file
   std::string ListenAddr;  // capture::listen
+  std::string PcapFilter;  // capture::pcap_filter
   friend bool operator==(const CaptureConfig&, const CaptureConfig&) = default;
 };
 
@@ -89,10 +90,10 @@ util::Result<FileConfig> ParseFileConfig(std::string_view text);
 // "parsing config: ...".
 util::Result<FileConfig> LoadFileConfig(const std::string& path);
 
-// Completes settings from the file: each of Interface, DetailFile, ListenAddr
-// and Secret is taken from the file only when the command line left it empty,
-// and the file's dictionaries are appended after the command line's;
-// buffer::max_bytes, when positive, becomes the store's budget. A null
+// Completes settings from the file: each of Interface, DetailFile, ListenAddr,
+// PcapFilter and Secret is taken from the file only when the command line
+// left it empty, and the file's dictionaries are appended after the command
+// line's; buffer::max_bytes, when positive, becomes the store's budget. A null
 // file changes nothing.
 void MergeWithCLI(Config& settings, const FileConfig* file);
 

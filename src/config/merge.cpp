@@ -17,6 +17,7 @@ void MergeWithCLI(Config& settings, const FileConfig* file) {
   FillIfEmpty(settings.Interface, file->Capture.Interface);
   FillIfEmpty(settings.DetailFile, file->Capture.DetailFile);
   FillIfEmpty(settings.ListenAddr, file->Capture.ListenAddr);
+  FillIfEmpty(settings.PcapFilter, file->Capture.PcapFilter);
   FillIfEmpty(settings.Secret, file->Secrets.Default);
   if (file->Buffer.MaxBytes > 0) settings.BufferBytes = file->Buffer.MaxBytes;
   settings.Dictionaries.insert(settings.Dictionaries.end(), file->Dictionaries.begin(), file->Dictionaries.end());

@@ -190,11 +190,11 @@ struct Addresses {
 };
 
 util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const uint8_t> data,
-                                       const Addresses* addrs) {
+                                       const Addresses* addrs, const Timestamp* captured = nullptr) {
   if (data.size() < kMinPacketLength) {
     return util::Fail(fmt::format("packet too short: {} bytes (minimum {})", data.size(), kMinPacketLength));
   }
-  const Timestamp now = Timestamp::Now();
+  const Timestamp now = captured != nullptr ? *captured : Timestamp::Now();
   const uint32_t length = Be16(&data[2]);
   if (length < kMinPacketLength || length > kMaxPacketLength) {
     return util::Fail(fmt::format("invalid packet length: {}", length));
@@ -262,6 +262,13 @@ util::Result<PacketRef> Decoder::DecodeWithAddr(std::span<const uint8_t> data, s
                                                 uint16_t dst_port) const {
   Addresses addrs{src_ip, src_port, dst_ip, dst_port};
   return DecodeDatagram(*Dict, data, &addrs);
+}
+
+util::Result<PacketRef> Decoder::DecodeCaptured(std::span<const uint8_t> data, const IPAddr& src_ip,
+                                                uint16_t src_port, const IPAddr& dst_ip, uint16_t dst_port,
+                                                const Timestamp& captured) const {
+  Addresses addrs{src_ip, src_port, dst_ip, dst_port};
+  return DecodeDatagram(*Dict, data, &addrs, &captured);
 }
 
 }  // namespace vexlon::radius

@@ -23,6 +23,10 @@ class Decoder {
   util::Result<PacketRef> Decode(std::span<const uint8_t> data) const;
   util::Result<PacketRef> DecodeWithAddr(std::span<const uint8_t> data, std::optional<IPAddr> src_ip,
                                          uint16_t src_port, std::optional<IPAddr> dst_ip, uint16_t dst_port) const;
+  // A datagram taken from a packet capture: stamped with the capture's time,
+  // not the time of decoding.
+  util::Result<PacketRef> DecodeCaptured(std::span<const uint8_t> data, const IPAddr& src_ip, uint16_t src_port,
+                                         const IPAddr& dst_ip, uint16_t dst_port, const Timestamp& captured) const;
 
   const Dictionary* Dict;
 };

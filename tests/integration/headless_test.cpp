@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/frames.hpp"
 #include "support/test_support.hpp"
 #include "support/wire.hpp"
 
@@ -192,27 +193,29 @@ TEST(Startup, MessagesAndExitStatuses) {
   }
 }
 
-TEST(Startup, PcapSourcesFailThroughTheCaptureErrorPath) {
+// Packet-capture sources open before the run starts: what cannot be captured
+// from stops the program before the banner, and nothing is summarised.
+TEST(Startup, PcapSourcesThatCannotOpenFailBeforeTheBanner) {
+  TempDir dir;
+  const std::string trace = dir.Write("trace.pcap", PcapFile(1, {})).string();
   struct Case {
     std::vector<std::string> args;
-    std::string name, error;
+    std::string error;
   } cases[] = {
-      {{"--interface", "eth0"}, "interface eth0 (no pcap support)",
-       "live capture not available: built without libpcap support (use -tags nopcap was set)"},
-      {{"--read", "trace.PCAPNG"}, "pcap file trace.PCAPNG (no pcap support)",
-       "pcap file reading not available: built without libpcap support (use -tags nopcap was set)"},
+      {{"--interface", "vexlon-none0"}, "Error: capturing on interface vexlon-none0: "},
+      {{"--read", "no-such-trace.PCAPNG"},
+       "Error: opening capture file \"no-such-trace.PCAPNG\": open no-such-trace.PCAPNG: no such file or directory\n"},
+      {{"--read", trace, "--pcap-filter", "1812,x"}, "Error: invalid capture filter \"1812,x\": "},
+      {{"--read", trace, "--pcap-filter", "1812,0"}, "Error: invalid port \"0\" in the capture filter"},
   };
   for (const auto& c : cases) {
     auto args = c.args;
     args.push_back("--headless");
     auto r = RunVexlon(args, 10000, {"HOME=/nonexistent"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Vexlon 0.1.0 — capturing from " + c.name + "\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" ERROR Capture error source=\"" + c.name + "\" error=\"" + c.error + "\""),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("Captured: 0 packets, Matched: 0"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("Error: capture failed: " + c.error + "\n")) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("capturing from"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Vexlon statistics"), std::string::npos) << r.err;
   }
 }
 

@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
-
 #include <sstream>
+#include <string>
+#include <thread>
 
+#include "support/frames.hpp"
 #include "support/test_support.hpp"
 #include "support/tmux_session.hpp"
 #include "support/wire.hpp"
@@ -146,6 +149,26 @@ TEST_F(InterfaceTest, AnInvalidFilterNeverTakesTheTerminal) {
   Start({"--listen", Listen(), "--filter", "User-Name =="}, "SHELL BACK");
   EXPECT_NE(tmux_.Screen().find("Error: invalid filter: parse error"), std::string::npos) << tmux_.Screen();
   tmux_.ExpectRestored("1", "F10 Quit");
+}
+
+// A capture file is read to its end and what it held stays on screen, to be
+// browsed and filtered, until the user quits.
+TEST_F(InterfaceTest, ACaptureFileStaysOnScreenOnceRead) {
+  std::vector<testing::CapturedFrame> frames;
+  for (uint8_t i = 0; i < 3; ++i) {
+    frames.push_back({1700000000 + i, 0,
+                      testing::Ethernet(0x0800, testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1813,
+                                                               AccountingStart("file-user-" + std::to_string(i),
+                                                                               "s" + std::to_string(i), i)))});
+  }
+  const auto path = dir_.Write("bng.pcap", testing::PcapFile(1, frames));
+  Start({"--read", path.string()}, "Captured: 3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two refreshes after the file ended
+  const std::string screen = testing::WithoutEscapes(tmux_.Screen());
+  EXPECT_NE(screen.find("Source: pcap file " + path.string()), std::string::npos) << screen;
+  for (int i = 0; i < 3; ++i) EXPECT_NE(screen.find("file-user-" + std::to_string(i)), std::string::npos) << screen;
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
 }
 
 TEST_F(InterfaceTest, AFailedCaptureIsShownOnScreen) {

@@ -1,0 +1,95 @@
+#include "capture/pcap_file.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "capture/frame_parser.hpp"
+#include "capture/pcap_ingest.hpp"
+#include "util/log.hpp"
+#include "util/open_file.hpp"
+#include "util/system_error.hpp"
+#include "util/unique_fd.hpp"
+#include "util/text.hpp"
+
+namespace vexlon::capture {
+namespace {
+
+// Packets queued under one lock.
+constexpr size_t kBatch = 256;
+
+}  // namespace
+
+util::Status PcapFile::Open() {
+  auto selection = CaptureSelection::Parse(selection_text_);
+  if (!selection) return util::Fail(selection.error());
+  selection_ = std::move(*selection);
+  const std::string context = "opening capture file " + util::Quote(path_);
+  // Opened here rather than by libpcap: without blocking (a FIFO named by
+  // mistake would wait for a writer forever), and only a regular file.
+  auto opened = util::OpenFileForReading(path_, "open " + path_);
+  if (!opened) return util::Wrap(context, opened.error());
+  util::UniqueFd fd = std::move(*opened);
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return util::Fail(context + ": not a regular file");
+  FILE* file = ::fdopen(fd.Get(), "rb");
+  if (file == nullptr) return util::Wrap(context, util::SystemError("fdopen " + path_, errno));
+  (void)fd.Release();  // the FILE owns it now
+  char errbuf[PCAP_ERRBUF_SIZE] = {};
+  // libpcap closes the FILE with the handle, or on failure itself.
+  handle_.reset(pcap_fopen_offline_with_tstamp_precision(file, PCAP_TSTAMP_PRECISION_NANO, errbuf));
+  if (!handle_) return util::Fail(context + ": " + errbuf);
+  const int link = pcap_datalink(handle_.get());
+  if (!FrameParser::Supports(link)) {
+    const char* name = pcap_datalink_val_to_name(link);
+    return util::Fail(fmt::format("capture file {}: link type {} ({}) is not supported", util::Quote(path_), link,
+                                  name != nullptr ? name : "unknown"));
+  }
+  if (selection_.IsExpression()) {
+    if (auto st = InstallFilter(handle_.get(), selection_.Expression()); !st) return st;
+  }
+  return {};
+}
+
+util::Status PcapFile::Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) {
+  if (!handle_) {
+    if (auto st = Open(); !st) return st;
+  }
+  PcapHandle handle = std::move(handle_);
+  const int link = pcap_datalink(handle.get());
+  util::log::Info("Capture file reader started", {{"path", path_}, {"link", FrameParser::LinkName(link)}});
+  PcapIngest ingest(link, selection_, decoder, recorder_);
+
+  auto hand_on = [&]() -> bool { return ingest.Ready().empty() || queue.PushAll(ingest.Ready(), stop); };
+  util::Status result;
+  while (!stop.stop_requested()) {
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    const int got = pcap_next_ex(handle.get(), &header, &data);
+    if (got == PCAP_ERROR_BREAK) break;  // the end of the file
+    if (got < 0) {
+      // A file copied while it was being written ends inside a frame: what came
+      // before is good, and the rest is not there to read.
+      util::log::Warn("Capture file ends early", {{"path", path_}, {"error", pcap_geterr(handle.get())}});
+      break;
+    }
+    if (got == 0) continue;
+    auto st = ingest.Frame(header->ts.tv_sec, header->ts.tv_usec,
+                           std::span<const uint8_t>(data, header->caplen));
+    if (!st) {
+      result = util::Fail(st.error());
+      break;
+    }
+    if (ingest.Ready().size() >= kBatch && !hand_on()) break;
+  }
+  if (result && !stop.stop_requested()) (void)hand_on();
+  if (recorder_ != nullptr) {
+    if (auto st = recorder_->Flush(); !st && result) result = util::Fail(st.error());
+  }
+  ingest.LogCounts("Capture file read", "path", path_);
+  return result;
+}
+
+}  // namespace vexlon::capture
