@@ -1,7 +1,5 @@
 #include "capture/pcap_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "capture/link_type.hpp"
+#include "util/open_file.hpp"
 #include "util/system_error.hpp"
 #include "util/write_all.hpp"
 
@@ -44,11 +43,6 @@ uint16_t Fold(uint32_t sum) {
   return static_cast<uint16_t>(~sum);
 }
 
-bool IsSymlink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // IPv6 when either address is an IPv6 address proper; an IPv4 partner is then
 // written IPv4-mapped (the unspecified address stays unspecified).
 bool NeedsIPv6(const util::IPAddr& a, const util::IPAddr& b) {
@@ -78,17 +72,9 @@ std::array<uint8_t, 4> AsIPv4(const util::IPAddr& a) {
 }  // namespace
 
 util::Result<std::unique_ptr<PcapWriter>> PcapWriter::Create(const std::string& path) {
-  // O_NONBLOCK only for the open: a FIFO without a reader fails at once
-  // instead of hanging the start.
-  util::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd) {
-    const int err = errno;
-    if (err == ELOOP && IsSymlink(path)) return util::Fail("open " + path + ": refusing to follow a symbolic link");
-    return util::Fail(util::SystemError("open " + path, err));
-  }
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  std::unique_ptr<PcapWriter> writer(new PcapWriter(std::move(fd), path));
+  auto fd = util::CreateFileForWriting(path);
+  if (!fd) return util::Fail(fd.error());
+  std::unique_ptr<PcapWriter> writer(new PcapWriter(std::move(*fd), path));
   writer->buffer_.reserve(kBufferSize + 8192);
   // The file header, in this host's byte order as the format allows.
   AppendHost<uint32_t>(writer->buffer_, kNanosecondMagic);

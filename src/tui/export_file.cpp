@@ -1,7 +1,5 @@
 #include "tui/export_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 
 #include "output/formatter.hpp"
 #include "output/writer.hpp"
+#include "util/open_file.hpp"
 #include "util/system_error.hpp"
 
 namespace vexlon::tui {
@@ -21,26 +20,9 @@ std::unexpected<ExportFailure> Failed(ExportStep step, util::Error error) {
   return std::unexpected(ExportFailure{step, std::move(error)});
 }
 
-bool IsSymlink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 }  // namespace
 
-util::Result<util::UniqueFd> CreateExportFile(const std::string& path) {
-  // O_NONBLOCK only for the open: a FIFO without a reader fails at once instead
-  // of stopping the interface; writes block again (the writer copes either way).
-  util::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd) {
-    const int err = errno;
-    if (err == ELOOP && IsSymlink(path)) return util::Fail("open " + path + ": refusing to follow a symbolic link");
-    return util::Fail(util::SystemError("open " + path, err));
-  }
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
+util::Result<util::UniqueFd> CreateExportFile(const std::string& path) { return util::CreateFileForWriting(path); }
 
 ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
                          std::span<const radius::PacketRef> packets) {

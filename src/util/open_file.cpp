@@ -24,4 +24,20 @@ Result<UniqueFd> OpenFileForReading(const std::string& path, std::string_view co
   return fd;
 }
 
+Result<UniqueFd> CreateFileForWriting(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (!fd) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return Fail("open " + path + ": refusing to follow a symbolic link");
+    }
+    return Fail(SystemError("open " + path, err));
+  }
+  // O_NONBLOCK only kept open() from waiting; writes block again.
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace vexlon::util
