@@ -15,27 +15,12 @@
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
 #include "support/scoped_time_zone.hpp"
+#include "support/json_lines.hpp"
 #include "support/test_support.hpp"
 #include "util/time.hpp"
 
 namespace vexlon::testing {
 namespace {
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> records;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '{') records.push_back(nlohmann::json::parse(line, nullptr, false));
-  }
-  return records;
-}
-
-// The display text of a JSON attribute value: integers without a name are numbers.
-std::string Shown(const nlohmann::json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
-  return v.dump();
-}
 
 TEST(FreeRadiusDetail, HeadlessJsonReportsEveryRecordTheServerWrites) {
   if (std::string missing = FreeRadiusServer::MissingReason(); !missing.empty()) GTEST_SKIP() << missing;

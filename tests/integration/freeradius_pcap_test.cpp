@@ -15,27 +15,13 @@
 
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
+#include "support/json_lines.hpp"
 #include "support/test_support.hpp"
 
 namespace vexlon::testing {
 namespace {
 
 constexpr const char* kTcpdump = "/usr/bin/tcpdump";
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> records;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '{') records.push_back(nlohmann::json::parse(line, nullptr, false));
-  }
-  return records;
-}
-
-std::string Shown(const nlohmann::json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
-  return v.dump();
-}
 
 TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
   if (std::string missing = FreeRadiusServer::MissingReason(); !missing.empty()) GTEST_SKIP() << missing;

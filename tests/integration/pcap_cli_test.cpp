@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/frames.hpp"
+#include "support/json_lines.hpp"
 #include "support/test_support.hpp"
 #include "support/wire.hpp"
 
@@ -19,15 +20,6 @@ namespace vexlon::testing {
 namespace {
 
 const std::vector<std::string> kEnv = {"HOME=/nonexistent", "TZ=UTC"};
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> records;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '{') records.push_back(nlohmann::json::parse(line, nullptr, false));
-  }
-  return records;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -145,31 +145,35 @@ Bytes Loopback(uint32_t family, const Bytes& payload, bool big_endian) {
   return b;
 }
 
-std::vector<Bytes> IPv4Fragments(std::string_view src, uint16_t src_port, std::string_view dst, uint16_t dst_port,
-                                 const Bytes& payload, size_t chunk, uint16_t id) {
-  const Bytes whole = UDPSegment(src_port, dst_port, payload);
+namespace {
+
+// A UDP segment cut into pieces of chunk bytes, each made a packet by
+// wrap(offset, more_follow, piece).
+template <class Wrap>
+std::vector<Bytes> Fragments(const Bytes& whole, size_t chunk, Wrap wrap) {
   std::vector<Bytes> out;
   for (size_t off = 0; off < whole.size(); off += chunk) {
     const size_t n = std::min(chunk, whole.size() - off);
-    const bool more = off + n < whole.size();
     Bytes part(whole.begin() + static_cast<long>(off), whole.begin() + static_cast<long>(off + n));
-    out.push_back(IPv4Packet(src, dst, 17, part, id, static_cast<uint16_t>((more ? 0x2000 : 0) | (off / 8))));
+    out.push_back(wrap(off, off + n < whole.size(), part));
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<Bytes> IPv4Fragments(std::string_view src, uint16_t src_port, std::string_view dst, uint16_t dst_port,
+                                 const Bytes& payload, size_t chunk, uint16_t id) {
+  return Fragments(UDPSegment(src_port, dst_port, payload), chunk, [&](size_t off, bool more, const Bytes& part) {
+    return IPv4Packet(src, dst, 17, part, id, static_cast<uint16_t>((more ? 0x2000 : 0) | (off / 8)));
+  });
+}
+
 std::vector<Bytes> IPv6Fragments(std::string_view src, uint16_t src_port, std::string_view dst, uint16_t dst_port,
                                  const Bytes& payload, size_t chunk, uint32_t id) {
-  const Bytes whole = UDPSegment(src_port, dst_port, payload);
-  std::vector<Bytes> out;
-  for (size_t off = 0; off < whole.size(); off += chunk) {
-    const size_t n = std::min(chunk, whole.size() - off);
-    const bool more = off + n < whole.size();
-    Bytes part(whole.begin() + static_cast<long>(off), whole.begin() + static_cast<long>(off + n));
-    out.push_back(IPv6Packet(src, dst, 44,
-                             Concat({IPv6FragmentHeader(17, static_cast<uint32_t>(off), more, id), part})));
-  }
-  return out;
+  return Fragments(UDPSegment(src_port, dst_port, payload), chunk, [&](size_t off, bool more, const Bytes& part) {
+    return IPv6Packet(src, dst, 44, Concat({IPv6FragmentHeader(17, static_cast<uint32_t>(off), more, id), part}));
+  });
 }
 
 std::string PcapFile(uint32_t link_type, const std::vector<CapturedFrame>& frames) {
