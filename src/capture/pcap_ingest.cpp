@@ -59,38 +59,25 @@ util::Status PcapIngest::Frame(int64_t seconds, int64_t nanos, std::span<const u
   return {};
 }
 
-void PcapIngest::LogCounts(std::string_view message, std::string_view source_key, std::string_view source) const {
-  const std::string n[] = {std::to_string(counts_.frames),    std::to_string(counts_.radius),
-                           std::to_string(counts_.not_radius), std::to_string(counts_.truncated),
-                           std::to_string(counts_.malformed),  std::to_string(counts_.undecodable),
-                           std::to_string(IncompleteDatagrams())};
-  util::log::Info(message, {{source_key, source},
-                            {"frames", n[0]},
-                            {"radius", n[1]},
-                            {"not_radius", n[2]},
-                            {"truncated", n[3]},
-                            {"malformed", n[4]},
-                            {"undecodable", n[5]},
-                            {"incomplete_datagrams", n[6]}});
-}
-
 void PcapIngest::LogCounts(std::string_view message, std::string_view source_key, std::string_view source,
-                           uint64_t kernel_drops, uint64_t interface_drops) const {
-  const std::string n[] = {std::to_string(counts_.frames),     std::to_string(counts_.radius),
-                           std::to_string(counts_.not_radius), std::to_string(counts_.truncated),
-                           std::to_string(counts_.malformed),  std::to_string(counts_.undecodable),
-                           std::to_string(IncompleteDatagrams()), std::to_string(kernel_drops),
-                           std::to_string(interface_drops)};
-  util::log::Info(message, {{source_key, source},
-                            {"frames", n[0]},
-                            {"radius", n[1]},
-                            {"not_radius", n[2]},
-                            {"truncated", n[3]},
-                            {"malformed", n[4]},
-                            {"undecodable", n[5]},
-                            {"incomplete_datagrams", n[6]},
-                            {"dropped_by_kernel", n[7]},
-                            {"dropped_by_interface", n[8]}});
+                           std::optional<LiveDrops> drops) const {
+  const std::string n[] = {std::to_string(counts_.frames),      std::to_string(counts_.radius),
+                           std::to_string(counts_.not_radius),  std::to_string(counts_.truncated),
+                           std::to_string(counts_.malformed),   std::to_string(counts_.undecodable),
+                           std::to_string(IncompleteDatagrams()), std::to_string(drops ? drops->kernel : 0),
+                           std::to_string(drops ? drops->interface : 0)};
+  const util::log::Attr attrs[] = {{source_key, source},
+                                   {"frames", n[0]},
+                                   {"radius", n[1]},
+                                   {"not_radius", n[2]},
+                                   {"truncated", n[3]},
+                                   {"malformed", n[4]},
+                                   {"undecodable", n[5]},
+                                   {"incomplete_datagrams", n[6]},
+                                   {"dropped_by_kernel", n[7]},
+                                   {"dropped_by_interface", n[8]}};
+  // Only a live capture has drop counters.
+  util::log::Write(util::log::Level::Info, message, std::span(attrs).first(drops ? 10 : 8));
 }
 
 }  // namespace vexlon::capture

@@ -6,6 +6,7 @@
 // RADIUS, are cut short or are broken are counted and skipped.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,9 +50,12 @@ class PcapIngest {
 
   // The INFO line that ends a capture: the file or interface, then the counts;
   // a live capture adds what the kernel and the interface dropped.
-  void LogCounts(std::string_view message, std::string_view source_key, std::string_view source) const;
+  struct LiveDrops {
+    uint64_t kernel = 0;
+    uint64_t interface = 0;
+  };
   void LogCounts(std::string_view message, std::string_view source_key, std::string_view source,
-                 uint64_t kernel_drops, uint64_t interface_drops) const;
+                 std::optional<LiveDrops> drops = std::nullopt) const;
 
  private:
   const util::Timestamp& TimeOf(int64_t seconds, int64_t nanos);

@@ -165,7 +165,7 @@ util::Status PcapLive::Start(std::stop_token stop, const radius::Decoder& decode
   }
   pcap_stat stats{};
   if (pcap_stats(handle.get(), &stats) != 0) stats = {};
-  ingest.LogCounts("Interface capture stopped", "interface", iface_, stats.ps_drop, stats.ps_ifdrop);
+  ingest.LogCounts("Interface capture stopped", "interface", iface_, PcapIngest::LiveDrops{stats.ps_drop, stats.ps_ifdrop});
   return result;
 }
 

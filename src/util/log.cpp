@@ -49,7 +49,7 @@ bool NeedsQuoting(std::string_view v) {
 
 }  // namespace
 
-std::string FormatLine(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+std::string FormatLine(Level level, std::string_view message, std::span<const Attr> attrs) {
   std::string line = Timestamp::Now().LogStamp();
   line += ' ';
   line += LevelWord(level);
@@ -68,7 +68,7 @@ std::string FormatLine(Level level, std::string_view message, std::initializer_l
   return line;
 }
 
-void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+void Write(Level level, std::string_view message, std::span<const Attr> attrs) {
   if (level < Level::Info) return;
   // Out of memory, a line is lost rather than the process: the caller may be
   // a task whose exception would end everything.

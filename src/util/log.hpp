@@ -3,6 +3,7 @@
 // standard error. DEBUG lines are dropped. Thread-safe.
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,14 +14,20 @@ enum class Level { Debug, Info, Warn, Error };
 
 using Attr = std::pair<std::string_view, std::string_view>;
 
-void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs = {});
+void Write(Level level, std::string_view message, std::span<const Attr> attrs);
+inline void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs = {}) {
+  Write(level, message, std::span<const Attr>(attrs.begin(), attrs.size()));
+}
 inline void Debug(std::string_view m, std::initializer_list<Attr> a = {}) { Write(Level::Debug, m, a); }
 inline void Info(std::string_view m, std::initializer_list<Attr> a = {}) { Write(Level::Info, m, a); }
 inline void Warn(std::string_view m, std::initializer_list<Attr> a = {}) { Write(Level::Warn, m, a); }
 inline void Error(std::string_view m, std::initializer_list<Attr> a = {}) { Write(Level::Error, m, a); }
 
 // The formatted line (without the trailing line end), for tests.
-std::string FormatLine(Level level, std::string_view message, std::initializer_list<Attr> attrs);
+std::string FormatLine(Level level, std::string_view message, std::span<const Attr> attrs);
+inline std::string FormatLine(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+  return FormatLine(level, message, std::span<const Attr>(attrs.begin(), attrs.size()));
+}
 
 // Redirects lines to a sink (tests) or, with nullptr, back to standard error.
 void SetSink(std::function<void(std::string_view line)> sink);
