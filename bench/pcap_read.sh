@@ -31,21 +31,20 @@ command -v taskset >/dev/null && pin=(taskset -c 0)
 # Warm the page cache so every reader starts alike.
 cat "$file" >/dev/null
 
-t_vexlon=$(elapsed env HOME=/nonexistent "${pin[@]}" "$vexlon" --read "$file" --headless)
-read_count=$(sed -n 's/.*Captured: \([0-9]*\) packets.*/\1/p' "$work/err")
-[[ "$read_count" == "$packets" ]] || { echo "vexlon read $read_count of $packets packets" >&2; exit 1; }
+# vexlon's run is short, so one busy moment on a shared machine moves it a lot:
+# it is read three times and the middle time counts.
+runs=()
+for _ in 1 2 3; do
+  runs+=("$(elapsed env HOME=/nonexistent "${pin[@]}" "$vexlon" --read "$file" --headless)")
+  read_count=$(sed -n 's/.*Captured: \([0-9]*\) packets.*/\1/p' "$work/err")
+  [[ "$read_count" == "$packets" ]] || { echo "vexlon read $read_count of $packets packets" >&2; exit 1; }
+done
+t_vexlon=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p)
 p_vexlon=$(rate "$t_vexlon")
-printf '%-34s %8ss %12s pps   (own summary: %s)\n' "vexlon --read --headless (1 core)" "$t_vexlon" "$p_vexlon" \
-  "$(sed -n 's/.*Duration: \(.*\)/\1/p' "$work/err")"
+printf '%-34s %8ss %12s pps   (runs: %s)\n' "vexlon --read --headless (1 core)" "$t_vexlon" "$p_vexlon" "${runs[*]}"
 
 t_both=$(elapsed env HOME=/nonexistent "$vexlon" --read "$file" --headless)
 printf '%-34s %8ss %12s pps\n' "vexlon --read --headless (2 cores)" "$t_both" "$(rate "$t_both")"
-
-# Every stored packet is fresh heap memory; where a page fault is costly (virtual
-# machines), backing the heap with transparent huge pages saves most of the time.
-t_thp=$(elapsed env HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1 "${pin[@]}" \
-  "$vexlon" --read "$file" --headless)
-printf '%-34s %8ss %12s pps\n' "vexlon, heap in huge pages (1 core)" "$t_thp" "$(rate "$t_thp")"
 
 if command -v radsniff >/dev/null; then
   t_radsniff=$(elapsed radsniff -I "$file" -x)

@@ -71,12 +71,15 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, c
         if (source_finished) break;
         if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) continue;
       }
-      for (auto& packet : burst) {
-        ring.Add(packet);
+      for (auto& ref : burst) {
+        // The store keeps the newest packet whatever its budget, so the packet
+        // outlives this step without a reference of its own.
+        const radius::Packet& packet = *ref;
+        ring.Add(std::move(ref));
         ++captured;
-        if (filter != nullptr && !filter->Match(*packet)) continue;
+        if (filter != nullptr && !filter->Match(packet)) continue;
         ++matched;
-        if (auto st = (*formatter)->WritePacket(*packet); !st) {
+        if (auto st = (*formatter)->WritePacket(packet); !st) {
           result = util::Wrap("writing output", st.error());
           break;
         }

@@ -1,12 +1,17 @@
 #include "app/signals.hpp"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "util/log.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::app {
 namespace {
@@ -33,16 +38,44 @@ std::atomic<bool> g_signalled{false};
 
 bool StopSignalReceived() { return g_signalled.load(); }
 
+namespace {
+
+void TakeStopSignal(std::stop_source& run) {
+  util::log::Info("Shutting down...");
+  g_signalled.store(true);
+  run.request_stop();
+}
+
+// Without the descriptors the watcher polls for signals instead, and a stop is
+// noticed within one tick.
+void PollForStopSignal(std::stop_token own, std::stop_source& run) {
+  const sigset_t set = StopSignals();
+  const timespec tick{0, 50 * 1000 * 1000};
+  while (!own.stop_requested() && !run.stop_requested()) {
+    if (sigtimedwait(&set, nullptr, &tick) > 0) return TakeStopSignal(run);
+  }
+}
+
+}  // namespace
+
 std::jthread StartSignalWatcher(std::stop_source run) {
   return std::jthread([run](std::stop_token own) mutable {
-    sigset_t set = StopSignals();
-    const timespec tick{0, 50 * 1000 * 1000};
+    // The watcher sleeps until a stop signal is pending or the run stops, so
+    // that ending the run does not wait on a timer.
+    const sigset_t set = StopSignals();
+    const util::UniqueFd signals(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    const util::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!signals || !wake) return PollForStopSignal(own, run);
+    auto wake_up = [fd = wake.Get()] { (void)::eventfd_write(fd, 1); };
+    // Declared after `wake`, so they are deregistered before the eventfd closes.
+    std::stop_callback on_own_stop(own, wake_up);
+    std::stop_callback on_run_stop(run.get_token(), wake_up);
     while (!own.stop_requested() && !run.stop_requested()) {
-      if (sigtimedwait(&set, nullptr, &tick) > 0) {
-        util::log::Info("Shutting down...");
-        g_signalled.store(true);
-        run.request_stop();
-        return;
+      pollfd fds[2] = {{signals.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;  // EINTR: look again
+      signalfd_siginfo info;
+      if ((fds[0].revents & POLLIN) != 0 && ::read(signals.Get(), &info, sizeof info) == sizeof info) {
+        return TakeStopSignal(run);
       }
     }
   });

@@ -12,7 +12,21 @@ size_t StoredBytes(const radius::Packet& packet) {
 }
 
 RingBuffer::RingBuffer(size_t capacity, size_t byte_budget)
-    : packets_(capacity == 0 ? 1 : capacity), size_(packets_.size()), byte_budget_(byte_budget) {}
+    : size_(capacity == 0 ? 1 : capacity),
+      packets_(std::allocator<PacketRef>().allocate(size_), FreeSlots{size_}),
+      byte_budget_(byte_budget) {}
+
+RingBuffer::~RingBuffer() {
+  // Releasing a packet reads its count, long out of the cache by now: fetch
+  // ahead, or a full store takes one memory miss per packet to let go.
+  const auto built = static_cast<size_t>(std::min<int64_t>(Count(), static_cast<int64_t>(size_)));
+  for (size_t i = 0; i < built; ++i) {
+    if (i + kPrefetchAhead < built) {
+      if (const auto* ahead = packets_[i + kPrefetchAhead].Get()) __builtin_prefetch(ahead, 1);
+    }
+    std::destroy_at(&packets_[i]);
+  }
+}
 
 void RingBuffer::Add(PacketRef packet) {
   const int64_t n = head_.load(std::memory_order_relaxed);  // the only writer
@@ -28,7 +42,11 @@ void RingBuffer::Add(PacketRef packet) {
       dropped_.push_back(std::move(oldest));
       ++tail;
     }
-    packets_[static_cast<size_t>(n % cap)] = std::move(packet);
+    if (n < cap) {
+      std::construct_at(&packets_[static_cast<size_t>(n)], std::move(packet));
+    } else {
+      packets_[static_cast<size_t>(n % cap)] = std::move(packet);
+    }
     bytes += cost;
     bytes_.store(bytes, std::memory_order_relaxed);
     tail_.store(tail, std::memory_order_release);

@@ -1,6 +1,8 @@
 #pragma once
 // The packet store: the newest packets of the run, in a fixed ring of slots
-// allocated up front. It is bounded twice: by the number of slots and by the
+// reserved up front and filled in order. Slots are built as the ring first
+// reaches them, so the memory behind a million of them is only touched as
+// packets arrive and a short run does not pay for it. It is bounded twice: by the number of slots and by the
 // bytes its packets take, because a sender chooses how large each packet is
 // (one 4096-byte datagram of empty attributes decodes to some 68 KB). One
 // thread adds; any thread may walk it meanwhile.
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 #include <vector>
 
@@ -27,6 +30,9 @@ size_t StoredBytes(const radius::Packet& packet);
 class RingBuffer {
  public:
   explicit RingBuffer(size_t capacity, size_t byte_budget = kDefaultByteBudget);
+  ~RingBuffer();
+  RingBuffer(const RingBuffer&) = delete;
+  RingBuffer& operator=(const RingBuffer&) = delete;
 
   // Appends a packet, dropping the oldest ones while the slots are full or the
   // held packets would take more than the byte budget. The newest packet is
@@ -53,8 +59,14 @@ class RingBuffer {
   static constexpr size_t kBatch = 256;
   static constexpr size_t kPrefetchAhead = 8;
 
-  std::vector<PacketRef> packets_;
+  struct FreeSlots {
+    void operator()(PacketRef* slots) const { std::allocator<PacketRef>().deallocate(slots, size); }
+    size_t size;
+  };
+
+  // Slots below min(Count(), Capacity()) hold a PacketRef; the rest is raw memory.
   const size_t size_;
+  std::unique_ptr<PacketRef[], FreeSlots> packets_;
   const size_t byte_budget_;
   std::atomic<int64_t> head_{0};  // number of the next packet
   std::atomic<int64_t> tail_{0};  // number of the oldest packet held
@@ -86,7 +98,9 @@ void RingBuffer::ForEach(Visitor&& visit) const {
         if (++ahead == size_) ahead = 0;
       }
       for (int64_t i = n; i < stop; ++i) {
-        if (const auto* p = packets_[ahead].Get()) __builtin_prefetch(p, 1);
+        if (i + static_cast<int64_t>(kPrefetchAhead) < total) {
+          if (const auto* p = packets_[ahead].Get()) __builtin_prefetch(p, 1);
+        }
         if (++ahead == size_) ahead = 0;
         batch[got++] = packets_[slot];
         if (++slot == size_) slot = 0;

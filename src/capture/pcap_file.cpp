@@ -19,6 +19,7 @@ namespace {
 
 // Packets queued under one lock.
 constexpr size_t kBatch = 256;
+constexpr size_t kReadBufferSize = 1 << 20;
 
 }  // namespace
 
@@ -37,6 +38,9 @@ util::Status PcapFile::Open() {
   FILE* file = ::fdopen(fd.Get(), "rb");
   if (file == nullptr) return util::Wrap(context, util::SystemError("fdopen " + path_, errno));
   (void)fd.Release();  // the FILE owns it now
+  // libpcap reads through stdio; its default 4 KB buffer costs a system call
+  // for every few dozen frames.
+  (void)::setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
   char errbuf[PCAP_ERRBUF_SIZE] = {};
   // libpcap closes the FILE with the handle, or on failure itself.
   handle_.reset(pcap_fopen_offline_with_tstamp_precision(file, PCAP_TSTAMP_PRECISION_NANO, errbuf));

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +25,15 @@ std::string DefaultName(int fd) {
   }
 }
 
+// Files, disks and the kernel's memory devices (/dev/null, /dev/zero, /dev/full:
+// character major 1) take every write at once; pipes, sockets and terminals
+// wait for a reader.
 bool MayStall(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+  if (::fstat(fd, &st) != 0) return true;
+  constexpr unsigned kMemoryDevices = 1;
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == kMemoryDevices) return false;
+  return !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 }  // namespace

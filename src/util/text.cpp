@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <system_error>
 
 #include "util/printable.hpp"
@@ -37,6 +38,39 @@ bool AppendShortEscape(std::string& out, char32_t c) {
     case '\v': out += "\\v"; return true;
     default: return false;
   }
+}
+
+// Most text from the network is plain ASCII: these look at eight bytes at a
+// time and leave the rest to the code-point loops.
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+uint64_t LoadWord(std::string_view s, size_t i) {
+  uint64_t word;
+  std::memcpy(&word, s.data() + i, sizeof word);
+  return word;
+}
+
+// The length of the leading run of whole words that are all ASCII.
+size_t ASCIIPrefix(std::string_view s) {
+  size_t i = 0;
+  while (i + 8 <= s.size() && (LoadWord(s, i) & kHighBits) == 0) i += 8;
+  return i;
+}
+
+// The same for printable ASCII (0x20 to 0x7e).
+size_t PrintableASCIIPrefix(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    const uint64_t w = LoadWord(s, i);
+    const uint64_t non_ascii = w & kHighBits;
+    // For bytes below 0x80 (the rest are caught above) adding one cannot carry,
+    // and a byte below 0x20 borrows exactly when subtracting 0x20.
+    const uint64_t del = (w + kEachByte) & kHighBits;
+    const uint64_t control = (w - 0x20 * kEachByte) & ~w & kHighBits;
+    if ((non_ascii | del | control) != 0) break;
+  }
+  return i;
 }
 
 }  // namespace
@@ -135,8 +169,8 @@ std::string Quote(std::string_view s) {
 }
 
 size_t CodePointCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
+  size_t n = ASCIIPrefix(s);
+  for (size_t i = n; i < s.size();) {
     DecodeUTF8(s, i);
     ++n;
   }
@@ -204,7 +238,7 @@ std::string Hex0x(std::span<const uint8_t> bytes) {
 }
 
 bool IsTerminalSafe(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = PrintableASCIIPrefix(s); i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
     if (b >= 0x20 && b < 0x7f) {
       ++i;

@@ -63,6 +63,30 @@ TEST(EscapeControl, MakesNetworkTextInertOnATerminal) {
   }
 }
 
+// Plain ASCII is checked a word at a time: a byte that needs care is found
+// wherever it falls, in a whole word or in the tail after the last one.
+TEST(EscapeControl, FindsEveryUnsafeByteAtEveryPosition) {
+  for (size_t at = 0; at < 20; ++at) {
+    for (unsigned byte : {0x00u, 0x09u, 0x1fu, 0x7fu, 0x80u, 0xc3u, 0xffu}) {
+      std::string s(20, 'a');
+      s[at] = static_cast<char>(byte);
+      EXPECT_FALSE(IsTerminalSafe(s)) << "byte " << byte << " at " << at;
+      EXPECT_NE(EscapeControl(s), s) << "byte " << byte << " at " << at;
+    }
+    for (char edge : {' ', '~'}) {
+      std::string s(20, 'a');
+      s[at] = edge;
+      EXPECT_TRUE(IsTerminalSafe(s)) << edge << " at " << at;
+    }
+    const std::string accented = std::string(at, 'a') + "\xc3\xa9" + std::string(19 - at, 'a');
+    EXPECT_TRUE(IsTerminalSafe(accented)) << at;
+    EXPECT_EQ(CodePointCount(accented), 20u) << at;
+    std::string stray(20, 'a');
+    stray[at] = static_cast<char>(0xa9);  // a lone continuation byte counts one
+    EXPECT_EQ(CodePointCount(stray), 20u) << at;
+  }
+}
+
 TEST(IsPrintable, FromTheUnicodeCategories) {
   struct Case {
     char32_t cp;

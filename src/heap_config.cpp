@@ -1,0 +1,13 @@
+// Settings for jemalloc, the executable's allocator, read when it starts.
+//
+// Every stored packet is new heap memory until the store reaches its budget:
+// a million of them is some 400 MB, first touched while packets arrive. Backed
+// by 4 KB pages that is a hundred thousand page faults, and on a virtual machine
+// each may cost several microseconds; in 2 MB pages it is a few hundred. jemalloc
+// asks for huge pages with madvise, so this works under the kernel's default
+// "madvise" policy, and changes nothing where huge pages are off.
+extern "C" {
+// NOLINTNEXTLINE(readability-identifier-naming): the name jemalloc looks up.
+extern const char* const malloc_conf;
+const char* const malloc_conf = "thp:always,metadata_thp:auto";
+}
