@@ -4,7 +4,6 @@
 #include "capture/pcap_file.hpp"
 #include "capture/pcap_live.hpp"
 #include "capture/udp_mirror.hpp"
-#include "util/text.hpp"
 
 namespace vexlon::app {
 
@@ -15,8 +14,7 @@ util::Result<std::unique_ptr<capture::Source>> SelectCaptureSource(const config:
   if (!s.DetailFile.empty()) return capture::NewDetailFile(s.DetailFile);
   if (!s.ListenAddr.empty()) return capture::NewUDPMirror(s.ListenAddr);
   if (!s.ReadFile.empty()) {
-    std::string lower = util::ToLowerASCII(s.ReadFile);
-    if (lower.ends_with(".pcap") || lower.ends_with(".pcapng")) return capture::NewPcapFile(s.ReadFile, s.PcapFilter);
+    if (capture::IsCaptureFile(s.ReadFile)) return capture::NewPcapFile(s.ReadFile, s.PcapFilter);
     // Anything else (a .vxcap file, any text file) is followed like a detail
     // file; a file given to read is read from its beginning.
     return capture::NewDetailFile(s.ReadFile, capture::DetailFile::StartAt::kBeginning);

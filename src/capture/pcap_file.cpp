@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 
 #include "capture/frame_parser.hpp"
 #include "capture/pcap_ingest.hpp"
@@ -21,7 +25,28 @@ namespace {
 constexpr size_t kBatch = 256;
 constexpr size_t kReadBufferSize = 1 << 20;
 
+// The first four octets of a pcap file (either byte order, micro- or
+// nanosecond times) and of a pcapng file's section header block.
+bool StartsLikeCapture(std::span<const uint8_t, 4> head) {
+  const uint32_t big = uint32_t{head[0]} << 24 | uint32_t{head[1]} << 16 | uint32_t{head[2]} << 8 | head[3];
+  const uint32_t little = std::byteswap(big);
+  for (uint32_t magic : {0xa1b2c3d4u, 0xa1b23c4du}) {
+    if (big == magic || little == magic) return true;
+  }
+  return big == 0x0a0d0d0a;
+}
+
 }  // namespace
+
+bool IsCaptureFile(const std::string& path) {
+  const std::string lower = util::ToLowerASCII(path);
+  if (lower.ends_with(".pcap") || lower.ends_with(".pcapng")) return true;
+  auto opened = util::OpenFileForReading(path, "open " + path);
+  if (!opened) return false;
+  std::array<uint8_t, 4> head{};
+  return ::pread(opened->Get(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+         StartsLikeCapture(head);
+}
 
 util::Status PcapFile::Open() {
   auto selection = CaptureSelection::Parse(selection_text_);

@@ -33,6 +33,11 @@ class PcapFile : public Source {
   PcapHandle handle_;
 };
 
+// Whether path names a capture file: a .pcap or .pcapng suffix in any letter
+// case, or, whatever its name (.cap, .dmp, none), a file that starts like a
+// pcap or pcapng file. A file that cannot be opened is not sniffed.
+bool IsCaptureFile(const std::string& path);
+
 inline std::unique_ptr<Source> NewPcapFile(std::string path, std::string selection = "") {
   return std::make_unique<PcapFile>(std::move(path), std::move(selection));
 }

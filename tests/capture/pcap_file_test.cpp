@@ -178,6 +178,26 @@ TEST_F(PcapFileSource, FilesThatCannotBeReadFailToOpen) {
   EXPECT_NE(st.error().Message().find("invalid capture filter"), std::string::npos);
 }
 
+TEST_F(PcapFileSource, CaptureFilesAreKnownByNameOrByTheirFirstOctets) {
+  struct Case {
+    std::string name, content;
+    bool capture;
+  } cases[] = {
+      {"trace.PcapNG", "", true},  // the suffix alone decides, in any letter case
+      {"trace.cap", testing::PcapFile(1, {}), true},
+      {"trace.dmp", std::string("\xa1\xb2\xc3\xd4", 4), true},  // big-endian
+      {"trace-ns", std::string("\x4d\x3c\xb2\xa1", 4), true},   // nanosecond times, little-endian
+      {"trace-ns-be", std::string("\xa1\xb2\x3c\x4d", 4), true},
+      {"ng", std::string("\x0a\x0d\x0d\x0a\x1c\x00\x00\x00", 8), true},
+      {"detail-20240305", "Tue Mar  5 14:03:09 2024\n", false},
+      {"short.cap", std::string("\xd4\xc3\xb2", 3), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCaptureFile(Write(c.name, c.content)), c.capture) << c.name;
+  EXPECT_FALSE(IsCaptureFile((dir_.path() / "missing").string()));
+  EXPECT_FALSE(IsCaptureFile(dir_.path().string()));
+}
+
 TEST_F(PcapFileSource, WhatTheWriterWritesReadsBackTheSame) {
   // Packets as the UDP mirror and the capture sources make them: IPv4, IPv6,
   // and an IPv6 sender seen by a receiver listening on every address.

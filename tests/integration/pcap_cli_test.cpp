@@ -103,6 +103,17 @@ TEST(PcapRead, AFileThatIsNotACaptureFailsAtOnce) {
   EXPECT_EQ(r.err.find("capturing from"), std::string::npos) << "no banner before the error";
 }
 
+TEST(PcapRead, ACaptureFileIsKnownByItsContentWhateverItsName) {
+  TempDir dir;
+  const std::vector<CapturedFrame> frames = {
+      {1700000000, 0, Ethernet(0x0800, UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812, Request("carol", 3)))}};
+  const auto path = dir.Write("bng-trace.cap", PcapFile(1, frames));
+  auto r = RunVexlon({"--read", path.string(), "--headless"}, 10000, kEnv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("carol"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("capturing from pcap file " + path.string()), std::string::npos) << r.err;
+}
+
 TEST(PcapRead, AnyOtherFileIsReadFromItsBeginningAndFollowed) {
   TempDir dir;
   const auto path = dir.Write("session.vxcap",
