@@ -38,6 +38,10 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
   capture.OnFailure([shown](const util::Error& error) { shown->ReportCaptureError(error.Message()); });
+  // A failure is recorded before the source counts as ended.
+  std::stop_callback show_end(capture.Finished(), [shown, &capture] {
+    if (!capture.Failure()) shown->ReportSourceEnded();
+  });
   // A failed source or the end of --duration leave the screen up until the
   // user quits; SIGINT and SIGTERM end the interface too.
   std::stop_callback quit_on_signal(run, [shown] {

@@ -158,8 +158,20 @@ void App::ReportCaptureError(const std::string& message) {
     std::lock_guard lock(state_.mu);
     state_.capture_error = message;
   }
-  // The refresh task has stopped with the run; paint the line once more. Not
-  // waited for: a loop that has ended just refuses it.
+  RepaintStatus();
+}
+
+void App::ReportSourceEnded() {
+  {
+    std::lock_guard lock(state_.mu);
+    state_.source_ended = true;
+  }
+  RepaintStatus();
+}
+
+void App::RepaintStatus() {
+  // After a failure the refresh task has stopped with the run; paint the line
+  // once more. Not waited for: a loop that has ended just refuses it.
   (void)app_.QueueUpdateDraw([this] { status_bar_->SetText(StatusText()); });
 }
 

@@ -61,6 +61,10 @@ class App {
   // Shows a failed capture in the status line, in red, for good: the run ends
   // with it, and the screen stays as it is until the user quits. Any thread.
   void ReportCaptureError(const std::string& message);
+  // Shows in the status line that the source has handed on all it had (a
+  // capture file read to its end), so a still list means the file is done,
+  // not that the reading is slow. Any thread.
+  void ReportSourceEnded();
 
   // The pieces tests look at and drive. Interface thread.
   ui::Application& Application() { return app_; }
@@ -86,6 +90,7 @@ class App {
       std::string source_name, AppOptions options);
 
   void BuildScreen();
+  void RepaintStatus();
   void BuildPages();
   void ShowPage(const std::string& name);
 

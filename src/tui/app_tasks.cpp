@@ -59,6 +59,7 @@ std::string App::StatusText() const {
   uint64_t matched = 0;
   bool paused = false;
   std::string failure;
+  bool ended = false;
   std::string unknown;
   {
     std::lock_guard lock(state_.mu);
@@ -66,6 +67,7 @@ std::string App::StatusText() const {
     matched = state_.matched_packets;
     paused = state_.paused;
     failure = state_.capture_error;
+    ended = state_.source_ended;
     unknown = state_.unknown_names;
   }
   std::string text =
@@ -76,7 +78,11 @@ std::string App::StatusText() const {
   if (!unknown.empty()) text += "  │  [yellow]Unknown names: " + ui::Escape(unknown) + "[white]";
   // A failed source ends the run while the interface stays up: say why the
   // list stopped growing, where the user is looking.
-  if (!failure.empty()) text += "  │  [red]Capture failed: " + ui::Escape(failure) + "[white]";
+  if (!failure.empty()) {
+    text += "  │  [red]Capture failed: " + ui::Escape(failure) + "[white]";
+  } else if (ended) {
+    text += "  │  [aqua]End of file[white]";
+  }
   return text;
 }
 

@@ -31,6 +31,7 @@ struct DisplayState {
   bool paused = false;
   bool focus_detail = false;
   std::string capture_error;  // set once when the capture source fails
+  bool source_ended = false;  // the source ran out of input: a capture file read to its end
   // Names in the active filter that the dictionary does not know (they match
   // nothing), as a hint for the status line; empty when there are none.
   std::string unknown_names;

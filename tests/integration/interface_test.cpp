@@ -166,6 +166,7 @@ TEST_F(InterfaceTest, ACaptureFileStaysOnScreenOnceRead) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two refreshes after the file ended
   const std::string screen = testing::WithoutEscapes(tmux_.Screen());
   EXPECT_NE(screen.find("Source: pcap file " + path.string()), std::string::npos) << screen;
+  EXPECT_NE(screen.find("End of file"), std::string::npos) << screen;
   for (int i = 0; i < 3; ++i) EXPECT_NE(screen.find("file-user-" + std::to_string(i)), std::string::npos) << screen;
   tmux_.Keys({"F10"});
   tmux_.ExpectRestored("0", "F10 Quit");

@@ -367,6 +367,17 @@ TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
                       "use[white]");
 }
 
+TEST_F(AppTest, TheEndOfACaptureFileIsShownUnlessTheSourceFailed) {
+  Start();
+  app_->ReportSourceEnded();
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
+                      "[green]0[white]  │  [aqua]End of file[white]");
+  app_->ReportCaptureError("read error");
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(Status().find("End of file"), std::string::npos) << Status();
+}
+
 TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
   Start();
   Press(KeyCode::F2);
