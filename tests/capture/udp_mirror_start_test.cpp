@@ -10,6 +10,7 @@
 #include "capture/udp_mirror.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
+#include "support/sanitizers.hpp"
 
 namespace vexlon::capture {
 namespace {
@@ -19,12 +20,12 @@ namespace {
 // refuse to start rather than run a loop that no stop can end. The limit is
 // set in a child process (a death test) so the test program keeps its own.
 TEST(UDPMirrorStartDeathTest, FailsWhenNoWakeDescriptorCanBeMade) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizer runtimes open descriptors of their own while checking
   // (a pipe probes whether memory is readable), so with none left they
   // report faults that are not there.
-  GTEST_SKIP() << "needs every descriptor but one taken, which sanitizer runtimes cannot bear";
-#endif
+  if (testing::kUnderSanitizer) {
+    GTEST_SKIP() << "needs every descriptor but one taken, which sanitizer runtimes cannot bear";
+  }
   auto dict = radius::LoadEmbeddedDictionaries();
   const radius::Decoder decoder(*dict);
   PacketQueue queue(16);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizers.hpp"
 #include "support/test_support.hpp"
 #include "support/wire.hpp"
 
@@ -157,14 +158,8 @@ TEST(HostileRun, SignalDuringALargeDictionaryLoadEndsTheRun) {
   EXPECT_EQ(r.err.find("Failed to load dictionary"), std::string::npos) << r.err;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(HostileRun, RunningOutOfMemoryEndsWithTheSummaryAndAnError) {
-  if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+  if (kUnderSanitizer) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
   TempDir dir;
   // A store budget far beyond the address-space limit, so memory runs out
   // before the store drops anything.
