@@ -1,14 +1,17 @@
 #include "buffer/ring_buffer.hpp"
 
+#include <malloc.h>
+
 #include <mutex>
 #include <utility>
 
 namespace vexlon::buffer {
 
 size_t StoredBytes(const radius::Packet& packet) {
-  // malloc keeps a size word before each block and rounds blocks to 16 bytes.
-  constexpr size_t kAllocatorOverhead = 16;
-  return packet.AllocationSize() + kAllocatorOverhead;
+  // What the allocator handed out: it rounds a request up to one of its size
+  // classes (jemalloc's are up to a quarter apart), and glibc's malloc also
+  // keeps a size word before each block.
+  return ::malloc_usable_size(const_cast<radius::Packet*>(&packet)) + sizeof(size_t);
 }
 
 RingBuffer::RingBuffer(size_t capacity, size_t byte_budget)

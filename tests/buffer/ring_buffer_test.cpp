@@ -98,6 +98,15 @@ TEST(RingBuffer, OverwrittenPacketsAreReleased) {
   EXPECT_EQ(first.UseCount(), 1u);
 }
 
+// The budget counts what the allocator really handed out, which is never less
+// than the packet asked for.
+TEST(RingBuffer, APacketCostsAtLeastItsAllocation) {
+  for (size_t payload : {0, 1, 7, 100, 253, 1000, 4000}) {
+    const auto p = Sized(0, payload);
+    EXPECT_GE(StoredBytes(*p), p->AllocationSize() + sizeof(size_t)) << payload;
+  }
+}
+
 TEST(RingBuffer, ByteBudgetDropsTheOldest) {
   const size_t cost = StoredBytes(*Sized(0, 1000));
   struct Case {
