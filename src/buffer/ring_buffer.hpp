@@ -2,10 +2,10 @@
 // The packet store: the newest packets of the run, in a fixed ring of slots
 // reserved up front and filled in order. Slots are built as the ring first
 // reaches them, so the memory behind a million of them is only touched as
-// packets arrive and a short run does not pay for it. It is bounded twice: by the number of slots and by the
-// bytes its packets take, because a sender chooses how large each packet is
-// (one 4096-byte datagram of empty attributes decodes to some 68 KB). One
-// thread adds; any thread may walk it meanwhile.
+// packets arrive and a short run does not pay for it. It is bounded twice: by
+// the number of slots and by the bytes its packets take, because a sender
+// chooses how large each packet is (one 4096-byte datagram of empty attributes
+// decodes to some 68 KB). One thread adds; any thread may walk it meanwhile.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

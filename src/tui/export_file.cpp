@@ -22,8 +22,6 @@ std::unexpected<ExportFailure> Failed(ExportStep step, util::Error error) {
 
 }  // namespace
 
-util::Result<util::UniqueFd> CreateExportFile(const std::string& path) { return util::CreateFileForWriting(path); }
-
 ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
                          std::span<const radius::PacketRef> packets) {
   output::FdWriter out(fd, name, kExportBufferSize);
@@ -41,7 +39,7 @@ ExportResult WriteExport(int fd, const std::string& name, std::string_view forma
 
 ExportResult ExportToFile(const std::string& path, std::string_view formatter,
                           std::span<const radius::PacketRef> packets) {
-  auto fd = CreateExportFile(path);
+  auto fd = util::CreateFileForWriting(path);
   if (!fd) return Failed(ExportStep::Create, fd.error());
   ExportResult result = WriteExport(fd->Get(), path, formatter, packets);
   // Closed here rather than left to UniqueFd, whose close cannot report.

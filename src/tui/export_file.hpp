@@ -11,7 +11,6 @@
 
 #include "radius/packet.hpp"
 #include "util/error.hpp"
-#include "util/unique_fd.hpp"
 
 namespace vexlon::tui {
 
@@ -25,18 +24,15 @@ struct ExportFailure {
 
 using ExportResult = std::expected<void, ExportFailure>;
 
-// Creates path for writing, or empties the regular file already there (new
-// files get mode 0666 less the umask). A symbolic link at path is refused:
-// "open <path>: refusing to follow a symbolic link".
-util::Result<util::UniqueFd> CreateExportFile(const std::string& path);
-
 // Writes packets in order through the named formatter to fd (called name in
 // errors), then flushes; stops at the first error. The descriptor stays open.
 [[nodiscard]] ExportResult WriteExport(int fd, const std::string& name, std::string_view formatter,
                                        std::span<const radius::PacketRef> packets);
 
-// Creates path, writes packets to it and closes it; a failing close counts as
-// a failing flush (the data may not have reached the file).
+// Creates path (util::CreateFileForWriting: a symbolic link at path is
+// refused, an existing regular file is emptied), writes packets to it and
+// closes it; a failing close counts as a failing flush (the data may not have
+// reached the file).
 [[nodiscard]] ExportResult ExportToFile(const std::string& path, std::string_view formatter,
                                         std::span<const radius::PacketRef> packets);
 
