@@ -161,13 +161,19 @@ TEST_F(InterfaceTest, ACaptureFileStaysOnScreenOnceRead) {
                                                                AccountingStart("file-user-" + std::to_string(i),
                                                                                "s" + std::to_string(i), i)))});
   }
+  // Packet text from a file is network text like any other: plain, never markup
+  // or terminal commands.
+  frames.push_back({1700000003, 0,
+                    testing::Ethernet(0x0800, testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1813,
+                                                             AccountingStart("[red]f\x1b]0;t\x07", "s3", 3)))});
   const auto path = dir_.Write("bng.pcap", testing::PcapFile(1, frames));
-  Start({"--read", path.string()}, "Captured: 3");
+  Start({"--read", path.string()}, "Captured: 4");
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two refreshes after the file ended
   const std::string screen = testing::WithoutEscapes(tmux_.Screen());
   EXPECT_NE(screen.find("Source: pcap file " + path.string()), std::string::npos) << screen;
   EXPECT_NE(screen.find("End of file"), std::string::npos) << screen;
   for (int i = 0; i < 3; ++i) EXPECT_NE(screen.find("file-user-" + std::to_string(i)), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[red]f\\x1b]0;t\\a"), std::string::npos) << screen;
   tmux_.Keys({"F10"});
   tmux_.ExpectRestored("0", "F10 Quit");
 }
