@@ -86,18 +86,19 @@ Interface& Shared() {
   return kInterface;
 }
 
-// One keystroke that leaves a valid filter: compile, re-filter the whole store,
-// redraw. Alternates between two texts so every iteration really re-filters.
+// One keystroke that leaves a valid filter: compile, re-filter the whole store
+// (on the feed's worker), redraw the narrowed list. Alternates between two
+// texts so every iteration really re-filters.
 void Keystroke(benchmark::State& state, const std::string& a, const std::string& b) {
   Interface& ui = Shared();
   bool flip = false;
   for (auto _ : state) {
     ui.app->FilterInput()->SetText(flip ? a : b);
+    ui.app->LiveFeed().WaitForList();
     ui.Draw();
     flip = !flip;
   }
-  std::lock_guard lock(ui.app->State().mu);
-  state.counters["listed"] = static_cast<double>(ui.app->State().display_packets.size());
+  state.counters["listed"] = static_cast<double>(ui.app->LiveFeed().Status().listed);
   state.counters["sessions"] = static_cast<double>(ui.app->Correlator().Len());
   state.counters["rss_MB"] = static_cast<double>(ui.rss_after_kib) / 1024.0;
   state.counters["growth_MB"] = static_cast<double>(ui.rss_after_kib - ui.rss_before_kib) / 1024.0;
@@ -113,6 +114,7 @@ void BM_KeystrokeRegex(benchmark::State& state) { Keystroke(state, "User-Name =~
 void BM_KeystrokeInvalid(benchmark::State& state) {
   Interface& ui = Shared();
   ui.app->FilterInput()->SetText("User-Name contains \"guest\"");
+  ui.app->LiveFeed().WaitForList();
   bool flip = false;
   for (auto _ : state) {
     ui.app->FilterInput()->SetText(flip ? "User-Name contains" : "User-Name contains \"guest\" AND");

@@ -7,6 +7,7 @@ The layers, lowest first (README, "Development"):
   buffer capture filter output session stats   the model's services
   config                                  settings files; knows only util
   ui                                      terminal widgets; knows nothing of RADIUS
+  feed                                    the one consumer of the packet queue
   tui                                     the interface: ui plus the model
   app                                     startup and the headless run
 Prints one line per forbidden include and exits 1 if there is any.
@@ -22,8 +23,9 @@ ALLOWED = {
     **{folder: {"util", "radius"} for folder in MODEL},
     "config": {"util"},
     "ui": {"util"},
-    "tui": {"util", "radius", "config", "ui"} | MODEL,
-    "app": {"util", "radius", "config", "ui", "tui"} | MODEL,
+    "feed": {"util", "radius"} | MODEL,
+    "tui": {"util", "radius", "config", "ui", "feed"} | MODEL,
+    "app": {"util", "radius", "config", "ui", "tui", "feed"} | MODEL,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 

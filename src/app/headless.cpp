@@ -7,6 +7,7 @@
 #include <chrono>
 #include <new>
 
+#include "feed/feed.hpp"
 #include "output/formatter.hpp"
 #include "util/duration.hpp"
 #include "util/write_all.hpp"
@@ -35,62 +36,38 @@ void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock
 
 }  // namespace
 
-util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
+util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
                          std::stop_token source_done) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
+  // Nothing here shows sessions, statistics or a list: the feed only stores,
+  // counts and hands matching packets to the output.
+  feed::FeedOptions options;
+  options.keep_list = false;
+  options.correlate = false;
+  options.aggregate = false;
+  options.filter = std::move(filter);
+  feed::Feed feed(ring, std::move(options));
+
   const auto start = std::chrono::steady_clock::now();
-  uint64_t captured = 0;
-  uint64_t matched = 0;
-  util::Status result;
-  // Packets are taken in bursts (one lock per burst); when the queue runs
-  // empty, the buffered output is pushed out so a reader sees every packet at once.
-  constexpr size_t kBurst = 256;
-  std::vector<radius::PacketRef> burst;
-  burst.reserve(kBurst);
-  // The wait for packets also ends when the source finishes, so that the loop
-  // can drain what is queued and end.
-  std::stop_source wait_over;
-  std::stop_callback on_stop(stop, [&wait_over] { wait_over.request_stop(); });
-  std::stop_callback on_done(source_done, [&wait_over] { wait_over.request_stop(); });
-  try {
-    while (!stop.stop_requested()) {
-      // Looked at before the queue: the source queued everything before it
-      // finished, so once finished, an empty queue means all is written.
-      const bool source_finished = source_done.stop_requested();
-      queue.TryPopBatch(burst, kBurst);
-      if (burst.empty()) {
-        auto flushed = (*formatter)->Flush();
-        if (flushed) flushed = out.Flush();
-        if (!flushed) {
-          result = util::Wrap("writing output", flushed.error());
-          break;
-        }
-        if (source_finished) break;
-        if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) continue;
-      }
-      for (auto& ref : burst) {
-        // The store keeps the newest packet whatever its budget, so the packet
-        // outlives this step without a reference of its own.
-        const radius::Packet& packet = *ref;
-        ring.Add(std::move(ref));
-        ++captured;
-        if (filter != nullptr && !filter->Match(packet)) continue;
-        ++matched;
-        if (auto st = (*formatter)->WritePacket(packet); !st) {
-          result = util::Wrap("writing output", st.error());
-          break;
-        }
-      }
-      if (!result) break;
-    }
-  } catch (const std::bad_alloc&) {
-    burst.clear();
-    result = util::Fail("out of memory");
-  }
-  WriteSummary(captured, matched, std::chrono::steady_clock::now() - start);
+  feed::Feed::Hooks hooks;
+  hooks.on_listed = [&](const radius::Packet& packet) -> util::Status {
+    if (auto st = (*formatter)->WritePacket(packet); !st) return util::Wrap("writing output", st.error());
+    return {};
+  };
+  // When the queue runs empty, the buffered output is pushed out so a reader
+  // sees every packet at once.
+  hooks.on_idle = [&]() -> util::Status {
+    auto flushed = (*formatter)->Flush();
+    if (flushed) flushed = out.Flush();
+    if (!flushed) return util::Wrap("writing output", flushed.error());
+    return {};
+  };
+  util::Status result = feed.Run(stop, queue, source_done, hooks);
+  const feed::FeedStatus counted = feed.Status();
+  WriteSummary(counted.total, counted.matched, std::chrono::steady_clock::now() - start);
   // What is still buffered belongs to packets already counted: a reader that
   // cannot take it (gone, or stalled past the shutdown grace) makes the run
   // fail, as it would have a moment earlier.

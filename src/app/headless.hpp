@@ -1,6 +1,7 @@
 #pragma once
-// The headless run: every packet from the queue goes into the store, and every
-// packet the filter accepts is written to standard output in the chosen format.
+// The headless run: the live feed takes every packet from the queue into the
+// store, and every packet the filter accepts is written to standard output in
+// the chosen format.
 #include <memory>
 #include <stop_token>
 
@@ -16,7 +17,7 @@ namespace vexlon::app {
 // Runs until stop is requested, a write fails, or the source has finished
 // (source_done) and every packet it queued is written; prints the summary to
 // standard error on every return after the formatter was made.
-util::Status RunHeadless(std::stop_token stop, const config::Config& settings, const filter::Filter* filter,
+util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
                          std::stop_token source_done = {});
 

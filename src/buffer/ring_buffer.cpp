@@ -31,7 +31,7 @@ RingBuffer::~RingBuffer() {
   }
 }
 
-void RingBuffer::Add(PacketRef packet) {
+int64_t RingBuffer::Add(PacketRef packet) {
   const int64_t n = head_.load(std::memory_order_relaxed);  // the only writer
   const auto cap = static_cast<int64_t>(size_);
   const size_t cost = packet ? StoredBytes(*packet) : 0;
@@ -57,6 +57,7 @@ void RingBuffer::Add(PacketRef packet) {
   }
   // Freeing many packets takes a while; walkers need not wait for it.
   dropped_.clear();
+  return n;
 }
 
 size_t RingBuffer::Len() const {

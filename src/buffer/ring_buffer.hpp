@@ -36,14 +36,23 @@ class RingBuffer {
 
   // Appends a packet, dropping the oldest ones while the slots are full or the
   // held packets would take more than the byte budget. The newest packet is
-  // always kept. Only one thread adds.
-  void Add(PacketRef packet);
+  // always kept. Only one thread adds. Returns the packet's number: packets are
+  // numbered from 0 in the order they are added, and a number stays with its
+  // packet, so it names the packet wherever the packet is listed.
+  int64_t Add(PacketRef packet);
 
   // Calls visit(position, packet) for every held packet from oldest to newest;
   // position counts the packets visited so far. Returning false stops the walk.
   // Packets added after the walk began are not visited.
   template <class Visitor>
   void ForEach(Visitor&& visit) const;
+
+  // Calls visit(number, packet) for every held packet numbered `first` or
+  // later, oldest first, up to the packets added before the walk began.
+  // Returning false stops the walk. Returns the number the walk ended before
+  // (Count() when it began), so a later walk can go on from there.
+  template <class Visitor>
+  int64_t ForEachSince(int64_t first, Visitor&& visit) const;
 
   // Packets ever added, and packets held now.
   int64_t Count() const { return head_.load(std::memory_order_acquire); }
@@ -78,11 +87,15 @@ class RingBuffer {
 
 template <class Visitor>
 void RingBuffer::ForEach(Visitor&& visit) const {
-  const int64_t total = head_.load(std::memory_order_acquire);
-  if (total == 0) return;
-  const auto cap = static_cast<int64_t>(size_);
-  int64_t n = std::max(total > cap ? total - cap : 0, tail_.load(std::memory_order_acquire));
   size_t position = 0;
+  ForEachSince(0, [&](int64_t, const PacketRef& packet) { return visit(position++, packet); });
+}
+
+template <class Visitor>
+int64_t RingBuffer::ForEachSince(int64_t first, Visitor&& visit) const {
+  const int64_t total = head_.load(std::memory_order_acquire);
+  const auto cap = static_cast<int64_t>(size_);
+  int64_t n = std::max({total > cap ? total - cap : 0, tail_.load(std::memory_order_acquire), first});
   PacketRef batch[kBatch];
   while (n < total) {
     const int64_t stop = std::min<int64_t>(total, n + static_cast<int64_t>(kBatch));
@@ -116,11 +129,11 @@ void RingBuffer::ForEach(Visitor&& visit) const {
         __builtin_prefetch(ahead + 192);
       }
       if (!batch[i]) continue;  // a slot still being filled
-      if (!visit(position, static_cast<const PacketRef&>(batch[i]))) return;
-      ++position;
+      if (!visit(n - static_cast<int64_t>(got - i), static_cast<const PacketRef&>(batch[i]))) return total;
       batch[i].Reset();
     }
   }
+  return total;
 }
 
 }  // namespace vexlon::buffer

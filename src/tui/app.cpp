@@ -25,26 +25,36 @@ std::shared_ptr<ui::TextView> Line(std::string text) {
 util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring,
                                        capture::PacketQueue& queue, const radius::Dictionary& dict,
                                        std::string source_name, std::string filter_text, AppOptions options) {
-  std::unique_ptr<App> app(new App(std::move(run_stop), ring, queue, dict, std::move(source_name), std::move(options)));
+  filter::FilterPtr filter;
   if (!filter_text.empty()) {
     auto compiled = filter::Compile(filter_text, &dict);
-    if (!compiled) {
-      app->ctx_.request_stop();
-      return util::Wrap("invalid filter", compiled.error());
-    }
-    app->SetActiveFilterLocked(*compiled, filter_text);
+    if (!compiled) return util::Wrap("invalid filter", compiled.error());
+    filter = *compiled;
   }
+  std::unique_ptr<App> app(new App(std::move(run_stop), ring, queue, dict, std::move(source_name), std::move(filter),
+                                   std::move(filter_text), std::move(options)));
   app->BuildScreen();
   return app;
 }
 
+namespace {
+
+feed::FeedOptions InterfaceFeed(filter::FilterPtr filter) {
+  feed::FeedOptions options;
+  options.max_sessions = kMaxSessions;
+  options.filter = std::move(filter);
+  return options;
+}
+
+}  // namespace
+
 App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
-         const radius::Dictionary& dict, std::string source_name, AppOptions options)
+         const radius::Dictionary& dict, std::string source_name, filter::FilterPtr filter, std::string filter_text,
+         AppOptions options)
     : app_(std::move(options.screen)),
       completer_(dict.AttrNames()),
-      ring_(ring),
       dict_(dict),
-      correlator_(kMaxSessions),
+      feed_(ring, InterfaceFeed(filter)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
       follow_run_(std::move(run_stop), std::function<void()>([this] { ctx_.request_stop(); })) {
@@ -53,9 +63,10 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
   } else if (auto loaded = config::LoadPresets(options.config_path)) {
     presets_ = std::move(*loaded);
   }
-  state_.display_limit = ring_.Capacity();
-  state_.display_byte_budget = ring_.ByteBudget();
-  table_source_ = std::make_shared<PacketTableSource>(state_);
+  SetActiveFilter(std::move(filter), filter_text);
+  table_source_ = std::make_shared<PacketTableSource>(feed_);
+  // A rebuilt list shows at once, whichever thread built it.
+  feed_.OnListReplaced([this] { app_.Draw(); });
 }
 
 App::~App() {
@@ -69,7 +80,7 @@ void App::BuildScreen() {
   filter_input_->SetLabelColor(ui::colors::kWhite);
   filter_input_->SetFieldBackgroundColor(kDarkSlateGray);
   filter_input_->SetFieldTextColor(ui::colors::kWhite);
-  filter_input_->SetText(state_.filter_expr);
+  filter_input_->SetText(filter_text_);
   // Attached only now, so the initial text raises no change.
   filter_input_->SetChangedFunc([this](const std::string& text) { OnFilterChanged(text); });
   filter_input_->SetDoneFunc([this](ui::Key key) { OnFilterDone(key); });
@@ -141,7 +152,11 @@ util::Status App::Run() {
     app_.Draw();
   });
   const std::stop_token stop = ctx_.get_token();
-  consumer_ = std::jthread([this, stop] { ConsumePackets(stop); });
+  consumer_ = std::jthread([this, stop] {
+    // Only memory running out ends the feed before the interface does; the
+    // list then stands still, and the status line says why.
+    if (auto fed = feed_.Run(stop, packet_queue_, {}, {}); !fed) ReportCaptureError(fed.error().Message());
+  });
   refresher_ = std::jthread([this, stop] { RefreshLoop(stop); });
   util::Status result = app_.Run();
   ctx_.request_stop();
@@ -155,24 +170,31 @@ void App::Quit() {
 
 void App::ReportCaptureError(const std::string& message) {
   {
-    std::lock_guard lock(state_.mu);
-    state_.capture_error = message;
+    util::MutexLock lock(source_mu_);
+    source_state_.capture_error = message;
   }
   RepaintStatus();
 }
 
 void App::ReportSourceEnded() {
   {
-    std::lock_guard lock(state_.mu);
-    state_.source_ended = true;
+    util::MutexLock lock(source_mu_);
+    source_state_.ended = true;
   }
   RepaintStatus();
+}
+
+SourceState App::CollectSourceState() const {
+  util::MutexLock lock(source_mu_);
+  return source_state_;
 }
 
 void App::RepaintStatus() {
   // After a failure the refresh task has stopped with the run; paint the line
   // once more. Not waited for: a loop that has ended just refuses it.
-  (void)app_.QueueUpdateDraw([this] { status_bar_->SetText(StatusText()); });
+  (void)app_.QueueUpdateDraw([this, feed = feed_.Status(), source = CollectSourceState()] {
+    status_bar_->SetText(StatusText(feed, source));
+  });
 }
 
 }  // namespace vexlon::tui

@@ -1,8 +1,9 @@
 #pragma once
-// The interactive interface: the full-screen application over the packet store,
-// its six pages, the key bindings, and the two tasks that feed it (the consumer
-// that takes packets from the capture queue, and the refresh that repaints the
-// status line and the pages twice a second).
+// The interactive interface: the full-screen application over the live feed,
+// its six pages and the key bindings. It renders what the feed and its
+// correlator and statistics hold, and sends the feed commands (a new filter, a
+// clear, a pause); beside the interface thread run the feed's consumer and the
+// refresh that repaints the status line and the pages twice a second.
 //
 //   auto app = tui::New(run_stop, ring, queue, dict, source.Name(), filter_text, {});
 //   if (!app) return Wrap("starting TUI", app.error());
@@ -17,12 +18,13 @@
 #include "buffer/ring_buffer.hpp"
 #include "capture/source.hpp"
 #include "config/preset.hpp"
+#include "feed/feed.hpp"
 #include "radius/dictionary.hpp"
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
 #include "tui/attr_completer.hpp"
-#include "tui/display_state.hpp"
 #include "tui/packet_table_source.hpp"
+#include "tui/status_line.hpp"
 #include "ui/application.hpp"
 #include "ui/flex.hpp"
 #include "ui/input_field.hpp"
@@ -30,6 +32,7 @@
 #include "ui/table.hpp"
 #include "ui/text_view.hpp"
 #include "util/error.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::tui {
 
@@ -66,16 +69,17 @@ class App {
   // not that the reading is slow. Any thread.
   void ReportSourceEnded();
 
-  // The pieces tests look at and drive. Interface thread.
+  // The pieces tests look at and drive. Interface thread, except the feed,
+  // which any thread may read.
   ui::Application& Application() { return app_; }
-  const DisplayState& State() const { return state_; }
+  const feed::Feed& LiveFeed() const { return feed_; }
   std::string FrontPage() const { return pages_->FrontPage(); }
   const std::shared_ptr<ui::InputField>& FilterInput() const { return filter_input_; }
   const std::shared_ptr<ui::TextView>& StatusBar() const { return status_bar_; }
   const std::shared_ptr<ui::Table>& PacketTable() const { return packet_table_; }
   const std::shared_ptr<ui::TextView>& DetailView() const { return detail_view_; }
   const AttrCompleter& Completer() const { return completer_; }
-  session::Correlator& Correlator() { return correlator_; }
+  session::Correlator& Correlator() { return feed_.Correlator(); }
   // The handlers the keys and widgets call, for tests that step the interface
   // without a terminal. Interface thread.
   bool HandleKey(const ui::Key& key);
@@ -87,7 +91,7 @@ class App {
   friend util::Result<std::unique_ptr<App>> New(std::stop_token, buffer::RingBuffer&, capture::PacketQueue&,
                                                 const radius::Dictionary&, std::string, std::string, AppOptions);
   App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue, const radius::Dictionary& dict,
-      std::string source_name, AppOptions options);
+      std::string source_name, filter::FilterPtr filter, std::string filter_text, AppOptions options);
 
   void BuildScreen();
   void RepaintStatus();
@@ -96,11 +100,11 @@ class App {
 
   // The main page's handlers.
   void OnFilterChanged(const std::string& text);
-  void SetActiveFilterLocked(filter::FilterPtr filter, const std::string& text);
-  void RefilterLocked();
+  void SetActiveFilter(filter::FilterPtr filter, const std::string& text);
   void OnFilterDone(ui::Key key);
   void OnPacketSelected(int row, int column);
   void UpdateDetailView(const radius::Packet& packet);
+  void ClearDetailView();
   void ClearDisplay();
   void TogglePause();
   void FollowSession();
@@ -108,19 +112,19 @@ class App {
   void ToggleDetailFocus();
   void ApplyFilter(const std::string& text);
 
-  // The tasks and what each step does.
-  void ConsumePackets(std::stop_token stop);
-  void ConsumeBatch(std::vector<radius::PacketRef>& batch);
+  // The refresh task: what it shows is collected off the interface thread as
+  // plain values, then put on screen on it.
   void RefreshLoop(std::stop_token stop);
-  // What a refresh shows, taken off the interface thread, then put on screen on it.
   struct Refresh {
-    std::string status;
+    feed::FeedStatus feed;
+    SourceState source;
     stats::Snapshot snapshot;
     std::shared_ptr<const session::SessionList> sessions;
   };
   Refresh CollectRefresh() const;
   void ApplyRefresh(const Refresh& refresh);
-  std::string StatusText() const;
+  SourceState CollectSourceState() const;
+  std::string StatusText(const feed::FeedStatus& feed, const SourceState& source) const;
 
   ui::Application app_;
   std::shared_ptr<ui::Pages> pages_;
@@ -141,15 +145,22 @@ class App {
   std::vector<std::shared_ptr<void>> keep_alive_;  // the page objects behind the widgets
 
   AttrCompleter completer_;
-  buffer::RingBuffer& ring_;
   const radius::Dictionary& dict_;
-  session::Correlator correlator_;
-  stats::Aggregator aggregator_;
+  feed::Feed feed_;
   std::vector<config::PresetEntry> presets_;
   const std::string source_name_;
-  DisplayState state_;
   std::shared_ptr<PacketTableSource> table_source_;
   capture::PacketQueue& packet_queue_;
+
+  // Interface thread only.
+  std::string filter_text_;
+  std::string unknown_names_;  // names in the filter the dictionary does not know
+  std::optional<int64_t> selected_number_;  // the store number of the packet in the detail pane
+  bool focus_detail_ = false;
+
+  // How the capture source is doing, set from the capture task.
+  mutable util::Mutex source_mu_;
+  SourceState source_state_ GUARDED_BY(source_mu_);
 
   // The interface's own stop: the run's, F10, or the end of the event loop.
   std::stop_source ctx_;

@@ -2,39 +2,23 @@
 
 #include <fmt/format.h>
 
-#include <thread>
-
 #include "filter/unknown_names.hpp"
 #include "session/filter_expr.hpp"
 #include "tui/packet_text.hpp"
 #include "ui/markup.hpp"
 
 namespace vexlon::tui {
-namespace {
-
-// Empties the display list. Letting go of a million references touches a
-// million packets that have long left the cache, so a long list is dropped on a
-// thread of its own, off the interface thread.
-void DropList(std::deque<radius::PacketRef>& list) {
-  if (list.size() < 4096) {
-    list.clear();
-    return;
-  }
-  std::thread([old = std::move(list)]() mutable { old.clear(); }).detach();
-  list = {};
-}
-
-}  // namespace
 
 // Every change of the input's text, typed or set: a text that compiles (or an
-// empty one) becomes the active filter and re-lists the store; one that does
-// not only turns red, keeping the last good filter in force.
+// empty one) becomes the active filter, and the feed relists the store with it
+// in the background; one that does not only turns red, keeping the last good
+// filter in force. Compiling is all that happens here: the walk of the store
+// runs on the feed's worker, so typing never holds up the packets.
 void App::OnFilterChanged(const std::string& text) {
-  std::lock_guard lock(state_.mu);
   if (text.empty()) {
-    SetActiveFilterLocked(nullptr, "");
+    SetActiveFilter(nullptr, "");
     filter_input_->SetFieldTextColor(ui::colors::kWhite);
-    RefilterLocked();
+    feed_.SetFilter(nullptr);
     return;
   }
   auto compiled = filter::Compile(text, &dict_);
@@ -42,33 +26,15 @@ void App::OnFilterChanged(const std::string& text) {
     filter_input_->SetFieldTextColor(ui::colors::kRed);
     return;
   }
-  SetActiveFilterLocked(*compiled, text);
+  SetActiveFilter(*compiled, text);
   filter_input_->SetFieldTextColor(ui::colors::kGreen);
-  RefilterLocked();
+  feed_.SetFilter(*compiled);
 }
 
-// The filter and its text, and the hint at names the dictionary does not know.
-void App::SetActiveFilterLocked(filter::FilterPtr filter, const std::string& text) {
-  state_.unknown_names = filter ? filter::UnknownNamesText(filter::UnknownNames(filter.get(), dict_)) : "";
-  state_.filter = std::move(filter);
-  state_.filter_expr = text;
-}
-
-// The display list rebuilt from the store under the new filter. The table reads
-// the list when it draws, so nothing else needs bringing in line; the detail
-// pane, the selected index and the table's selected row stay as they were.
-void App::RefilterLocked() {
-  DropList(state_.display_packets);
-  state_.display_bytes = 0;
-  state_.matched_packets = 0;
-  const filter::Filter* f = state_.filter.get();
-  ring_.ForEach([&](size_t, const radius::PacketRef& packet) {
-    if (filter::Match(f, *packet)) {
-      state_.AppendLocked(packet);
-      ++state_.matched_packets;
-    }
-    return true;
-  });
+// The filter's text, and the hint at names the dictionary does not know.
+void App::SetActiveFilter(filter::FilterPtr filter, const std::string& text) {
+  unknown_names_ = filter ? filter::UnknownNamesText(filter::UnknownNames(filter.get(), dict_)) : "";
+  filter_text_ = text;
 }
 
 void App::OnFilterDone(ui::Key key) {
@@ -78,12 +44,19 @@ void App::OnFilterDone(ui::Key key) {
 // Puts text into the filter input, which handles it as typed text.
 void App::ApplyFilter(const std::string& text) { filter_input_->SetText(text); }
 
+// The one path every change of the highlighted packet takes, whatever moved
+// it: the detail pane and the packet "s" follows always show the highlight.
 void App::OnPacketSelected(int row, int /*column*/) {
-  std::lock_guard lock(state_.mu);
-  const int64_t i = row - 1;
-  if (i < 0 || i >= static_cast<int64_t>(state_.display_packets.size())) return;
-  state_.selected_idx = i;
-  UpdateDetailView(*state_.display_packets[static_cast<size_t>(i)]);
+  const std::optional<uint64_t> key = packet_table_->SelectedKey();
+  radius::PacketRef packet;
+  if (row > 0 && key) packet = feed_.Find(static_cast<int64_t>(*key));
+  if (!packet) {
+    selected_number_.reset();
+    ClearDetailView();
+    return;
+  }
+  selected_number_ = static_cast<int64_t>(*key);
+  UpdateDetailView(*packet);
 }
 
 void App::UpdateDetailView(const radius::Packet& packet) {
@@ -92,31 +65,29 @@ void App::UpdateDetailView(const radius::Packet& packet) {
   detail_view_->ScrollToBeginning();
 }
 
-void App::ClearDisplay() {
-  {
-    std::lock_guard lock(state_.mu);
-    DropList(state_.display_packets);
-    state_.display_bytes = 0;
-  state_.display_bytes = 0;
-  }
+void App::ClearDetailView() {
   detail_view_->SetText("");
+  detail_view_->SetTitle(" Packet Detail ");
+}
+
+// Empties the list; the highlighted packet leaves with it, which clears the
+// selection and the detail pane at the next draw.
+void App::ClearDisplay() {
+  feed_.Clear();
+  packet_table_->ClearSelection();
   app_.Draw();
 }
 
-void App::TogglePause() {
-  std::lock_guard lock(state_.mu);
-  state_.paused = !state_.paused;
-}
+void App::TogglePause() { feed_.TogglePause(); }
 
 void App::FollowSession() {
-  radius::PacketRef packet;
-  {
-    std::lock_guard lock(state_.mu);
-    const int64_t i = state_.selected_idx;
-    if (i < 0 || i >= static_cast<int64_t>(state_.display_packets.size())) return;
-    packet = state_.display_packets[static_cast<size_t>(i)];
-  }
-  session::SessionPtr found = correlator_.FindByPacket(*packet);
+  // Rows may have arrived since the last draw: the selection is brought in
+  // line with them first, as a draw would.
+  packet_table_->Prepare();
+  if (!selected_number_) return;
+  radius::PacketRef packet = feed_.Find(*selected_number_);
+  if (!packet) return;
+  session::SessionPtr found = feed_.Correlator().FindByPacket(*packet);
   if (!found) return;
   std::string expr = session::FilterExprForSession(*found);
   if (expr.empty()) return;

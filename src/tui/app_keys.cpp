@@ -84,13 +84,8 @@ bool App::HandleKey(const ui::Key& key) {
 }
 
 void App::ToggleDetailFocus() {
-  bool to_detail = false;
-  {
-    std::lock_guard lock(state_.mu);
-    state_.focus_detail = !state_.focus_detail;
-    to_detail = state_.focus_detail;
-  }
-  if (to_detail) {
+  focus_detail_ = !focus_detail_;
+  if (focus_detail_) {
     app_.SetFocus(detail_view_);
     detail_view_->SetBorderColor(ui::colors::kAqua);
   } else {

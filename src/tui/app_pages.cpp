@@ -22,10 +22,7 @@ void App::BuildPages() {
   update_stats_ = [stats](const stats::Snapshot& snapshot) { stats->Update(snapshot); };
 
   auto exporter = ExportView::NewExportView(
-      [this] {
-        std::lock_guard lock(state_.mu);
-        return std::vector<radius::PacketRef>(state_.display_packets.begin(), state_.display_packets.end());
-      },
+      [this] { return feed_.ListedPackets(); },
       [this] { ShowPage("main"); },
       [this](const std::string& message) {
         status_bar_->SetText(" " + message);

@@ -55,45 +55,48 @@ void PacketTableSource::PacketCells(const radius::Packet& p, std::span<ui::Table
   cells[5] = Tagged(ResultColor(code), ResultString(code), kRowWeights[5]);
 }
 
-int PacketTableSource::RowCount() const {
-  if (frame_lock_.owns_lock()) return RowCountLocked();
-  std::lock_guard lock(state_.mu);
-  return RowCountLocked();
-}
-
-bool PacketTableSource::FillRowLocked(int row, std::span<ui::TableCell> cells) const {
-  if (row == 0) {
-    HeaderCells(cells);
-    return true;
-  }
-  if (row < 0 || row >= RowCountLocked()) return false;
-  PacketCells(*state_.display_packets[static_cast<size_t>(row - 1)], cells);
-  return true;
-}
-
 bool PacketTableSource::GetCell(int row, int column, ui::TableCell& cell) const {
   if (column < 0 || column >= kPacketColumns) return false;
   ui::TableCell row_cells[kPacketColumns];
-  bool found = false;
-  if (frame_lock_.owns_lock()) {
-    found = FillRowLocked(row, row_cells);
-  } else {
-    std::lock_guard lock(state_.mu);
-    found = FillRowLocked(row, row_cells);
-  }
-  if (found) cell = std::move(row_cells[column]);
-  return found;
+  char present[kPacketColumns];
+  const int rows[1] = {row};
+  GetRows(rows, row_cells, present);
+  if (!present[0]) return false;
+  cell = std::move(row_cells[column]);
+  return true;
 }
 
 void PacketTableSource::GetRows(std::span<const int> rows, std::span<ui::TableCell> cells,
                                 std::span<char> present) const {
-  std::unique_lock<std::mutex> lock;
-  if (!frame_lock_.owns_lock()) lock = std::unique_lock(state_.mu);
+  std::vector<int> indexes(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) indexes[i] = rows[i] - 1;
+  const std::vector<feed::Listed> listed = feed_.Rows(frame_, indexes);
   for (size_t i = 0; i < rows.size(); ++i) {
     auto row_cells = cells.subspan(i * kPacketColumns, kPacketColumns);
-    const bool found = FillRowLocked(rows[i], row_cells);
+    bool found = true;
+    if (rows[i] == 0) {
+      HeaderCells(row_cells);
+    } else if (listed[i].packet) {
+      PacketCells(*listed[i].packet, row_cells);
+    } else {
+      found = false;
+    }
     for (size_t c = 0; c < kPacketColumns; ++c) present[i * kPacketColumns + c] = found ? 1 : 0;
   }
+}
+
+bool PacketTableSource::RowKey(int row, uint64_t& key) const {
+  if (row <= 0) return false;
+  const int index[1] = {row - 1};
+  const std::vector<feed::Listed> listed = feed_.Rows(frame_, index);
+  if (!listed[0].packet) return false;
+  key = static_cast<uint64_t>(listed[0].number);
+  return true;
+}
+
+int PacketTableSource::RowOfKey(uint64_t key) const {
+  const int index = feed_.IndexOf(frame_, static_cast<int64_t>(key));
+  return index < 0 ? -1 : index + 1;
 }
 
 }  // namespace vexlon::tui

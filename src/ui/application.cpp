@@ -68,8 +68,21 @@ void Application::Draw() {
   if (!OnLoopThread()) wake_.Wake();
 }
 
+// Every shown widget, outermost first.
+static void PrepareShown(Widget& widget, std::vector<Widget*>& scratch) {
+  widget.Prepare();
+  scratch.clear();
+  widget.VisibleChildren(scratch);
+  const std::vector<Widget*> children = scratch;
+  for (Widget* child : children) PrepareShown(*child, scratch);
+}
+
 void Application::Render(bool full) {
   canvas_.Clear();
+  if (root_) {
+    std::vector<Widget*> scratch;
+    PrepareShown(*root_, scratch);
+  }
   if (root_) root_->Draw(Region(canvas_, Rect{0, 0, canvas_.Width(), canvas_.Height()}));
   screen_->Show(canvas_, full);
 }

@@ -24,38 +24,123 @@ int Table::FindSelectable(int from, int step) const {
   return -1;
 }
 
-// Puts the selection on a selectable row without reporting it: the highlight
-// rests on the first selectable row at or after the selected one, so a table
-// whose header cannot be selected shows its first data row selected.
+namespace {
+
+// Brackets a series of reads from the source (a draw, a key).
+struct Frame {
+  const TableDataSource* source;
+  explicit Frame(const TableDataSource* s) : source(s) {
+    if (source) source->BeginDraw();
+  }
+  ~Frame() {
+    if (source) source->EndDraw();
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+};
+
+}  // namespace
+
+// Puts the selection where it belongs now: on its keyed row wherever that row
+// went, or cleared when it went away; otherwise on the first selectable row at
+// or after the selected one, so a table whose header cannot be selected shows
+// its first data row selected. Any change of what is selected is reported.
 void Table::NormalizeSelection() {
   int n = RowCount();
-  if (!selectable_ || n == 0) return;
-  // A selection the rows shrank away from is brought back into view.
-  if (selected_row_ >= n) reveal_ = true;
-  int row = std::clamp(selected_row_, 0, n - 1);
-  if (!RowSelectable(row)) {
-    int down = FindSelectable(row + 1, 1);
-    int found = down >= 0 ? down : FindSelectable(row - 1, -1);
-    if (found >= 0) row = found;
+  if (!selectable_) return;
+  if (Keyed() && selected_key_) {
+    const int row = source_->RowOfKey(*selected_key_);
+    if (row < 0) {
+      selected_key_.reset();
+      cleared_ = true;
+    } else {
+      selected_row_ = row;
+    }
   }
-  selected_row_ = row;
+  if (!cleared_ && n > 0) {
+    // A selection the rows shrank away from is brought back into view.
+    if (selected_row_ >= n) reveal_ = true;
+    int row = std::clamp(selected_row_, 0, n - 1);
+    if (!RowSelectable(row)) {
+      int down = FindSelectable(row + 1, 1);
+      int found = down >= 0 ? down : FindSelectable(row - 1, -1);
+      if (found >= 0) row = found;
+    }
+    selected_row_ = row;
+    if (Keyed()) {
+      uint64_t key = 0;
+      if (RowSelectable(row) && source_->RowKey(row, key)) {
+        selected_key_ = key;
+      } else {
+        selected_key_.reset();
+      }
+    }
+  }
+  ReportSelection();
+}
+
+void Table::ReportSelection() {
+  int row = -1;
+  if (selectable_ && !cleared_ && RowSelectable(selected_row_)) row = selected_row_;
+  const std::optional<uint64_t> key = Keyed() ? selected_key_ : std::nullopt;
+  if (Keyed() ? key == reported_key_ : row == reported_row_) {
+    reported_row_ = row;
+    return;
+  }
+  reported_row_ = row;
+  reported_key_ = key;
+  if (changed_) changed_(row, 0);
 }
 
 int Table::SelectedRow() {
+  Frame frame(source_.get());
   NormalizeSelection();
-  return selected_row_;
+  return reported_row_;
+}
+
+std::optional<uint64_t> Table::SelectedKey() {
+  Frame frame(source_.get());
+  NormalizeSelection();
+  return selected_key_;
+}
+
+void Table::Prepare() {
+  Frame frame(source_.get());
+  NormalizeSelection();
 }
 
 void Table::MoveSelection(int row) {
   reveal_ = true;
-  if (row == selected_row_) return;
+  cleared_ = false;
   selected_row_ = row;
-  if (changed_) changed_(row, 0);
+  if (Keyed()) {
+    uint64_t key = 0;
+    if (source_->RowKey(row, key)) {
+      selected_key_ = key;
+    } else {
+      selected_key_.reset();
+    }
+  }
+  ReportSelection();
 }
 
-void Table::Select(int row) { MoveSelection(std::max(row, 0)); }
+void Table::Select(int row) {
+  Frame frame(source_.get());
+  MoveSelection(std::max(row, 0));
+}
+
+void Table::ClearSelection() {
+  selected_key_.reset();
+  cleared_ = true;
+  ReportSelection();
+}
 
 bool Table::HandleKey(const Key& key) {
+  Frame frame(source_.get());
+  return HandleKeyInFrame(key);
+}
+
+bool Table::HandleKeyInFrame(const Key& key) {
   int n = RowCount();
   if (!selectable_) {
     switch (key.code) {
@@ -83,7 +168,15 @@ bool Table::HandleKey(const Key& key) {
     offset_ = std::max(offset_, 0);
     return true;
   }
+  SyncOffset();
   NormalizeSelection();
+  // With nothing selected, a movement picks the top row in view first.
+  if (cleared_ && key.code != KeyCode::Home && key.code != KeyCode::End && key.code != KeyCode::Enter) {
+    const int top = FindSelectable(std::max(offset_, fixed_rows_), 1);
+    if (top >= 0) MoveSelection(top);
+    AnchorOffset();
+    return true;
+  }
   int row = selected_row_;
   auto nearest = [&](int target, int step) {
     int found = FindSelectable(target, step);
@@ -118,7 +211,20 @@ bool Table::HandleKey(const Key& key) {
       return false;
   }
   if (row >= 0) MoveSelection(row);
+  AnchorOffset();
   return true;
+}
+
+void Table::SyncOffset() {
+  if (!Keyed() || !top_key_ || to_end_) return;
+  const int top = source_->RowOfKey(*top_key_);
+  if (top >= 0) offset_ = top;
+}
+
+void Table::AnchorOffset() {
+  top_key_.reset();
+  uint64_t key = 0;
+  if (Keyed() && offset_ < RowCount() && source_->RowKey(offset_, key)) top_key_ = key;
 }
 
 // Every column as wide as its widest cell in view; what is left over goes to
@@ -147,13 +253,7 @@ void Table::LayoutColumns(int width, int columns) {
 void Table::DrawContent(Region& inner) {
   if (!source_) return;
   // One consistent state of the source for the whole frame.
-  struct DrawBracket {
-    const TableDataSource& source;
-    explicit DrawBracket(const TableDataSource& s) : source(s) { source.BeginDraw(); }
-    ~DrawBracket() { source.EndDraw(); }
-    DrawBracket(const DrawBracket&) = delete;
-    DrawBracket& operator=(const DrawBracket&) = delete;
-  } bracket(*source_);
+  Frame frame(source_.get());
 
   int n = RowCount();
   int columns = source_->ColumnCount();
@@ -162,8 +262,10 @@ void Table::DrawContent(Region& inner) {
   int visible = std::max(height - fixed, 0);
   page_ = std::max(visible, 1);
 
+  // The view keeps its first row while rows above it are shed.
+  SyncOffset();
   NormalizeSelection();
-  if (reveal_ && selectable_ && selected_row_ >= fixed_rows_) {
+  if (reveal_ && selectable_ && !cleared_ && selected_row_ >= fixed_rows_) {
     if (selected_row_ < offset_) offset_ = selected_row_;
     if (selected_row_ >= offset_ + visible) offset_ = selected_row_ - visible + 1;
   }
@@ -173,6 +275,7 @@ void Table::DrawContent(Region& inner) {
     to_end_ = false;
   }
   offset_ = std::clamp(offset_, fixed_rows_, std::max(fixed_rows_, n - visible));
+  AnchorOffset();
 
   rows_in_view_.clear();
   for (int r = 0; r < fixed; ++r) rows_in_view_.push_back(r);
@@ -197,7 +300,7 @@ void Table::DrawContent(Region& inner) {
       aligns_[slot] = Align::Left;
       if (!present_[slot]) continue;
       const TableCell& cell = cells_[slot];
-      if (selectable_ && cell.selectable && rows_in_view_[i] == selected_row_) highlight_index = static_cast<int>(i);
+      if (selectable_ && !cleared_ && cell.selectable && rows_in_view_[i] == selected_row_) highlight_index = static_cast<int>(i);
       Style style{cell.color.IsDefault() ? base.fg : cell.color, base.bg, cell.attrs};
       if (cell.markup) {
         AppendMarkup(glyphs, cell.text, style);

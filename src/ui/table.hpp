@@ -4,6 +4,7 @@
 // cell in view plus the leftover width shared by expansion weight.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/table_data.hpp"
@@ -26,18 +27,26 @@ class Table : public Widget {
   // Blank columns between two columns (1 unless changed).
   void SetColumnGap(int gap) { gap_ = gap < 0 ? 0 : gap; }
 
-  // The selected row; where the highlight rests once rows exist.
+  // The selected row; where the highlight rests once rows exist. -1 when the
+  // selection was cleared (its keyed row left) or no row can be selected.
   int SelectedRow();
+  // The key of the selected row (keyed sources only).
+  std::optional<uint64_t> SelectedKey();
   // Selects row, bringing it into view; reports a change of row.
   void Select(int row);
+  // Drops the selection: no row is highlighted until a movement key picks one.
+  void ClearSelection();
 
   // The first scrolling row shown (at least the number of fixed rows).
   int RowOffset() const { return offset_; }
-  void SetRowOffset(int row) { offset_ = row < 0 ? 0 : row, to_end_ = false, reveal_ = false; }
+  void SetRowOffset(int row) { offset_ = row < 0 ? 0 : row, to_end_ = false, reveal_ = false, top_key_.reset(); }
   void ScrollToBeginning() { SetRowOffset(0); }
   void ScrollToEnd() { to_end_ = true; }
 
-  // Called with (row, column) whenever the selected row changes.
+  // Called with (row, column) whenever what is selected changes, whatever
+  // moved it: a key, Select, rows that went away under it, or the first row
+  // arriving where the highlight rests. For a keyed source "what" is the key
+  // (a row that only moved is no change); row is -1 when nothing is selected.
   void SetSelectionChangedFunc(std::function<void(int, int)> fn) { changed_ = std::move(fn); }
   // Called with (row, column) on Enter.
   void SetSelectedFunc(std::function<void(int, int)> fn) { selected_ = std::move(fn); }
@@ -45,6 +54,9 @@ class Table : public Widget {
   // Up, Down, PgUp, PgDn, Home and End move the selection (or scroll); Enter
   // reports the selected row.
   bool HandleKey(const Key& key) override;
+  // Brings the selection in line with the rows before a draw, reporting a
+  // change, so the handler's updates to other widgets land in the same frame.
+  void Prepare() override;
 
   // Column widths of the last draw.
   const std::vector<int>& ColumnWidths() const { return widths_; }
@@ -59,7 +71,14 @@ class Table : public Widget {
   bool RowSelectable(int row) const;
   int FindSelectable(int from, int step) const;
   void NormalizeSelection();
+  void ReportSelection();
   void MoveSelection(int row);
+  bool Keyed() const { return source_ && source_->Keyed(); }
+  bool HandleKeyInFrame(const Key& key);
+  // Keyed sources: the offset follows the row that was on top, and is noted
+  // again once moved.
+  void SyncOffset();
+  void AnchorOffset();
   void LayoutColumns(int width, int columns);
 
   std::shared_ptr<const TableDataSource> source_;
@@ -69,6 +88,11 @@ class Table : public Widget {
   Color selected_bg_ = colors::kAqua;
   int gap_ = 1;
   int selected_row_ = 0;
+  std::optional<uint64_t> selected_key_;  // keyed sources: what is selected
+  bool cleared_ = false;                  // nothing selected until a key moves
+  std::optional<uint64_t> top_key_;       // keyed sources: the first scrolling row in view
+  int reported_row_ = -1;
+  std::optional<uint64_t> reported_key_;
   int offset_ = 0;
   bool to_end_ = false;
   bool reveal_ = false;

@@ -2,6 +2,7 @@
 // Where a Table gets its rows: the data-source interface the table reads the
 // rows in view through at every draw (the table never owns or copies the data),
 // the cell record, and TableCells, a plain in-memory source for small tables.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,14 +31,23 @@ class TableDataSource {
  public:
   virtual ~TableDataSource() = default;
 
-  // A table brackets everything it reads for one draw with these two calls
-  // (interface thread), so a source that other threads change can take its
-  // lock once per frame and show one consistent state: the row count cannot
-  // move under the rows being drawn.
+  // A table brackets every series of reads (a draw, a key) with these two calls
+  // (interface thread), so a source that other threads change can fix what it
+  // shows for that series: the row count cannot move under the rows drawn.
   virtual void BeginDraw() const {}
   virtual void EndDraw() const {}
 
   virtual int RowCount() const = 0;
+  // A source whose rows come and go under the table (a live list that sheds its
+  // oldest rows, sessions that arrive above others) gives each row a key that
+  // stays with it. The table then holds its selection and its scroll position
+  // by key: the highlight stays on the same item, and when the item leaves, the
+  // selection is cleared rather than moved onto a neighbour.
+  virtual bool Keyed() const { return false; }
+  // The key of a row; false when the row has none (a header).
+  virtual bool RowKey(int /*row*/, uint64_t& /*key*/) const { return false; }
+  // The row that has the key now, or -1.
+  virtual int RowOfKey(uint64_t /*key*/) const { return -1; }
   virtual int ColumnCount() const = 0;
   // Fills cell for (row, column); false when there is no cell there (drawn
   // empty, zero width, not selectable).

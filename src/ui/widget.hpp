@@ -29,6 +29,9 @@ class Widget : public std::enable_shared_from_this<Widget> {
   // The widget that should get the keyboard when this one is focused: itself,
   // or for containers, the child they hand the focus to.
   virtual std::shared_ptr<Widget> FocusTarget() { return shared_from_this(); }
+  // Called on every shown widget before a frame is drawn, outermost first, to
+  // bring state in line that other widgets' content depends on.
+  virtual void Prepare() {}
   // The children currently shown (containers only).
   virtual void VisibleChildren(std::vector<Widget*>& /*out*/) const {}
 

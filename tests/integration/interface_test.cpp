@@ -101,7 +101,9 @@ TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   // "s" on bob's accounting packet follows his session.
   tmux_.Keys({"C-u", "Escape"});
   ASSERT_TRUE(tmux_.WaitFor("Matched: 4")) << tmux_.Screen();
-  tmux_.Keys({"Down", "Down", "s"});
+  // The unknown name listed nothing on the way, so the selection was cleared:
+  // Home picks the first row again.
+  tmux_.Keys({"Home", "Down", "Down", "s"});
   ASSERT_TRUE(tmux_.WaitFor("Filter: Acct-Session-Id == \"S-42\"")) << tmux_.Screen();
   EXPECT_TRUE(tmux_.WaitFor("Matched: 1")) << tmux_.Screen();
 

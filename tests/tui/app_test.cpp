@@ -53,13 +53,21 @@ class AppTest : public ::testing::Test {
   void OnUi(F fn) {
     ASSERT_TRUE(app_->Application().QueueUpdate(std::function<void()>(fn)).Wait());
   }
+  // A key, then the list it may have asked for: a filter change relists the
+  // store in the background.
   void Press(Key key) {
     screen_->Press(key);
     OnUi([] {});
+    app_->LiveFeed().WaitForList();
   }
   void Type(std::string_view text) {
     screen_->Type(text);
     OnUi([] {});
+    app_->LiveFeed().WaitForList();
+  }
+  void SetFilterText(const std::string& text) {
+    OnUi([&] { app_->FilterInput()->SetText(text); });
+    app_->LiveFeed().WaitForList();
   }
   // Hands packets to the consumer task and waits until it has counted them.
   void Feed(const std::vector<radius::PacketRef>& packets) {
@@ -68,17 +76,31 @@ class AppTest : public ::testing::Test {
     for (int i = 0; i < 500 && Total() < before + packets.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(Total(), before + packets.size());
   }
-  uint64_t Total() const {
-    std::lock_guard lock(app_->State().mu);
-    return app_->State().total_packets;
+  uint64_t Total() const { return app_->LiveFeed().Status().total; }
+  uint64_t Matched() const { return app_->LiveFeed().Status().matched; }
+  size_t Listed() const { return app_->LiveFeed().Status().listed; }
+  std::vector<std::string> ListedUsers() const {
+    std::vector<std::string> users;
+    for (const auto& p : app_->LiveFeed().ListedPackets()) users.push_back(p->GetString("User-Name"));
+    return users;
   }
-  uint64_t Matched() const {
-    std::lock_guard lock(app_->State().mu);
-    return app_->State().matched_packets;
+  // The detail pane's title and whether its text is empty, read on the interface thread.
+  std::pair<std::string, bool> Detail() {
+    std::pair<std::string, bool> detail;
+    OnUi([&] { detail = {app_->DetailView()->Title(), app_->DetailView()->Text().empty()}; });
+    return detail;
   }
-  size_t Listed() const {
-    std::lock_guard lock(app_->State().mu);
-    return app_->State().display_packets.size();
+  // The packet table drawn as the screen shows it, and the highlighted row's
+  // text (empty when no row is highlighted).
+  std::string HighlightedRow(int height = 12) {
+    std::string text;
+    OnUi([&] {
+      ui::Canvas c = ui::test::render(*app_->PacketTable(), 120, height);
+      for (int y = 1; y < height; ++y) {
+        if (c.At(0, y).style.bg == ui::colors::kAqua) text = ui::test::row(c, y);
+      }
+    });
+    return text;
   }
   std::string Front() {
     std::string front;
@@ -228,7 +250,7 @@ TEST_F(AppTest, TypingRefiltersOnValidTextsOnly) {
     EXPECT_EQ(Matched(), s.listed) << s.typed;
   }
   EXPECT_EQ(TableRows().size(), 4u) << "header and the three alice rows";
-  OnUi([&] { app_->FilterInput()->SetText(""); });
+  SetFilterText("");
   EXPECT_EQ(InputColor(), ui::colors::kWhite);
   EXPECT_EQ(Listed(), 10u);
   EXPECT_EQ(Matched(), 10u);
@@ -238,16 +260,19 @@ TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
   Start();
   Feed({Request("a"), Request("b")});
   Press(KeyCode::Down);  // shows the second packet in the detail pane
-  EXPECT_FALSE(app_->DetailView()->Text().empty());
+  EXPECT_FALSE(Detail().second);
   Press(Key::Character('c'));
   EXPECT_EQ(TableRows().size(), 1u) << "only the header row";
-  EXPECT_TRUE(app_->DetailView()->Text().empty());
+  EXPECT_EQ(Detail(), std::make_pair(std::string(" Packet Detail "), true)) << "text and title cleared";
   EXPECT_EQ(Total(), 2u);
   EXPECT_EQ(Matched(), 2u) << "clear keeps the counters";
   Feed({Request("after-clear")});
   auto rows = TableRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_NE(rows[1].find("after-clear"), std::string::npos);
+  EXPECT_EQ(HighlightedRow(), "") << "the cleared selection stays cleared";
+  Press(Key::Character('s'));
+  EXPECT_EQ(app_->FilterInput()->Text(), "") << "s follows nothing after a clear";
 
   Press(Key::Character('p'));
   Feed({Request("while-paused")});
@@ -277,15 +302,7 @@ TEST_F(AppTest, TheListIsBoundedByTheStoresBytesAsTheStoreIs) {
   std::vector<radius::PacketRef> sent;
   for (int i = 0; i < 10; ++i) sent.push_back(Request("u" + std::to_string(10 + i)));
   Feed(sent);
-  std::vector<std::string> listed;
-  size_t bytes = 0;
-  OnUi([&] {
-    std::lock_guard lock(app_->State().mu);
-    for (const auto& p : app_->State().display_packets) listed.push_back(p->GetString("User-Name"));
-    bytes = app_->State().display_bytes;
-  });
-  EXPECT_EQ(listed, (std::vector<std::string>{"u17", "u18", "u19"}));
-  EXPECT_EQ(bytes, 3 * one);
+  EXPECT_EQ(ListedUsers(), (std::vector<std::string>{"u17", "u18", "u19"}));
   EXPECT_EQ(ring_->Len(), 3u);
   EXPECT_EQ(Total(), 10u);
 }
@@ -301,7 +318,8 @@ TEST_F(AppTest, FollowSessionFiltersToTheSelectedPacketsSession) {
   ASSERT_TRUE(other_session);
   const std::string first_filter = app_->FilterInput()->Text();
   EXPECT_EQ(first_filter, session::FilterExprForSession(*other_session));
-  OnUi([&] { app_->FilterInput()->SetText(""); });
+  SetFilterText("");
+  Press(KeyCode::Home);
   Press(KeyCode::Down);
   Press(KeyCode::Down);
   Press(Key::Character('s'));
@@ -312,8 +330,7 @@ TEST_F(AppTest, FollowSessionFiltersToTheSelectedPacketsSession) {
   EXPECT_NE(expected, first_filter);
   EXPECT_EQ(Focus(), app_->PacketTable()) << "the focus stays on the table";
   EXPECT_GE(Listed(), 1u);
-  std::lock_guard lock(app_->State().mu);
-  for (const auto& p : app_->State().display_packets) EXPECT_EQ(p->GetString("User-Name"), "carol");
+  for (const auto& user : ListedUsers()) EXPECT_EQ(user, "carol");
 }
 
 TEST_F(AppTest, PacketValuesAreShownAsWritten) {
@@ -330,8 +347,11 @@ TEST_F(AppTest, PacketValuesAreShownAsWritten) {
   EXPECT_NE(detail.find("= [red]x\\x1b]52;c;AAAA\\a"), std::string::npos) << detail;
 }
 
+// Rows are drawn from one frame of the list while the consumer appends and
+// sheds, a clear empties it and filter changes replace it: every drawn row
+// shows a listed packet, in store order, never a neighbour's cells.
 TEST_F(AppTest, RowsShowTheListEvenWhileClearAndFilterChangesRaceTheConsumer) {
-  Start("", 100000);
+  Start("", 5000);
   std::atomic<bool> done{false};
   std::thread producer([&] {
     for (int i = 0; i < 20000 && !done; ++i) {
@@ -343,19 +363,76 @@ TEST_F(AppTest, RowsShowTheListEvenWhileClearAndFilterChangesRaceTheConsumer) {
       if (round % 3 == 0) app_->HandleKey(Key::Character('c'));
       if (round % 3 == 1) app_->FilterInput()->SetText(round % 2 ? "User-Name contains \"1\"" : "");
       ui::Canvas c = ui::test::render(*app_->PacketTable(), 120, 25);
-      std::lock_guard lock(app_->State().mu);
-      const auto& list = app_->State().display_packets;
       const auto& drawn = app_->PacketTable()->RowsDrawn();
+      long previous = -1;
       for (size_t i = 1; i < drawn.size(); ++i) {
-        const size_t r = static_cast<size_t>(drawn[i]);
-        ASSERT_LE(r, list.size());
-        EXPECT_NE(ui::test::row(c, static_cast<int>(i)).find(list[r - 1]->GetString("User-Name") + " "),
-                  std::string::npos);
+        const std::string text = ui::test::row(c, static_cast<int>(i));
+        if (text.empty()) continue;  // shed after the frame began: drawn blank
+        const size_t at = text.find(" u");
+        ASSERT_NE(at, std::string::npos) << text;
+        const long user = std::stol(text.substr(at + 2));
+        EXPECT_GT(user, previous) << text;
+        previous = user;
       }
     });
   }
   done = true;
   producer.join();
+}
+
+// The selection is a packet, not a row number: it stays on its packet while
+// rows arrive and the oldest are shed, and when its packet leaves the list the
+// selection and the detail pane are cleared together.
+TEST_F(AppTest, TheSelectionStaysOnItsPacketUntilThePacketLeaves) {
+  Start("", 5);
+  Feed({Request("p0"), Request("p1"), Request("p2")});
+  EXPECT_NE(HighlightedRow().find("p0"), std::string::npos) << "the highlight rests on the first row";
+  EXPECT_NE(Detail().first.find("Access-Request"), std::string::npos) << "and the detail pane shows it";
+  Press(KeyCode::Down);
+  EXPECT_NE(HighlightedRow().find("p1"), std::string::npos);
+
+  Feed({Request("p3"), Request("p4"), Request("p5")});  // p0 is shed: rows move up
+  EXPECT_EQ(ListedUsers(), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5"}));
+  EXPECT_NE(HighlightedRow().find("p1"), std::string::npos) << "still on p1, now the first row";
+  Press(Key::Character('s'));
+  auto session = app_->Correlator().FindByPacket(*app_->LiveFeed().ListedPackets()[0]);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(app_->FilterInput()->Text(), session::FilterExprForSession(*session)) << "s follows p1";
+  SetFilterText("");
+
+  Feed({Request("p6")});  // p1 is shed
+  EXPECT_EQ(HighlightedRow(), "") << "nothing highlighted";
+  EXPECT_EQ(Detail(), std::make_pair(std::string(" Packet Detail "), true));
+  Press(Key::Character('s'));
+  EXPECT_EQ(app_->FilterInput()->Text(), "") << "s has nothing to follow";
+  Press(KeyCode::Down);
+  EXPECT_NE(HighlightedRow().find("p2"), std::string::npos) << "a movement picks the top row in view";
+  EXPECT_FALSE(Detail().second);
+}
+
+TEST_F(AppTest, ASingleListedPacketIsShownWithoutAKey) {
+  Start("User-Name == \"only\"");
+  Feed({Request("other"), Request("only"), Request("other")});
+  ASSERT_EQ(Listed(), 1u);
+  EXPECT_NE(HighlightedRow().find("only"), std::string::npos);
+  EXPECT_NE(Detail().first.find("Access-Request"), std::string::npos);
+  EXPECT_FALSE(Detail().second);
+}
+
+TEST_F(AppTest, AFilterKeepsTheSelectionOnlyWhileItListsThePacket) {
+  Start();
+  Feed({Request("alice"), Request("bob"), Request("alice"), Request("bob")});
+  Press(KeyCode::Down);
+  Press(KeyCode::Down);  // the second alice
+  ASSERT_NE(HighlightedRow().find("alice"), std::string::npos);
+  SetFilterText("User-Name == \"alice\"");
+  EXPECT_EQ(TableRows().size(), 3u);
+  EXPECT_NE(TableRows()[2].find("alice"), std::string::npos);
+  EXPECT_NE(HighlightedRow().find("alice"), std::string::npos);
+  EXPECT_EQ(HighlightedRow(), TableRows()[2]) << "the same packet, now on row 2";
+  SetFilterText("User-Name == \"bob\"");
+  EXPECT_EQ(HighlightedRow(), "") << "the selected packet is not listed: nothing is selected";
+  EXPECT_TRUE(Detail().second);
 }
 
 TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
@@ -386,7 +463,7 @@ TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
   OnUi([&] { app_->RefreshNow(); });
   EXPECT_NE(Status().find("  │  [yellow]Unknown names: User-name (did you mean User-Name?)[white]"), std::string::npos)
       << Status();
-  OnUi([&] { app_->FilterInput()->SetText("User-Name == \"x\""); });
+  SetFilterText("User-Name == \"x\"");
   OnUi([&] { app_->RefreshNow(); });
   EXPECT_EQ(Status().find("Unknown names"), std::string::npos);
 }

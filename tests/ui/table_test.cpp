@@ -70,7 +70,11 @@ TEST_F(TableTest, SelectionRestsOnTheFirstDataRowDrawnBlackOnAqua) {
   EXPECT_EQ(row(c, 0), "NO NAME");
   EXPECT_EQ(row(c, 1), "1  row1");
   EXPECT_EQ(table_->SelectedRow(), 1);
-  EXPECT_TRUE(changes_.empty()) << "resting on a row is not a change";
+  // Where the highlight rests is what is selected, so it is reported like any
+  // other change: a handler showing the selection shows what is highlighted.
+  EXPECT_EQ(changes_, (std::vector<std::pair<int, int>>{{1, 0}}));
+  render(*table_, 20, 5);
+  EXPECT_EQ(changes_.size(), 1u) << "once";
   for (int x = 0; x < 20; ++x) {
     EXPECT_EQ(c.At(x, 1).style.fg, colors::kBlack) << x;
     EXPECT_EQ(c.At(x, 1).style.bg, colors::kAqua) << x;
@@ -335,6 +339,86 @@ TEST(TableLiveSource, OneBracketedBatchPerDrawAndPlainTextCells) {
   c = render(t, 20, 10);
   EXPECT_EQ(t.RowsDrawn().size(), 9u);
   EXPECT_EQ(source->begins, 2);
+}
+
+// Rows keyed by an id that stays with them, like a live list whose oldest rows
+// are shed while the user looks at it.
+class KeyedRows : public TableDataSource {
+ public:
+  std::vector<uint64_t> keys;  // row r > 0 shows keys[r - 1]
+  int RowCount() const override { return static_cast<int>(keys.size()) + 1; }
+  int ColumnCount() const override { return 1; }
+  bool GetCell(int row, int, TableCell& cell) const override {
+    if (row < 0 || row >= RowCount()) return false;
+    cell = row == 0 ? Header("ID") : Cell("id" + std::to_string(keys[static_cast<size_t>(row - 1)]));
+    return true;
+  }
+  bool Keyed() const override { return true; }
+  bool RowKey(int row, uint64_t& key) const override {
+    if (row <= 0 || row >= RowCount()) return false;
+    key = keys[static_cast<size_t>(row - 1)];
+    return true;
+  }
+  int RowOfKey(uint64_t key) const override {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return static_cast<int>(i) + 1;
+    }
+    return -1;
+  }
+};
+
+int HighlightedRow(const Canvas& c) {
+  for (int y = 0; y < c.Height(); ++y) {
+    if (c.At(0, y).style.bg == colors::kAqua) return y;
+  }
+  return -1;
+}
+
+TEST(TableKeyedRows, TheSelectionAndTheViewStayWithTheirRowsAndClearWhenTheRowLeaves) {
+  auto source = std::make_shared<KeyedRows>();
+  for (uint64_t k = 10; k < 30; ++k) source->keys.push_back(k);
+  Table t;
+  t.SetDataSource(source);
+  t.SetFixedRows(1);
+  t.SetSelectable(true);
+  std::vector<std::pair<int, std::optional<uint64_t>>> changes;
+  t.SetSelectionChangedFunc([&](int r, int) { changes.emplace_back(r, t.SelectedKey()); });
+  render(t, 10, 5);
+  t.HandleKey(KeyCode::Down);
+  t.HandleKey(KeyCode::Down);
+  t.HandleKey(KeyCode::Down);  // id13, on the view's last row
+  Canvas c = render(t, 10, 5);
+  EXPECT_EQ(row(c, 1), "id10");
+  EXPECT_EQ(row(c, HighlightedRow(c)), "id13");
+  changes.clear();
+
+  // Two rows shed from the top: the view and the highlight keep their rows,
+  // and a row that only moved is no change.
+  source->keys.erase(source->keys.begin(), source->keys.begin() + 2);
+  c = render(t, 10, 5);
+  EXPECT_EQ(t.SelectedKey(), std::optional<uint64_t>(13));
+  EXPECT_EQ(row(c, HighlightedRow(c)), "id13");
+  EXPECT_EQ(row(c, 1), "id12") << "the view's first row is the first left of those it showed";
+  EXPECT_TRUE(changes.empty());
+
+  // The selected row itself leaves: nothing is selected, and that is reported.
+  source->keys.erase(source->keys.begin(), source->keys.begin() + 2);
+  c = render(t, 10, 5);
+  EXPECT_EQ(HighlightedRow(c), -1);
+  EXPECT_EQ(t.SelectedRow(), -1);
+  EXPECT_EQ(changes, (std::vector<std::pair<int, std::optional<uint64_t>>>{{-1, std::nullopt}}));
+  // A movement picks the top row in view; a cleared selection stays cleared
+  // while rows come and go.
+  source->keys.push_back(99);
+  render(t, 10, 5);
+  EXPECT_EQ(changes.size(), 1u);
+  t.HandleKey(KeyCode::Down);
+  c = render(t, 10, 5);
+  EXPECT_EQ(row(c, HighlightedRow(c)), "id14");
+  EXPECT_EQ(changes.back(), (std::pair<int, std::optional<uint64_t>>{1, 14}));
+
+  t.ClearSelection();
+  EXPECT_EQ(changes.back(), (std::pair<int, std::optional<uint64_t>>{-1, std::nullopt}));
 }
 
 }  // namespace

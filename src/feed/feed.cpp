@@ -1,0 +1,330 @@
+#include "feed/feed.hpp"
+
+#include <new>
+
+namespace vexlon::feed {
+namespace {
+
+// Packets taken from the queue under one lock, and listed under one hold of the
+// list's lock.
+constexpr size_t kBurst = 256;
+// A walk looks for a newer filter change this often.
+constexpr size_t kCancelCheck = 4096;
+// What arrived during a walk is walked again off the lock until at most this
+// many packets are left; those are listed under the lock with the swap.
+constexpr int64_t kCatchUpUnderLock = 2048;
+constexpr int kCatchUpRounds = 8;
+
+}  // namespace
+
+Feed::Feed(buffer::RingBuffer& ring, FeedOptions options)
+    : ring_(ring),
+      options_(std::move(options)),
+      correlator_(options_.max_sessions),
+      list_(ring.Capacity(), ring.ByteBudget()),
+      list_filter_(options_.filter),
+      wanted_filter_(options_.filter) {
+  numbers_.reserve(kBurst);
+  if (options_.keep_list) worker_ = std::jthread([this](std::stop_token stop) { WorkerLoop(std::move(stop)); });
+}
+
+Feed::~Feed() {
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+}
+
+util::Status Feed::Run(std::stop_token stop, capture::PacketQueue& queue, std::stop_token source_done,
+                       const Hooks& hooks) {
+  std::vector<radius::PacketRef> burst;
+  burst.reserve(kBurst);
+  // The wait for packets also ends when the source finishes, so that the loop
+  // can take what is queued and end.
+  std::stop_source wait_over;
+  std::stop_callback on_stop(stop, [&wait_over] { wait_over.request_stop(); });
+  std::stop_callback on_done(source_done, [&wait_over] { wait_over.request_stop(); });
+  try {
+    while (!stop.stop_requested()) {
+      // Looked at before the queue: the source queued everything before it
+      // finished, so once finished, an empty queue means all is taken.
+      const bool source_finished = source_done.stop_requested();
+      queue.TryPopBatch(burst, kBurst);
+      if (burst.empty()) {
+        if (hooks.on_idle) {
+          if (auto idle = hooks.on_idle(); !idle) return idle;
+        }
+        if (source_finished) break;
+        if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) continue;
+      }
+      if (auto st = ConsumeBatch(burst, hooks); !st) return st;
+      burst.clear();
+    }
+  } catch (const std::bad_alloc&) {
+    burst.clear();
+    return util::Fail("out of memory");
+  }
+  return {};
+}
+
+void Feed::ConsumeWaiting(capture::PacketQueue& queue) {
+  std::vector<radius::PacketRef> burst;
+  for (;;) {
+    queue.TryPopBatch(burst, kBurst);
+    if (burst.empty()) return;
+    (void)ConsumeBatch(burst, {});
+    burst.clear();
+  }
+}
+
+// Store, correlate, count, then list: the order every packet goes through.
+util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks) {
+  if (!options_.keep_list) {
+    // The headless path: nothing reads a list, so the packet moves into the
+    // store (the store keeps the newest packet whatever its budget, so it
+    // outlives this step) and goes out through the hook.
+    filter::FilterPtr filter;
+    {
+      util::MutexLock lock(mu_);
+      filter = list_filter_;
+    }
+    uint64_t matched = 0;
+    util::Status result;
+    size_t taken = 0;
+    for (radius::PacketRef& ref : batch) {
+      const radius::Packet& packet = *ref;
+      if (options_.correlate) correlator_.Add(ref);
+      if (options_.aggregate) aggregator_.Add(packet);
+      ring_.Add(std::move(ref));
+      ++taken;
+      if (!filter::Match(filter.get(), packet)) continue;
+      ++matched;
+      if (hooks.on_listed) {
+        result = hooks.on_listed(packet);
+        if (!result) break;
+      }
+    }
+    util::MutexLock lock(mu_);
+    total_ += taken;
+    matched_ += matched;
+    return result;
+  }
+
+  numbers_.clear();
+  for (const radius::PacketRef& packet : batch) {
+    numbers_.push_back(ring_.Add(packet));
+    if (options_.correlate) correlator_.Add(packet);
+    if (options_.aggregate) aggregator_.Add(*packet);
+  }
+  std::vector<const radius::Packet*> listed;
+  {
+    util::MutexLock lock(mu_);
+    total_ += batch.size();
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // A walk that built the list after this packet was stored has seen it.
+      if (numbers_[i] < considered_) continue;
+      considered_ = numbers_[i] + 1;
+      if (paused_ || !filter::Match(list_filter_.get(), *batch[i])) continue;
+      ++matched_;
+      if (hooks.on_listed) listed.push_back(batch[i].Get());
+      list_.Append(numbers_[i], batch[i]);
+    }
+  }
+  for (const radius::Packet* packet : listed) {
+    if (auto st = hooks.on_listed(*packet); !st) return st;
+  }
+  return {};
+}
+
+void Feed::SetFilter(filter::FilterPtr filter) {
+  uint64_t generation = 0;
+  {
+    util::MutexLock lock(mu_);
+    wanted_filter_ = filter;
+    generation = wanted_generation_.fetch_add(1) + 1;
+  }
+  {
+    util::MutexLock lock(work_mu_);
+    request_ = Request{generation, std::move(filter)};
+  }
+  work_cv_.notify_one();
+}
+
+void Feed::Clear() {
+  DisplayList old(0, 0);
+  uint64_t generation = 0;
+  {
+    util::MutexLock lock(mu_);
+    // A relisting under way is for the list being cleared: it is dropped, and
+    // the list starts again empty under the newest filter asked for.
+    generation = wanted_generation_.fetch_add(1) + 1;
+    old = std::exchange(list_, list_.EmptyLike());
+    list_filter_ = wanted_filter_;
+    ++list_generation_;
+    considered_ = std::max(considered_, ring_.Count());
+  }
+  {
+    util::MutexLock lock(work_mu_);
+    request_.reset();
+    to_release_.push_back(std::move(old));
+    listed_generation_.store(generation);
+  }
+  work_cv_.notify_all();
+  listed_cv_.notify_all();
+  Replaced();
+}
+
+bool Feed::TogglePause() {
+  util::MutexLock lock(mu_);
+  paused_ = !paused_;
+  return paused_;
+}
+
+void Feed::OnListReplaced(std::function<void()> fn) { on_replaced_ = std::move(fn); }
+
+void Feed::Replaced() const {
+  if (on_replaced_) on_replaced_();
+}
+
+void Feed::WaitForList() const {
+  const uint64_t wanted = wanted_generation_.load();
+  util::MutexLock lock(work_mu_);
+  lock.Wait(listed_cv_, {}, [&] { return listed_generation_.load() >= wanted; });
+}
+
+bool Feed::Cancelled(uint64_t generation, const std::stop_token& stop) const {
+  return stop.stop_requested() || wanted_generation_.load(std::memory_order_relaxed) != generation;
+}
+
+void Feed::WorkerLoop(std::stop_token stop) {
+  for (;;) {
+    std::optional<Request> request;
+    std::vector<DisplayList> old_lists;
+    {
+      util::MutexLock lock(work_mu_);
+      const bool woken = lock.Wait(work_cv_, stop, [this] {
+        work_mu_.AssertHeld();
+        return request_.has_value() || !to_release_.empty();
+      });
+      if (!woken) return;
+      old_lists.swap(to_release_);
+      request.swap(request_);
+    }
+    old_lists.clear();  // off every lock
+    if (request) Relist(*request, stop);
+  }
+}
+
+// Walks the store with the new filter, off the lock, then again over what
+// arrived meanwhile until little is left; that rest is walked under the lock,
+// where the consumer cannot add more, and the list swapped in.
+void Feed::Relist(const Request& request, std::stop_token stop) {
+  DisplayList fresh = [this] {
+    util::MutexLock lock(mu_);
+    return list_.EmptyLike();
+  }();
+  uint64_t matched = 0;
+  const filter::Filter* filter = request.filter.get();
+  bool cancelled = false;
+  auto walk = [&](int64_t from, bool may_cancel) {
+    size_t until_check = kCancelCheck;
+    return ring_.ForEachSince(from, [&](int64_t number, const radius::PacketRef& packet) {
+      if (may_cancel && --until_check == 0) {
+        until_check = kCancelCheck;
+        if (Cancelled(request.generation, stop)) {
+          cancelled = true;
+          return false;
+        }
+      }
+      if (filter::Match(filter, *packet)) {
+        fresh.Append(number, packet);
+        ++matched;
+      }
+      return true;
+    });
+  };
+
+  int64_t walked = walk(0, true);
+  for (int round = 0; !cancelled && round < kCatchUpRounds && ring_.Count() - walked > kCatchUpUnderLock; ++round) {
+    walked = walk(walked, true);
+  }
+  if (cancelled) return;  // the newer request is already waiting
+  {
+    util::MutexLock lock(mu_);
+    if (Cancelled(request.generation, stop)) return;
+    walked = walk(walked, false);
+    considered_ = std::max(considered_, walked);
+    std::swap(list_, fresh);
+    list_filter_ = request.filter;
+    matched_ = matched;
+    ++list_generation_;
+  }
+  fresh = DisplayList(0, 0);  // the old list, let go of here: this is the releasing thread
+  {
+    util::MutexLock lock(work_mu_);
+    if (listed_generation_.load() < request.generation) listed_generation_.store(request.generation);
+  }
+  listed_cv_.notify_all();
+  Replaced();
+}
+
+FeedStatus Feed::Status() const {
+  FeedStatus status;
+  {
+    util::MutexLock lock(mu_);
+    status.total = total_;
+    status.matched = matched_;
+    status.listed = list_.Size();
+    status.paused = paused_;
+  }
+  status.relisting = listed_generation_.load() < wanted_generation_.load();
+  return status;
+}
+
+ListFrame Feed::Frame() const {
+  util::MutexLock lock(mu_);
+  return ListFrame{list_generation_, list_.Shed(), list_.Size()};
+}
+
+std::vector<Listed> Feed::Rows(const ListFrame& frame, std::span<const int> indexes) const {
+  std::vector<Listed> rows(indexes.size());
+  util::MutexLock lock(mu_);
+  if (frame.generation != list_generation_) return rows;
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    if (indexes[i] < 0 || static_cast<size_t>(indexes[i]) >= frame.size) continue;
+    // The frame's index as a position in the list, then as an index now.
+    const uint64_t position = frame.shed + static_cast<uint64_t>(indexes[i]);
+    if (position < list_.Shed()) continue;  // shed since the frame was taken
+    const uint64_t now = position - list_.Shed();
+    if (now >= list_.Size()) continue;
+    rows[i] = list_.At(static_cast<size_t>(now));
+  }
+  return rows;
+}
+
+int Feed::IndexOf(const ListFrame& frame, int64_t number) const {
+  util::MutexLock lock(mu_);
+  if (frame.generation != list_generation_) return -1;
+  const int64_t now = list_.IndexOf(number);
+  if (now < 0) return -1;
+  const uint64_t position = list_.Shed() + static_cast<uint64_t>(now);
+  if (position < frame.shed || position - frame.shed >= frame.size) return -1;
+  return static_cast<int>(position - frame.shed);
+}
+
+radius::PacketRef Feed::Find(int64_t number) const {
+  util::MutexLock lock(mu_);
+  const int64_t index = list_.IndexOf(number);
+  if (index < 0) return {};
+  return list_.At(static_cast<size_t>(index)).packet;
+}
+
+std::vector<radius::PacketRef> Feed::ListedPackets() const {
+  util::MutexLock lock(mu_);
+  std::vector<radius::PacketRef> packets;
+  packets.reserve(list_.Size());
+  for (size_t i = 0; i < list_.Size(); ++i) packets.push_back(list_.At(i).packet);
+  return packets;
+}
+
+}  // namespace vexlon::feed

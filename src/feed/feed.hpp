@@ -1,0 +1,169 @@
+#pragma once
+// The live feed: the one consumer of the packet queue, run by the headless loop
+// and by the interface alike. For every packet it hands the packet to the store,
+// counts it, feeds the session correlator and the statistics (where the run
+// shows them), and lists it when it matches the active filter: into the display
+// list the interface draws from, and to the run's hook (the headless output).
+//
+// A filter change never holds up the queue. The filter arrives compiled; the
+// store is walked on the feed's own worker thread with no lock the consumer
+// needs, then what arrived meanwhile is added and the new list swapped in under
+// one short hold of the lock. A newer change or a clear cancels an older walk.
+// The list in view stays until its replacement is ready.
+//
+//   feed::Feed feed(ring, {});
+//   feed.SetFilter(compiled);                  // any thread; returns at once
+//   feed.Run(stop, queue, {}, {});             // the consumer thread
+//   feed::ListFrame frame = feed.Frame();      // a table draw reads rows by frame
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "buffer/ring_buffer.hpp"
+#include "capture/source.hpp"
+#include "feed/display_list.hpp"
+#include "filter/filter.hpp"
+#include "session/correlator.hpp"
+#include "stats/aggregator.hpp"
+#include "util/error.hpp"
+#include "util/mutex.hpp"
+
+namespace vexlon::feed {
+
+struct FeedOptions {
+  // The interface keeps a display list and correlates and counts for its
+  // pages; a headless run only hands matching packets on.
+  bool keep_list = true;
+  bool correlate = true;
+  bool aggregate = true;
+  size_t max_sessions = 100000;
+  filter::FilterPtr filter;  // the filter at start; none lists every packet
+};
+
+// The counters and the list's state, as one plain value.
+struct FeedStatus {
+  uint64_t total = 0;    // packets taken from the queue
+  uint64_t matched = 0;  // packets listed since the list was last built (a clear keeps it)
+  size_t listed = 0;     // entries in the list now
+  bool paused = false;
+  bool relisting = false;  // a filter change is still walking the store
+};
+
+// The list as a draw found it: which list, and its extent then. Rows are read
+// by position within that list, so rows shed meanwhile read as gone rather than
+// as their neighbours.
+struct ListFrame {
+  uint64_t generation = 0;  // every rebuild and clear starts a new list
+  uint64_t shed = 0;        // entries shed from its front when the frame was taken
+  size_t size = 0;
+};
+
+class Feed {
+ public:
+  Feed(buffer::RingBuffer& ring, FeedOptions options);
+  ~Feed();
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+
+  // What a run does beside the list: each listed packet goes to on_listed (in
+  // arrival order), and on_idle runs whenever the queue has run empty. An error
+  // from either ends Run with it.
+  struct Hooks {
+    std::function<util::Status(const radius::Packet&)> on_listed;
+    std::function<util::Status()> on_idle;
+  };
+
+  // The consumer: takes packets from the queue in bursts until stop, or, once
+  // source_done fires, until the queue is empty. Running out of memory ends it
+  // with "out of memory". One thread only.
+  util::Status Run(std::stop_token stop, capture::PacketQueue& queue, std::stop_token source_done,
+                   const Hooks& hooks);
+  // Takes what waits in the queue now, as Run would (tests step the feed).
+  void ConsumeWaiting(capture::PacketQueue& queue);
+
+  // Commands, from any thread. SetFilter makes filter (none: every packet) the
+  // active one and relists the store with it in the background. Clear empties
+  // the list (the counters stay); the next packet is listed first. Pause stops
+  // listing (packets are still stored, counted and correlated).
+  void SetFilter(filter::FilterPtr filter);
+  void Clear();
+  bool TogglePause();
+  // Runs after every replacement of the list (a rebuild that completed or a
+  // clear), on the thread that made it, with no lock held. Set before Run.
+  void OnListReplaced(std::function<void()> fn);
+  // Waits until every filter change asked for so far has been listed.
+  void WaitForList() const;
+
+  // Reading, from any thread: copies, never references into the list.
+  FeedStatus Status() const;
+  ListFrame Frame() const;
+  // The entries at the given indexes of the frame's list that are still
+  // listed; a gone one has number -1 and no packet.
+  std::vector<Listed> Rows(const ListFrame& frame, std::span<const int> indexes) const;
+  // The index, in the frame's list, of the packet with this store number; -1
+  // when it is not listed (or the list is not the frame's any more).
+  int IndexOf(const ListFrame& frame, int64_t number) const;
+  // The listed packet with this store number, or none.
+  radius::PacketRef Find(int64_t number) const;
+  // Every listed packet, oldest first (export).
+  std::vector<radius::PacketRef> ListedPackets() const;
+
+  session::Correlator& Correlator() { return correlator_; }
+  const session::Correlator& Correlator() const { return correlator_; }
+  stats::Aggregator& Aggregator() { return aggregator_; }
+  const stats::Aggregator& Aggregator() const { return aggregator_; }
+
+ private:
+  struct Request {
+    uint64_t generation = 0;
+    filter::FilterPtr filter;
+  };
+
+  util::Status ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks);
+  void WorkerLoop(std::stop_token stop);
+  void Relist(const Request& request, std::stop_token stop);
+  bool Cancelled(uint64_t generation, const std::stop_token& stop) const;
+  void Replaced() const;
+
+  buffer::RingBuffer& ring_;
+  const FeedOptions options_;
+  session::Correlator correlator_;
+  stats::Aggregator aggregator_;
+  std::vector<int64_t> numbers_;  // the consumer's scratch: store numbers of a burst
+
+  // The list, its filter and the counters. The consumer holds it once per
+  // burst, the worker once per swap, readers once per call: never across a
+  // walk of the store, a wait, or a call into another component.
+  mutable util::Mutex mu_;
+  DisplayList list_ GUARDED_BY(mu_);
+  filter::FilterPtr list_filter_ GUARDED_BY(mu_);     // the filter list_ was built with
+  filter::FilterPtr wanted_filter_ GUARDED_BY(mu_);   // the newest filter asked for
+  uint64_t list_generation_ GUARDED_BY(mu_) = 0;
+  // Every packet numbered below this has been looked at for list_, by the
+  // consumer or by the walk that built it; the consumer lists only those above.
+  int64_t considered_ GUARDED_BY(mu_) = 0;
+  uint64_t total_ GUARDED_BY(mu_) = 0;
+  uint64_t matched_ GUARDED_BY(mu_) = 0;
+  bool paused_ GUARDED_BY(mu_) = false;
+  std::function<void()> on_replaced_;  // set before the threads use it
+
+  // The newest filter change; an older walk sees it and gives up.
+  std::atomic<uint64_t> wanted_generation_{0};
+  std::atomic<uint64_t> listed_generation_{0};
+
+  // The worker's inbox: the newest relisting asked for, and old lists to let go
+  // of (a million references touch a million packets long out of the cache).
+  mutable util::Mutex work_mu_ ACQUIRED_AFTER(mu_);
+  mutable std::condition_variable_any work_cv_;
+  std::optional<Request> request_ GUARDED_BY(work_mu_);
+  std::vector<DisplayList> to_release_ GUARDED_BY(work_mu_);
+  mutable std::condition_variable_any listed_cv_;  // with work_mu_: a relisting completed or was dropped
+  std::jthread worker_;
+};
+
+}  // namespace vexlon::feed
