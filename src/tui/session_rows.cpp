@@ -1,6 +1,8 @@
 #include "tui/session_rows.hpp"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,29 @@ int SessionRows::IndexOfRow(int row) const {
   const int n = SessionCount();
   const int index = n - row;
   return row >= 1 && index >= 0 && index < n ? index : -1;
+}
+
+uint64_t SessionRows::KeyOf(const session::Session& s) {
+  if (!s.Packets.empty()) return reinterpret_cast<uintptr_t>(s.Packets.front().Get());
+  return std::hash<std::string>{}(s.AcctSessionID + '\0' + s.UserName);
+}
+
+bool SessionRows::RowKey(int row, uint64_t& key) const {
+  const int index = IndexOfRow(row);
+  if (index < 0) return false;
+  const auto& s = (*sessions_)[static_cast<size_t>(index)];
+  if (!s) return false;
+  key = KeyOf(*s);
+  return true;
+}
+
+// From the newest down: the selection is nearly always among the newest.
+int SessionRows::RowOfKey(uint64_t key) const {
+  for (int index = SessionCount() - 1; index >= 0; --index) {
+    const auto& s = (*sessions_)[static_cast<size_t>(index)];
+    if (s && KeyOf(*s) == key) return SessionCount() - index;
+  }
+  return -1;
 }
 
 bool SessionRows::GetCell(int row, int column, ui::TableCell& cell) const {

@@ -3,7 +3,8 @@
 // session list: row 0 is the header, row 1 the newest session, the last row the
 // oldest. Nothing is copied or formatted ahead of a draw, so handing over a new
 // list (up to 100,000 sessions, twice a second) costs a pointer swap, and a
-// draw formats only the rows in view.
+// draw formats only the rows in view. Rows are keyed by session, so the
+// table's highlight stays on its session while newer ones arrive above it.
 #include <memory>
 
 #include "session/correlator.hpp"
@@ -25,7 +26,15 @@ class SessionRows final : public ui::TableDataSource {
   // for the header and rows beyond the list.
   int IndexOfRow(int row) const;
 
+  // What stays the same for a session from one list to the next: the list's
+  // sessions are copies made as they change, but a session keeps its first
+  // packet for life.
+  static uint64_t KeyOf(const session::Session& s);
+
   int RowCount() const override { return SessionCount() + 1; }
+  bool Keyed() const override { return true; }
+  bool RowKey(int row, uint64_t& key) const override;
+  int RowOfKey(uint64_t key) const override;
   int ColumnCount() const override { return kColumns; }
   bool GetCell(int row, int column, ui::TableCell& cell) const override;
 

@@ -52,16 +52,23 @@ void SessionView::Update(std::shared_ptr<const session::SessionList> sessions) {
 void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now) {
   now_ = now;
   sessions_->SetSessions(std::move(sessions), now);
-  // Until a timeline is shown, the pane follows the highlight: it rests on the
-  // newest session without the table reporting a move, and with one session
-  // it cannot move at all.
-  if (selected_idx_ < 0 && sessions_->SessionCount() > 0) OnSelected(table_->SelectedRow(), 0);
+  // The highlight's session may have gone, or the first sessions arrived
+  // where it rests: the table reports either now, not at its next draw.
+  table_->SelectedRow();
+}
+
+int SessionView::SelectedIdx() const {
+  const int row = table_->SelectedRow();
+  return row < 0 ? -1 : sessions_->IndexOfRow(row);
 }
 
 void SessionView::OnSelected(int row, int /*column*/) {
-  const int index = sessions_->IndexOfRow(row);
-  if (index < 0) return;
-  selected_idx_ = index;
+  const int index = row < 0 ? -1 : sessions_->IndexOfRow(row);
+  if (index < 0) {
+    detail_->SetText("");
+    detail_->SetTitle(" Session Timeline ");
+    return;
+  }
   const auto& s = (*sessions_->Sessions())[static_cast<size_t>(index)];
   if (s) UpdateDetail(*s);
 }

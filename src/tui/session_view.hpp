@@ -3,10 +3,11 @@
 // the packet timeline of the selected one.
 //
 // The table reads the latest session list directly (SessionRows), so the twice-
-// a-second Update only swaps the list: the highlight stays on its row position
-// (which, once new sessions arrived, holds another session) and the timeline
-// keeps the session it showed until the selection moves. The first sessions
-// to arrive put the highlighted one (the newest) in the timeline.
+// a-second Update only swaps the list. The highlight is held by session: it
+// stays on its session while newer ones arrive above it, and when its session
+// is dropped the selection and the timeline are cleared together. The timeline
+// and Enter always concern the highlighted session; the first sessions to
+// arrive put the highlighted one (the newest) in the timeline.
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ class SessionView {
   void Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now);
 
   // Index in the last list of the session whose timeline the pane shows, or -1.
-  int SelectedIdx() const { return selected_idx_; }
+  int SelectedIdx() const;
 
  private:
   explicit SessionView(std::function<void(const std::string&)> on_filter);
@@ -56,7 +57,6 @@ class SessionView {
   std::shared_ptr<ui::Table> table_;
   std::shared_ptr<ui::TextView> detail_;
   std::shared_ptr<SessionRows> sessions_;
-  int selected_idx_ = -1;
   std::function<void(const std::string&)> on_filter_;
   util::Timestamp now_;
 };

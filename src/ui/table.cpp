@@ -126,7 +126,9 @@ void Table::MoveSelection(int row) {
 
 void Table::Select(int row) {
   Frame frame(source_.get());
-  MoveSelection(std::max(row, 0));
+  // The header, or a row beyond the rows there are, selects nothing.
+  if (!RowSelectable(row)) return;
+  MoveSelection(row);
 }
 
 void Table::ClearSelection() {
@@ -205,7 +207,7 @@ bool Table::HandleKeyInFrame(const Key& key) {
       row = FindSelectable(n - 1, -1);
       break;
     case KeyCode::Enter:
-      if (selected_ && RowSelectable(row)) selected_(row, 0);
+      if (selected_ && !cleared_ && RowSelectable(row)) selected_(row, 0);
       return true;
     default:
       return false;

@@ -32,7 +32,8 @@ class Table : public Widget {
   int SelectedRow();
   // The key of the selected row (keyed sources only).
   std::optional<uint64_t> SelectedKey();
-  // Selects row, bringing it into view; reports a change of row.
+  // Selects row, bringing it into view; reports a change. A row that cannot be
+  // selected (a header, one beyond the rows) changes nothing.
   void Select(int row);
   // Drops the selection: no row is highlighted until a movement key picks one.
   void ClearSelection();

@@ -204,7 +204,10 @@ TEST_F(SessionViewTest, FirstSessionsFillThePaneWithTheHighlightedOne) {
   EXPECT_EQ(view_->Detail()->Title(), " Session: solo — S1 ");
 }
 
-TEST_F(SessionViewTest, NewSessionsKeepTheRowPositionAndThePaneKeepsItsSession) {
+// The highlight is held by session: newer sessions arriving above it move its
+// row, not its session, and Enter filters on the session the pane shows. When
+// the session is dropped, the selection and the pane are cleared together.
+TEST_F(SessionViewTest, TheHighlightStaysOnItsSessionAsOthersArriveAndLeave) {
   std::vector<Session> sessions = {Make("u0", "S0", session::StateActive), Make("u1", "S1", session::StateActive)};
   view_->Update(ListOf(sessions), At(5));
   Draw();
@@ -215,20 +218,30 @@ TEST_F(SessionViewTest, NewSessionsKeepTheRowPositionAndThePaneKeepsItsSession) 
   sessions.push_back(Make("u2", "S2", session::StatePending));
   view_->Update(ListOf(sessions), At(6));
   ui::Canvas c = Draw();
-  EXPECT_EQ(view_->Table()->SelectedRow(), 1);
-  auto u2 = find(c, "u2");
-  ASSERT_TRUE(u2);
-  EXPECT_EQ(u2->y, TableLine(1));
-  EXPECT_EQ(c.At(u2->x, u2->y).style.bg, ui::colors::kAqua) << "the highlight stayed on row 1, now u2";
-  EXPECT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ") << "the pane waits for the selection to move";
-  EXPECT_NE(Pane().find("S1"), std::string::npos);
-
-  view_->Table()->HandleKey(ui::KeyCode::Down);  // row 2 is u1 now
+  EXPECT_EQ(view_->Table()->SelectedRow(), 2) << "u1 moved down a row, the highlight with it";
+  auto u1 = find(c, "u1");
+  ASSERT_TRUE(u1);
+  EXPECT_EQ(u1->y, TableLine(2));
+  EXPECT_EQ(c.At(u1->x, u1->y).style.bg, ui::colors::kAqua);
   EXPECT_EQ(view_->SelectedIdx(), 1);
   EXPECT_EQ(view_->Detail()->Title(), " Session: u1 — S1 ");
+  view_->Table()->HandleKey(ui::KeyCode::Enter);
+  ASSERT_EQ(filters_.size(), 1u);
+  EXPECT_TRUE(filters_[0].starts_with("Acct-Session-Id == \"S1\"")) << "Enter follows the highlighted session";
+
   view_->Table()->HandleKey(ui::KeyCode::Up);
   EXPECT_EQ(view_->SelectedIdx(), 2);
   EXPECT_EQ(view_->Detail()->Title(), " Session: u2 — S2 ");
+
+  // u2 is dropped: nothing is selected and the pane is empty.
+  sessions.pop_back();
+  view_->Update(ListOf(sessions), At(7));
+  c = Draw();
+  EXPECT_EQ(view_->SelectedIdx(), -1);
+  EXPECT_EQ(view_->Detail()->Title(), " Session Timeline ");
+  EXPECT_EQ(Pane(), "");
+  view_->Table()->HandleKey(ui::KeyCode::Enter);
+  EXPECT_EQ(filters_.size(), 1u) << "Enter with nothing selected filters on nothing";
 }
 
 TEST_F(SessionViewTest, TimelineLinesAndNotes) {
