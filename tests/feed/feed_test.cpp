@@ -1,0 +1,227 @@
+#include "feed/feed.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filter/filter.hpp"
+#include "support/radius_message.hpp"
+
+namespace vexlon::feed {
+namespace {
+
+using testing::Message;
+
+radius::PacketRef Request(int n) {
+  return Message(1, static_cast<uint8_t>(n)).User("u" + std::to_string(n)).NAS("10.0.0.1").Build();
+}
+
+filter::FilterPtr Compile(const std::string& text) {
+  auto compiled = filter::Compile(text, &testing::BuiltinDictionary());
+  if (!compiled) throw std::runtime_error(compiled.error().Message());
+  return *compiled;
+}
+
+std::vector<std::string> Users(const Feed& feed) {
+  std::vector<std::string> users;
+  for (const auto& p : feed.ListedPackets()) users.push_back(p->GetString("User-Name"));
+  return users;
+}
+
+void Push(capture::PacketQueue& queue, int from, int to) {
+  for (int i = from; i < to; ++i) ASSERT_TRUE(queue.Push(Request(i), {}));
+}
+
+TEST(Feed, ListsMatchingPacketsInOrderAndCountsEveryOne) {
+  buffer::RingBuffer ring(100);
+  FeedOptions options;
+  options.filter = Compile("User-Name contains \"1\"");
+  Feed feed(ring, options);
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 13);
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u1", "u10", "u11", "u12"}));
+  const FeedStatus status = feed.Status();
+  EXPECT_EQ(status.total, 13u);
+  EXPECT_EQ(status.matched, 4u);
+  EXPECT_EQ(status.listed, 4u);
+  EXPECT_EQ(ring.Len(), 13u) << "every packet is stored";
+  EXPECT_EQ(feed.Correlator().Len(), 13u) << "and correlated";
+}
+
+// A filter change relists the whole store; pause stops listing but not
+// counting; clear empties the list, keeps the counters, and lists what comes
+// after it.
+TEST(Feed, FilterPauseAndClear) {
+  buffer::RingBuffer ring(100);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 5);
+  feed.ConsumeWaiting(queue);
+
+  EXPECT_TRUE(feed.TogglePause());
+  Push(queue, 5, 8);
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(feed.Status().listed, 5u);
+  EXPECT_EQ(feed.Status().total, 8u);
+  EXPECT_FALSE(feed.TogglePause());
+
+  feed.SetFilter(Compile("User-Name != \"u0\""));
+  feed.WaitForList();
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u1", "u2", "u3", "u4", "u5", "u6", "u7"}))
+      << "the walk lists packets stored while paused";
+  EXPECT_EQ(feed.Status().matched, 7u);
+
+  feed.Clear();
+  EXPECT_EQ(feed.Status().listed, 0u);
+  EXPECT_EQ(feed.Status().matched, 7u);
+  Push(queue, 8, 10);
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u8", "u9"}));
+  feed.SetFilter(nullptr);
+  feed.WaitForList();
+  EXPECT_EQ(feed.Status().listed, 10u) << "the next filter change lists the store again";
+}
+
+// The consumer keeps taking packets while filter changes walk the store. Once
+// the last change is listed, the list is exactly the stored packets that match
+// it, in store order: none lost between the walk and the consumer, none twice.
+TEST(Feed, RelistingWhilePacketsArriveLosesAndRepeatsNothing) {
+  constexpr int kPackets = 60000;
+  buffer::RingBuffer ring(kPackets);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(1000);
+  std::stop_source stop;
+  auto consumer = std::async(std::launch::async, [&] { return feed.Run(stop.get_token(), queue, {}, {}); });
+  std::thread producer([&] { Push(queue, 0, kPackets); });
+  const std::vector<std::string> filters = {"User-Name contains \"1\"", "User-Name contains \"2\"", "",
+                                            "User-Name contains \"3\""};
+  for (int round = 0; feed.Status().total < kPackets; ++round) {
+    feed.SetFilter(filters[static_cast<size_t>(round) % filters.size()].empty()
+                       ? nullptr
+                       : Compile(filters[static_cast<size_t>(round) % filters.size()]));
+    if (round % 3 == 0) feed.WaitForList();
+  }
+  producer.join();
+  feed.SetFilter(Compile("User-Name contains \"7\""));
+  feed.WaitForList();
+  stop.request_stop();
+  ASSERT_TRUE(consumer.get());
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < kPackets; ++i) {
+    if (std::to_string(i).find('7') != std::string::npos) expected.push_back("u" + std::to_string(i));
+  }
+  EXPECT_EQ(Users(feed), expected);
+  EXPECT_EQ(feed.Status().matched, expected.size());
+}
+
+// A clear while a walk is under way drops the walk: the list stays empty, and
+// what comes next is listed under the filter asked for last.
+TEST(Feed, AClearCancelsTheWalkUnderWay) {
+  constexpr int kPackets = 200000;
+  buffer::RingBuffer ring(kPackets);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(1000);
+  for (int i = 0; i < kPackets; i += 1000) {
+    Push(queue, i, i + 1000);
+    feed.ConsumeWaiting(queue);
+  }
+  std::atomic<int> replaced{0};
+  feed.OnListReplaced([&] { ++replaced; });
+  feed.SetFilter(Compile("User-Name =~ /^u2/"));
+  feed.Clear();
+  feed.WaitForList();
+  EXPECT_EQ(feed.Status().listed, 0u);
+  EXPECT_GE(replaced.load(), 1);
+  Push(queue, kPackets, kPackets + 3);
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u200000", "u200001", "u200002"}));
+  feed.SetFilter(Compile("User-Name =~ /^u1/"));
+  feed.WaitForList();
+  // The store holds u3 to u200002: of the names starting "u1", u1 itself has
+  // been shed.
+  EXPECT_EQ(feed.Status().listed, 111110u);
+}
+
+// Rows are read by the frame a draw took: rows shed since read as gone, never
+// as the rows that took their places.
+TEST(Feed, FramesReadShedRowsAsGone) {
+  buffer::RingBuffer ring(4);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 4);
+  feed.ConsumeWaiting(queue);
+  const ListFrame frame = feed.Frame();
+  ASSERT_EQ(frame.size, 4u);
+  Push(queue, 4, 6);  // u0 and u1 are shed
+  feed.ConsumeWaiting(queue);
+  const int indexes[] = {0, 1, 2, 3, 4};
+  const std::vector<Listed> rows = feed.Rows(frame, indexes);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_FALSE(rows[0].packet);
+  EXPECT_FALSE(rows[1].packet);
+  EXPECT_EQ(rows[2].packet->GetString("User-Name"), "u2");
+  EXPECT_EQ(rows[3].packet->GetString("User-Name"), "u3");
+  EXPECT_FALSE(rows[4].packet) << "beyond the frame";
+  EXPECT_EQ(feed.IndexOf(frame, rows[3].number), 3);
+  EXPECT_EQ(feed.IndexOf(feed.Frame(), rows[3].number), 1);
+  EXPECT_EQ(feed.IndexOf(frame, 0), -1) << "u0 is not listed any more";
+  EXPECT_FALSE(feed.Find(0));
+  EXPECT_EQ(feed.Find(5)->GetString("User-Name"), "u5");
+}
+
+// The headless path: no list, every matching packet to the hook in order, the
+// hook's error ends the run, and an empty queue is reported so output can be
+// flushed.
+TEST(Feed, HeadlessHooksSeeMatchingPacketsAndEndTheRunOnError) {
+  buffer::RingBuffer ring(100);
+  FeedOptions options;
+  options.keep_list = false;
+  options.correlate = false;
+  options.aggregate = false;
+  options.filter = Compile("User-Name != \"u1\"");
+  Feed feed(ring, options);
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 6);
+  std::vector<std::string> written;
+  int idle = 0;
+  Feed::Hooks hooks;
+  hooks.on_listed = [&](const radius::Packet& p) -> util::Status {
+    written.push_back(p.GetString("User-Name"));
+    if (written.size() == 4) return util::Fail("disk full");
+    return {};
+  };
+  hooks.on_idle = [&]() -> util::Status {
+    ++idle;
+    return {};
+  };
+  std::stop_source done;
+  done.request_stop();  // the source has finished: the run ends once the queue is empty
+  auto st = feed.Run({}, queue, done.get_token(), hooks);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Message(), "disk full");
+  EXPECT_EQ(written, (std::vector<std::string>{"u0", "u2", "u3", "u4"}));
+  EXPECT_EQ(feed.Status().matched, 4u);
+  EXPECT_EQ(feed.Status().total, 5u) << "counted up to the packet whose write failed";
+  EXPECT_EQ(feed.Status().listed, 0u);
+  EXPECT_EQ(feed.Correlator().Len(), 0u);
+
+  Feed again(ring, options);
+  written.clear();
+  hooks.on_listed = [&](const radius::Packet& p) -> util::Status {
+    written.push_back(p.GetString("User-Name"));
+    return {};
+  };
+  Push(queue, 6, 7);
+  ASSERT_TRUE(again.Run({}, queue, done.get_token(), hooks));
+  EXPECT_EQ(written, (std::vector<std::string>{"u6"}));
+  EXPECT_EQ(idle, 1) << "once, when the queue ran empty";
+}
+
+}  // namespace
+}  // namespace vexlon::feed
