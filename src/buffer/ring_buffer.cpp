@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 
-#include <mutex>
 #include <utility>
 
 namespace vexlon::buffer {
@@ -38,7 +37,7 @@ int64_t RingBuffer::Add(PacketRef packet) {
   int64_t tail = tail_.load(std::memory_order_relaxed);
   size_t bytes = bytes_.load(std::memory_order_relaxed);
   {
-    std::unique_lock lock(mu_);
+    util::WriterLock lock(mu_);
     while (tail < n && (n - tail >= cap || bytes + cost > byte_budget_)) {
       PacketRef& oldest = packets_[static_cast<size_t>(tail % cap)];
       if (oldest) bytes -= StoredBytes(*oldest);

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 #include "radius/packet.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::buffer {
 
@@ -75,14 +75,17 @@ class RingBuffer {
 
   // Slots below min(Count(), Capacity()) hold a PacketRef; the rest is raw memory.
   const size_t size_;
+  // The slots: changed under mu_, copied out under it shared.
   std::unique_ptr<PacketRef[], FreeSlots> packets_;
   const size_t byte_budget_;
   std::atomic<int64_t> head_{0};  // number of the next packet
   std::atomic<int64_t> tail_{0};  // number of the oldest packet held
   std::atomic<size_t> bytes_{0};
-  // Packets dropped by one Add, released after the lock is given up.
+  // Packets dropped by one Add, released after the lock is given up. The
+  // adding thread's alone.
   std::vector<PacketRef> dropped_;
-  mutable std::shared_mutex mu_;
+  // Held to change slots, shared to copy them out.
+  mutable util::SharedMutex mu_;
 };
 
 template <class Visitor>
@@ -103,7 +106,7 @@ int64_t RingBuffer::ForEachSince(int64_t first, Visitor&& visit) const {
     {
       // One division per batch: the slot index then just steps and wraps.
       size_t slot = static_cast<size_t>(n % cap);
-      std::shared_lock lock(mu_);
+      util::ReaderLock lock(mu_);
       // Taking a reference writes to the packet: fetch packets ahead of that,
       // so the walk is not bound by one memory miss per packet.
       size_t ahead = slot;
