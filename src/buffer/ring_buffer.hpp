@@ -43,7 +43,11 @@ class RingBuffer {
 
   // Calls visit(position, packet) for every held packet from oldest to newest;
   // position counts the packets visited so far. Returning false stops the walk.
-  // Packets added after the walk began are not visited.
+  // Packets added after the walk began are not visited, nor are packets the
+  // writer drops while the walk is under way. Visitors run with the store's
+  // lock held shared, a batch at a time: they must be quick (no I/O, no
+  // waiting), and must not add to the store; a visitor that keeps a packet
+  // copies its reference.
   template <class Visitor>
   void ForEach(Visitor&& visit) const;
 
@@ -63,10 +67,10 @@ class RingBuffer {
   size_t ByteBudget() const { return byte_budget_; }
 
  private:
-  // A walk copies slots in small batches under the read lock and visits them
-  // outside it, so the writer never waits for more than one batch copy.
+  // A walk visits slots in small batches under the read lock, so the writer
+  // never waits for more than one batch.
   static constexpr size_t kBatch = 256;
-  static constexpr size_t kPrefetchAhead = 8;
+  static constexpr size_t kPrefetchAhead = 12;
 
   struct FreeSlots {
     void operator()(PacketRef* slots) const { std::allocator<PacketRef>().deallocate(slots, size); }
@@ -98,43 +102,35 @@ template <class Visitor>
 int64_t RingBuffer::ForEachSince(int64_t first, Visitor&& visit) const {
   const int64_t total = head_.load(std::memory_order_acquire);
   const auto cap = static_cast<int64_t>(size_);
-  int64_t n = std::max({total > cap ? total - cap : 0, tail_.load(std::memory_order_acquire), first});
-  PacketRef batch[kBatch];
+  int64_t n = std::max(total > cap ? total - cap : 0, first);
   while (n < total) {
+    // A batch at a time under the lock, shared: the writer waits for one
+    // batch at most, and no reference is taken (taking one writes to every
+    // packet walked, matching or not).
+    util::ReaderLock lock(mu_);
+    // What the writer dropped meanwhile is gone; its slots hold newer packets.
+    n = std::max(n, tail_.load(std::memory_order_relaxed));
     const int64_t stop = std::min<int64_t>(total, n + static_cast<int64_t>(kBatch));
-    size_t got = 0;
-    {
-      // One division per batch: the slot index then just steps and wraps.
-      size_t slot = static_cast<size_t>(n % cap);
-      util::ReaderLock lock(mu_);
-      // Taking a reference writes to the packet: fetch packets ahead of that,
-      // so the walk is not bound by one memory miss per packet.
-      size_t ahead = slot;
-      for (size_t k = 0; k < kPrefetchAhead; ++k) {
-        if (++ahead == size_) ahead = 0;
-      }
-      for (int64_t i = n; i < stop; ++i) {
-        if (i + static_cast<int64_t>(kPrefetchAhead) < total) {
-          if (const auto* p = packets_[ahead].Get()) __builtin_prefetch(p, 1);
+    // One division per batch: the slot index then just steps and wraps.
+    size_t slot = static_cast<size_t>(n % cap);
+    size_t ahead = (slot + kPrefetchAhead) % size_;
+    for (int64_t i = n; i < stop; ++i) {
+      // Visitors read the packet's header and first attributes: fetch them
+      // ahead, so the walk is not bound by one memory miss per packet.
+      if (i + static_cast<int64_t>(kPrefetchAhead) < total) {
+        if (const auto* p = reinterpret_cast<const char*>(packets_[ahead].Get())) {
+          __builtin_prefetch(p);
+          __builtin_prefetch(p + 64);
+          __builtin_prefetch(p + 128);
+          __builtin_prefetch(p + 192);
         }
-        if (++ahead == size_) ahead = 0;
-        batch[got++] = packets_[slot];
-        if (++slot == size_) slot = 0;
       }
+      if (++ahead == size_) ahead = 0;
+      const PacketRef& packet = packets_[slot];
+      if (++slot == size_) slot = 0;
+      if (packet && !visit(i, packet)) return total;
     }
     n = stop;
-    for (size_t i = 0; i < got; ++i) {
-      // Visitors read the packet's header and first attributes.
-      if (i + kPrefetchAhead < got && batch[i + kPrefetchAhead]) {
-        const auto* ahead = reinterpret_cast<const char*>(batch[i + kPrefetchAhead].Get());
-        __builtin_prefetch(ahead + 64);
-        __builtin_prefetch(ahead + 128);
-        __builtin_prefetch(ahead + 192);
-      }
-      if (!batch[i]) continue;  // a slot still being filled
-      if (!visit(n - static_cast<int64_t>(got - i), static_cast<const PacketRef&>(batch[i]))) return total;
-      batch[i].Reset();
-    }
   }
   return total;
 }
