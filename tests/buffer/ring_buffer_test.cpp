@@ -194,6 +194,19 @@ TEST(RingBuffer, WalksWhileOneThreadAdds) {
       travelled += step;
     }
     EXPECT_LT(travelled, cap);
+
+    // By number, every packet is visited under its own number, in order:
+    // one the writer drops during the walk is left out, never shown in its
+    // successor's slot.
+    int64_t last = -1;
+    const int64_t ended = ring.ForEachSince(head_before - 500, [&](int64_t number, const PacketRef& p) {
+      EXPECT_EQ(number, p->Time().UnixNanos()) << "a packet visited under another's number";
+      EXPECT_GT(number, last);
+      EXPECT_GE(number, head_before - 500);
+      last = number;
+      return true;
+    });
+    EXPECT_GT(ended, last);
   }
   writer.join();
   auto final_walk = Walk(ring);
