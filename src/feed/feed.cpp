@@ -104,9 +104,12 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
         if (!result) break;
       }
     }
-    util::MutexLock lock(mu_);
-    total_ += taken;
-    matched_ += matched;
+    {
+      util::MutexLock lock(mu_);
+      total_ += taken;
+      matched_ += matched;
+    }
+    if (total_waiters_.load() > 0) taken_cv_.notify_all();
     return result;
   }
 
@@ -130,10 +133,25 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       list_.Append(numbers_[i], batch[i]);
     }
   }
+  if (total_waiters_.load() > 0) taken_cv_.notify_all();
   for (const radius::Packet* packet : listed) {
     if (auto st = hooks.on_listed(*packet); !st) return st;
   }
   return {};
+}
+
+bool Feed::WaitForTotal(uint64_t total, std::chrono::milliseconds timeout) const {
+  ++total_waiters_;
+  bool reached = false;
+  {
+    util::MutexLock lock(mu_);
+    reached = lock.WaitUntil(taken_cv_, {}, std::chrono::steady_clock::now() + timeout, [&] {
+      mu_.AssertHeld();
+      return total_ >= total;
+    });
+  }
+  --total_waiters_;
+  return reached;
 }
 
 void Feed::SetFilter(filter::FilterPtr filter) {

@@ -16,6 +16,7 @@
 //   feed.Run(stop, queue, {}, {});             // the consumer thread
 //   feed::ListFrame frame = feed.Frame();      // a table draw reads rows by frame
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <optional>
@@ -98,6 +99,9 @@ class Feed {
   void OnListReplaced(std::function<void()> fn);
   // Waits until every filter change asked for so far has been listed.
   void WaitForList() const;
+  // Waits until the feed has taken `total` packets from the queue, or the
+  // timeout passes; true when it has.
+  bool WaitForTotal(uint64_t total, std::chrono::milliseconds timeout) const;
 
   // Reading, from any thread: copies, never references into the list.
   FeedStatus Status() const;
@@ -150,6 +154,10 @@ class Feed {
   uint64_t total_ GUARDED_BY(mu_) = 0;
   uint64_t matched_ GUARDED_BY(mu_) = 0;
   bool paused_ GUARDED_BY(mu_) = false;
+  // Woken after a burst while someone waits for the total (tests, mostly): the
+  // consumer pays one atomic load per burst otherwise.
+  mutable std::condition_variable_any taken_cv_;
+  mutable std::atomic<int> total_waiters_{0};
   std::function<void()> on_replaced_;  // set before the threads use it
 
   // The newest filter change; an older walk sees it and gives up.

@@ -170,7 +170,7 @@ TEST_F(InterfaceTest, ACaptureFileStaysOnScreenOnceRead) {
                                                              AccountingStart("[red]f\x1b]0;t\x07", "s3", 3)))});
   const auto path = dir_.Write("bng.pcap", testing::PcapFile(1, frames));
   Start({"--read", path.string()}, "Captured: 4");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two refreshes after the file ended
+  ASSERT_TRUE(tmux_.WaitFor("End of file")) << tmux_.Screen();
   const std::string screen = testing::WithoutEscapes(tmux_.Screen());
   EXPECT_NE(screen.find("Source: pcap file " + path.string()), std::string::npos) << screen;
   EXPECT_NE(screen.find("End of file"), std::string::npos) << screen;

@@ -73,7 +73,7 @@ class AppTest : public ::testing::Test {
   void Feed(const std::vector<radius::PacketRef>& packets) {
     uint64_t before = Total();
     for (const auto& p : packets) ASSERT_TRUE(queue_.Push(p, {}));
-    for (int i = 0; i < 500 && Total() < before + packets.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(app_->LiveFeed().WaitForTotal(before + packets.size(), std::chrono::seconds(5)));
     ASSERT_EQ(Total(), before + packets.size());
   }
   uint64_t Total() const { return app_->LiveFeed().Status().total; }
