@@ -4,7 +4,7 @@
 The layers, lowest first (README, "Development"):
   util                                    system helpers, errors, text
   radius                                  packet model, decoding, dictionaries
-  buffer capture filter output session stats   the model's services
+  buffer capture filter output session stats transaction   the model's services
   config                                  settings files; knows only util
   ui                                      terminal widgets; knows nothing of RADIUS
   feed                                    the one consumer of the packet queue
@@ -16,7 +16,7 @@ import pathlib
 import re
 import sys
 
-MODEL = {"buffer", "capture", "filter", "output", "session", "stats"}
+MODEL = {"buffer", "capture", "filter", "output", "session", "stats", "transaction"}
 ALLOWED = {
     "util": set(),
     "radius": {"util"},

@@ -107,6 +107,16 @@ class Message {
     return *this;
   }
 
+  Message& Auth(uint8_t fill) {
+    wire_.Authenticator(fill);
+    return *this;
+  }
+  // Datagram ports (1812 on both sides unless given).
+  Message& Ports(uint16_t src, uint16_t dst) {
+    src_port_ = src;
+    dst_port_ = dst;
+    return *this;
+  }
   // Datagram addresses; absent unless given.
   Message& From(std::string_view ip) {
     src_ = util::IPAddr::Parse(ip);
@@ -125,7 +135,7 @@ class Message {
 
   radius::PacketRef Build() const {
     radius::Decoder decoder(BuiltinDictionary());
-    auto decoded = decoder.DecodeWithAddr(wire_.Bytes(), src_, src_ ? 1812 : 0, dst_, dst_ ? 1812 : 0);
+    auto decoded = decoder.DecodeWithAddr(wire_.Bytes(), src_, src_ ? src_port_ : 0, dst_, dst_ ? dst_port_ : 0);
     if (!decoded) throw std::runtime_error("test message does not decode: " + decoded.error().Message());
     if (!time_) return *decoded;
     return Restamp(**decoded, *time_);
@@ -134,6 +144,8 @@ class Message {
  private:
   WireBuilder wire_;
   std::optional<util::IPAddr> src_, dst_;
+  uint16_t src_port_ = 1812;
+  uint16_t dst_port_ = 1812;
   std::optional<util::Timestamp> time_;
 };
 

@@ -20,6 +20,11 @@ WireBuilder::WireBuilder(uint8_t code, uint8_t identifier) : bytes_(20, 0) {
   for (int i = 4; i < 20; ++i) bytes_[static_cast<size_t>(i)] = static_cast<uint8_t>(0xa0 + i);
 }
 
+WireBuilder& WireBuilder::Authenticator(uint8_t fill) {
+  for (size_t i = 4; i < 20; ++i) bytes_[i] = fill;
+  return *this;
+}
+
 WireBuilder& WireBuilder::Raw(uint8_t type, const std::vector<uint8_t>& value) {
   if (value.size() > 253) throw std::invalid_argument("attribute value too long");
   bytes_.push_back(type);

@@ -13,6 +13,9 @@ class WireBuilder {
  public:
   explicit WireBuilder(uint8_t code, uint8_t identifier = 1);
 
+  // The Authenticator field, each of its 16 octets set to fill (a fixed pattern
+  // unless set).
+  WireBuilder& Authenticator(uint8_t fill);
   WireBuilder& Raw(uint8_t type, const std::vector<uint8_t>& value);
   WireBuilder& String(uint8_t type, std::string_view text);
   WireBuilder& U32(uint8_t type, uint32_t value);

@@ -1,0 +1,68 @@
+#include "transaction/facts_log.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace vexlon::transaction {
+namespace {
+
+using Word = std::atomic_ref<int64_t>;
+
+int64_t DurationWord(const std::optional<util::Duration>& d) { return d ? d->count() + 1 : 0; }
+std::optional<util::Duration> WordDuration(int64_t w) {
+  return w == 0 ? std::nullopt : std::optional<util::Duration>(util::Duration(w - 1));
+}
+
+}  // namespace
+
+void FactsLog::FreeWords::operator()(int64_t* words) const { std::free(words); }
+
+FactsLog::FactsLog(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {
+  // Zeroed pages from the kernel: untouched until a packet lands in them.
+  auto* words = static_cast<int64_t*>(std::calloc(capacity_ * kWords, sizeof(int64_t)));
+  if (words == nullptr) throw std::bad_alloc();
+  words_.reset(words);
+}
+
+void FactsLog::Put(int64_t number, const PacketFacts& facts) {
+  int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
+  // Marked empty first, so a reader that finds the old number on both sides
+  // of its read cannot have read these words half written.
+  Word(slot[0]).store(0, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  Word(slot[1]).store(facts.related + 1, std::memory_order_relaxed);
+  Word(slot[2]).store(DurationWord(facts.latency), std::memory_order_relaxed);
+  Word(slot[3]).store(DurationWord(facts.latency_last), std::memory_order_relaxed);
+  Word(slot[4]).store(static_cast<int64_t>(facts.role) | static_cast<int64_t>(facts.outcome) << 8 |
+                          static_cast<int64_t>(facts.transmission) << 16,
+                      std::memory_order_relaxed);
+  Word(slot[0]).store(number + 1, std::memory_order_release);
+}
+
+void FactsLog::SetOutcome(int64_t number, Outcome outcome, std::optional<util::Duration> latency) {
+  int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
+  if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return;  // gone from the log
+  Word(slot[2]).store(DurationWord(latency), std::memory_order_relaxed);
+  const int64_t bits = Word(slot[4]).load(std::memory_order_relaxed);
+  Word(slot[4]).store((bits & ~int64_t{0xff00}) | static_cast<int64_t>(outcome) << 8, std::memory_order_release);
+}
+
+std::optional<PacketFacts> FactsLog::Get(int64_t number) const {
+  if (number < 0) return std::nullopt;
+  int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
+  if (Word(slot[0]).load(std::memory_order_acquire) != number + 1) return std::nullopt;
+  const int64_t bits = Word(slot[4]).load(std::memory_order_acquire);
+  PacketFacts facts;
+  facts.related = Word(slot[1]).load(std::memory_order_relaxed) - 1;
+  facts.latency = WordDuration(Word(slot[2]).load(std::memory_order_relaxed));
+  facts.latency_last = WordDuration(Word(slot[3]).load(std::memory_order_relaxed));
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return std::nullopt;
+  facts.role = static_cast<Role>(bits & 0xff);
+  facts.outcome = static_cast<Outcome>((bits >> 8) & 0xff);
+  facts.transmission = static_cast<uint32_t>(bits >> 16);
+  return facts;
+}
+
+}  // namespace vexlon::transaction
