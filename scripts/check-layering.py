@@ -21,6 +21,9 @@ ALLOWED = {
     "util": set(),
     "radius": {"util"},
     **{folder: {"util", "radius"} for folder in MODEL},
+    # What the transaction tracker says of a packet is filtered, written and
+    # correlated like the packet itself.
+    **{folder: {"util", "radius", "transaction"} for folder in ("filter", "output", "session", "stats")},
     "config": {"util"},
     "ui": {"util"},
     "feed": {"util", "radius"} | MODEL,

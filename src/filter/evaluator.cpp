@@ -86,7 +86,7 @@ Bytes16 To16(const util::IPAddr& ip) {
 class Constant final : public Predicate {
  public:
   explicit Constant(bool value) : value_(value) {}
-  bool Eval(const Packet&) const override { return value_; }
+  bool Eval(const Subject&) const override { return value_; }
   int Cost() const override { return 0; }
 
  private:
@@ -114,9 +114,9 @@ class Terms {
 class AllOf final : public Predicate {
  public:
   explicit AllOf(std::vector<PredicatePtr> terms) : terms_(std::move(terms)) {}
-  bool Eval(const Packet& p) const override {
+  bool Eval(const Subject& s) const override {
     for (const auto& t : terms_.All()) {
-      if (!t->Eval(p)) return false;
+      if (!t->Eval(s)) return false;
     }
     return true;
   }
@@ -129,9 +129,9 @@ class AllOf final : public Predicate {
 class AnyOf final : public Predicate {
  public:
   explicit AnyOf(std::vector<PredicatePtr> terms) : terms_(std::move(terms)) {}
-  bool Eval(const Packet& p) const override {
+  bool Eval(const Subject& s) const override {
     for (const auto& t : terms_.All()) {
-      if (t->Eval(p)) return true;
+      if (t->Eval(s)) return true;
     }
     return false;
   }
@@ -144,7 +144,7 @@ class AnyOf final : public Predicate {
 class Negation final : public Predicate {
  public:
   explicit Negation(PredicatePtr term) : term_(std::move(term)) {}
-  bool Eval(const Packet& p) const override { return !term_->Eval(p); }
+  bool Eval(const Subject& s) const override { return !term_->Eval(s); }
   int Cost() const override { return term_->Cost(); }
 
  private:
@@ -161,7 +161,7 @@ constexpr int kRegexCost = 20;
 class HasAttr final : public Predicate {
  public:
   explicit HasAttr(AttrKey key) : key_(std::move(key)) {}
-  bool Eval(const Packet& p) const override { return key_.Find(p) != nullptr; }
+  bool Eval(const Subject& s) const override { return key_.Find(s.packet) != nullptr; }
   int Cost() const override { return kScanCost; }
 
  private:
@@ -172,11 +172,69 @@ class HasAttr final : public Predicate {
 class PacketTypeIn final : public Predicate {
  public:
   explicit PacketTypeIn(std::bitset<256> codes) : codes_(codes) {}
-  bool Eval(const Packet& p) const override { return codes_.test(p.Code()); }
+  bool Eval(const Subject& s) const override { return codes_.test(s.packet.Code()); }
   int Cost() const override { return 1; }
 
  private:
   std::bitset<256> codes_;
+};
+
+// packet.retransmission, packet.duplicate, packet.unanswered, packet.unmatched:
+// what the transaction tracker says of the packet.
+class TransactionFlag final : public Predicate {
+ public:
+  enum class Flag { Retransmission, Duplicate, Unanswered, Unmatched };
+  explicit TransactionFlag(Flag flag) : flag_(flag) {}
+  bool Eval(const Subject& s) const override {
+    if (s.facts == nullptr) return false;
+    switch (flag_) {
+      case Flag::Retransmission:
+        return s.facts->role == transaction::Role::Retransmission;
+      case Flag::Duplicate:
+        return s.facts->role == transaction::Role::Duplicate;
+      case Flag::Unanswered:
+        return s.facts->IsRequestSide() && s.facts->outcome == transaction::Outcome::Unanswered;
+      case Flag::Unmatched:
+        return s.facts->role == transaction::Role::Unmatched;
+    }
+    return false;
+  }
+  int Cost() const override { return 1; }
+
+ private:
+  Flag flag_;
+};
+
+// packet.latency compared with a number of milliseconds: an answer's latency
+// from the first transmission of its request. Other packets have none.
+class LatencyOrder final : public Predicate {
+ public:
+  LatencyOrder(double ms, TokenType op) : limit_ns_(ms * 1e6), op_(op) {}
+  bool Eval(const Subject& s) const override {
+    if (s.facts == nullptr || !s.facts->latency || s.facts->role != transaction::Role::Answer) return false;
+    const auto ns = static_cast<double>(s.facts->latency->count());
+    switch (op_) {
+      case TokenType::Lt:
+        return ns < limit_ns_;
+      case TokenType::Lte:
+        return ns <= limit_ns_;
+      case TokenType::Gt:
+        return ns > limit_ns_;
+      case TokenType::Gte:
+        return ns >= limit_ns_;
+      case TokenType::Eq:
+        return ns == limit_ns_;
+      case TokenType::Neq:
+        return ns != limit_ns_;
+      default:
+        return false;
+    }
+  }
+  int Cost() const override { return 1; }
+
+ private:
+  double limit_ns_;
+  TokenType op_;
 };
 
 // A test of the first attribute with the key's name; false when there is none,
@@ -185,8 +243,8 @@ template <class Test>
 class OnAttr final : public Predicate {
  public:
   OnAttr(AttrKey key, Test test) : key_(std::move(key)), test_(std::move(test)) {}
-  bool Eval(const Packet& p) const override {
-    const AVP* avp = key_.Find(p);
+  bool Eval(const Subject& s) const override {
+    const AVP* avp = key_.Find(s.packet);
     return avp != nullptr && test_(*avp);
   }
   int Cost() const override { return kScanCost + test_.Cost(); }
@@ -439,11 +497,32 @@ PredicatePtr BuildPacketType(TokenType op, const Node& value) {
   return std::make_unique<PacketTypeIn>(codes);
 }
 
+std::optional<TransactionFlag::Flag> FlagNamed(std::string_view name) {
+  if (name == "packet.retransmission") return TransactionFlag::Flag::Retransmission;
+  if (name == "packet.duplicate") return TransactionFlag::Flag::Duplicate;
+  if (name == "packet.unanswered") return TransactionFlag::Flag::Unanswered;
+  if (name == "packet.unmatched") return TransactionFlag::Flag::Unmatched;
+  return std::nullopt;
+}
+
 PredicatePtr BuildComparison(const ComparisonNode& cmp, const radius::Dictionary* dict) {
   if (cmp.Left == nullptr || cmp.Left->Kind() != NodeKind::Ident || cmp.Right == nullptr) return False();
   const std::string& name = static_cast<const IdentNode&>(*cmp.Left).Name;
   const Node& value = *cmp.Right;
   if (name == "packet.type") return BuildPacketType(cmp.Op, value);
+  if (name == "packet.latency") {
+    if (value.Kind() != NodeKind::Number) return False();
+    return std::make_unique<LatencyOrder>(static_cast<double>(static_cast<const NumberNode&>(value).Value), cmp.Op);
+  }
+  if (auto flag = FlagNamed(name)) {
+    // A flag compared: "== true" or "!= false" is the flag, the opposite its negation.
+    const bool wanted = ValueText(value) == "true";
+    if (ValueText(value) != "true" && ValueText(value) != "false") return False();
+    if (cmp.Op != TokenType::Eq && cmp.Op != TokenType::Neq) return False();
+    auto test = std::make_unique<TransactionFlag>(*flag);
+    if (wanted == (cmp.Op == TokenType::Eq)) return test;
+    return std::make_unique<Negation>(std::move(test));
+  }
 
   AttrKey key(name, dict);
   const NodeKind kind = value.Kind();
@@ -524,8 +603,12 @@ PredicatePtr Build(const Node* node, const radius::Dictionary* dict) {
       if (u.Op != TokenType::Not) return False();
       return std::make_unique<Negation>(Build(u.Expr.get(), dict));
     }
-    case NodeKind::Exists:
-      return std::make_unique<HasAttr>(AttrKey(static_cast<const ExistsNode&>(*node).Attr, dict));
+    case NodeKind::Exists: {
+      const std::string& name = static_cast<const ExistsNode&>(*node).Attr;
+      if (auto flag = FlagNamed(name)) return std::make_unique<TransactionFlag>(*flag);
+      if (name == "packet.latency") return std::make_unique<LatencyOrder>(0, TokenType::Gte);
+      return std::make_unique<HasAttr>(AttrKey(name, dict));
+    }
     case NodeKind::Comparison:
       return BuildComparison(static_cast<const ComparisonNode&>(*node), dict);
     default:

@@ -10,13 +10,26 @@
 #include "filter/ast.hpp"
 #include "radius/dictionary.hpp"
 #include "radius/packet.hpp"
+#include "transaction/transaction.hpp"
 
 namespace vexlon::filter {
+
+// What a filter tests: the packet, and what the transaction tracker says of it
+// (none where nothing tracks transactions; the transaction fields then match
+// nothing).
+struct Subject {
+  const radius::Packet& packet;
+  const transaction::PacketFacts* facts = nullptr;
+};
+
+// The fields of the filter language that are not attributes.
+inline constexpr std::string_view kPacketFields[] = {"packet.type",      "packet.latency",  "packet.retransmission",
+                                                     "packet.duplicate", "packet.unanswered", "packet.unmatched"};
 
 class Predicate {
  public:
   virtual ~Predicate() = default;
-  virtual bool Eval(const radius::Packet& packet) const = 0;
+  virtual bool Eval(const Subject& subject) const = 0;
   // Rough relative price of one Eval, used to try cheap terms of AND and OR
   // first (evaluation has no side effects, so the order cannot change a result).
   virtual int Cost() const = 0;

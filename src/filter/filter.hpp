@@ -22,8 +22,11 @@ using FilterPtr = std::shared_ptr<const Filter>;
 // An immutable compiled expression; any number of threads may Match with it at once.
 class Filter {
  public:
-  // Whether packet passes. Reads the packet only, never fails, never allocates.
-  bool Match(const radius::Packet& packet) const { return predicate_->Eval(packet); }
+  // Whether packet passes. Reads the packet (and what is known of its
+  // transaction) only, never fails, never allocates.
+  bool Match(const radius::Packet& packet, const transaction::PacketFacts* facts = nullptr) const {
+    return predicate_->Eval(Subject{packet, facts});
+  }
 
   const Node& Root() const { return *root_; }
   // The expression as compiled, without surrounding white space.
@@ -48,8 +51,9 @@ class Filter {
 util::Result<FilterPtr> Compile(std::string_view expression, const radius::Dictionary* dict = nullptr);
 
 // No filter matches every packet.
-inline bool Match(const Filter* filter, const radius::Packet& packet) {
-  return filter == nullptr || filter->Match(packet);
+inline bool Match(const Filter* filter, const radius::Packet& packet,
+                  const transaction::PacketFacts* facts = nullptr) {
+  return filter == nullptr || filter->Match(packet, facts);
 }
 inline bool Match(const FilterPtr& filter, const radius::Packet& packet) { return Match(filter.get(), packet); }
 

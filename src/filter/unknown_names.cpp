@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "filter/evaluator.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::filter {
@@ -10,7 +11,7 @@ namespace {
 constexpr std::string_view kPacketType = "packet.type";
 
 void Check(const std::string& name, const radius::Dictionary& dict, std::vector<UnknownName>& out) {
-  if (name == kPacketType) return;
+  if (std::find(std::begin(kPacketFields), std::end(kPacketFields), name) != std::end(kPacketFields)) return;
   if (std::any_of(out.begin(), out.end(), [&](const UnknownName& u) { return u.Name == name; })) return;
   // The dictionary's lookup ignores case; the filter's comparison does not.
   const radius::DictAttr* def = dict.LookupAttrByName(name);

@@ -324,3 +324,59 @@ TEST(FilterMatch, OneFilterServesManyThreads) {
 
 }  // namespace
 }  // namespace vexlon::filter
+
+namespace vexlon::filter {
+namespace {
+
+using transaction::Outcome;
+using transaction::PacketFacts;
+using transaction::Role;
+
+// The transaction fields test what the tracker says of a packet: a request,
+// its retransmission, an answer 42.5 ms later, a duplicate, an unmatched
+// answer, and a request that timed out. Without facts they match nothing.
+TEST(MatchTransactionFields, TestWhatTheTrackerSays) {
+  const auto& packet = *testing::Samples().packets.begin()->second;
+  auto facts = [](Role role, Outcome outcome = Outcome::Pending, double latency_ms = -1) {
+    PacketFacts f;
+    f.role = role;
+    f.outcome = outcome;
+    if (latency_ms >= 0) f.latency = util::Duration(static_cast<int64_t>(latency_ms * 1e6));
+    return f;
+  };
+  const std::vector<std::pair<std::string, PacketFacts>> subjects = {
+      {"request", facts(Role::Request, Outcome::Answered, 42.5)},
+      {"rtx", facts(Role::Retransmission, Outcome::Answered, 42.5)},
+      {"answer", facts(Role::Answer, Outcome::Pending, 42.5)},
+      {"duplicate", facts(Role::Duplicate)},
+      {"unmatched", facts(Role::Unmatched)},
+      {"timed out", facts(Role::Request, Outcome::Unanswered)},
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"packet.retransmission", "rtx"},
+      {"packet.duplicate", "duplicate"},
+      {"packet.unmatched", "unmatched"},
+      {"packet.unanswered", "timed out"},
+      {"packet.unanswered == false", "request,rtx,answer,duplicate,unmatched"},
+      {"NOT packet.retransmission AND packet.latency", "answer"},
+      {"packet.latency > 42", "answer"},  // whole milliseconds in the text; the latency is exact
+      {"packet.latency >= 42", "answer"},
+      {"packet.latency < 42", ""},
+      {"packet.latency > 100 OR packet.unmatched", "unmatched"},
+  };
+  for (const auto& [expr, expected] : cases) {
+    auto f = Compile(expr, testing::Samples().dict.get());
+    ASSERT_TRUE(f.has_value()) << expr << ": " << f.error().Message();
+    std::string got;
+    for (const auto& [name, subject] : subjects) {
+      if (!(*f)->Match(packet, &subject)) continue;
+      if (!got.empty()) got += ",";
+      got += name;
+    }
+    EXPECT_EQ(got, expected) << expr;
+    EXPECT_FALSE((*f)->Match(packet) && expr.find("== false") == std::string::npos) << expr << " without facts";
+  }
+}
+
+}  // namespace
+}  // namespace vexlon::filter
