@@ -9,6 +9,7 @@
 
 #include "feed/feed.hpp"
 #include "output/formatter.hpp"
+#include "output/render.hpp"
 #include "util/duration.hpp"
 #include "util/write_all.hpp"
 
@@ -34,27 +35,77 @@ void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock
   util::WriteAll(STDERR_FILENO, std::string_view(text, std::min(res.size, sizeof text)));
 }
 
+// The nearest-rank percentile: the smallest value with at least p percent of
+// the values at or below it. sorted is not empty.
+util::Duration NearestRank(const std::vector<util::Duration>& sorted, int p) {
+  size_t rank = (sorted.size() * static_cast<size_t>(p) + 99) / 100;
+  if (rank == 0) rank = 1;
+  return sorted[rank - 1];
+}
+
+// The third line, once any transaction was seen: how the server answered, and
+// how fast (from the first transmission of each request).
+void WriteTransactionSummary(const transaction::Tracker& tracker) {
+  const transaction::TrackerCounts& c = tracker.Counts();
+  if (c.Seen() == 0) return;
+  std::string line = fmt::format(
+      "Transactions: {} answered, {} unanswered, {} retransmissions, {} duplicate responses, {} unmatched", c.answered,
+      c.unanswered, c.retransmissions, c.duplicate_responses, c.unmatched);
+  std::vector<util::Duration> sorted = tracker.Latencies();
+  if (!sorted.empty()) {
+    std::sort(sorted.begin(), sorted.end());
+    auto ms = [](util::Duration d) {
+      std::string text;
+      output::AppendMillis(text, d);
+      return text;
+    };
+    line += fmt::format("; latency p50 {} ms, p95 {} ms, p99 {} ms, max {} ms", ms(NearestRank(sorted, 50)),
+                        ms(NearestRank(sorted, 95)), ms(NearestRank(sorted, 99)), ms(sorted.back()));
+  }
+  line += '\n';
+  util::WriteAll(STDERR_FILENO, line);
+}
+
 }  // namespace
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done) {
+                         std::stop_token source_done, bool mirrored) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
   // Nothing here shows sessions, statistics or a list: the feed only stores,
-  // counts and hands matching packets to the output.
+  // counts, pairs requests with answers and hands matching packets to the output.
   feed::FeedOptions options;
   options.keep_list = false;
   options.correlate = false;
   options.aggregate = false;
-  options.filter = std::move(filter);
+  options.filter = filter;
+  options.tracking.timeout = settings.TransactionTimeout;
+  options.tracking.duplicate_window = settings.DuplicateWindow;
+  options.tracking.mirrored = mirrored;
   feed::Feed feed(ring, std::move(options));
 
   const auto start = std::chrono::steady_clock::now();
   feed::Feed::Hooks hooks;
-  hooks.on_listed = [&](const radius::Packet& packet) -> util::Status {
-    if (auto st = (*formatter)->WritePacket(packet); !st) return util::Wrap("writing output", st.error());
+  const bool transactions = (*formatter)->WritesTransactions();
+  hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) -> util::Status {
+    if (transactions) return {};
+    if (auto st = (*formatter)->WritePacket(packet, output::PacketContext{listing.number, listing.facts}); !st) {
+      return util::Wrap("writing output", st.error());
+    }
+    return {};
+  };
+  // The transactions format: each transaction as it ends, when its request
+  // passes the filter.
+  hooks.on_completed = [&](const transaction::Transaction& tx) -> util::Status {
+    if (!transactions) return {};
+    transaction::PacketFacts request;
+    request.role = transaction::Role::Request;
+    request.outcome = tx.outcome;
+    request.latency = tx.Latency();
+    if (!tx.request_packet || !filter::Match(filter.get(), *tx.request_packet, &request)) return {};
+    if (auto st = (*formatter)->WriteTransaction(tx); !st) return util::Wrap("writing output", st.error());
     return {};
   };
   // When the queue runs empty, the buffered output is pushed out so a reader
@@ -68,6 +119,7 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   util::Status result = feed.Run(stop, queue, source_done, hooks);
   const feed::FeedStatus counted = feed.Status();
   WriteSummary(counted.total, counted.matched, std::chrono::steady_clock::now() - start);
+  if (const transaction::Tracker* tracker = feed.Tracker()) WriteTransactionSummary(*tracker);
   // What is still buffered belongs to packets already counted: a reader that
   // cannot take it (gone, or stalled past the shutdown grace) makes the run
   // fail, as it would have a moment earlier.

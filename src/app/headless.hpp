@@ -16,9 +16,10 @@ namespace vexlon::app {
 
 // Runs until stop is requested, a write fails, or the source has finished
 // (source_done) and every packet it queued is written; prints the summary to
-// standard error on every return after the formatter was made.
+// standard error on every return after the formatter was made. mirrored: the
+// packets come through the UDP mirror (requests and answers pair by sender).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {});
+                         std::stop_token source_done = {}, bool mirrored = false);
 
 }  // namespace vexlon::app

@@ -31,9 +31,13 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureTask& capture) {
+                    CaptureTask& capture, bool mirrored) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
+  options.tracking.timeout = settings.TransactionTimeout;
+  options.tracking.duplicate_window = settings.DuplicateWindow;
+  options.tracking.mirrored = mirrored;
+  options.source_done = capture.Finished();
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
@@ -128,7 +132,7 @@ util::Status Run(config::Config settings) {
   }
 
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task);
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, src.Type() == "udpmirror");
   }
   // Unknown names are not errors (detail files may carry any name), but a
   // typo would otherwise match nothing without a word.
@@ -140,7 +144,8 @@ util::Status Run(config::Config settings) {
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
   auto result =
-      RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished());
+      RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
+                  src.Type() == "udpmirror");
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

@@ -32,6 +32,11 @@ struct Config {
   std::string ConfigFile;
   // The packet store's budget in bytes (from the configuration file only).
   int64_t BufferBytes = kDefaultBufferBytes;
+  // How long a request waits for its answer before it counts as unanswered,
+  // and the window in which the same datagram seen twice is one capture
+  // duplicate (from the configuration file only).
+  util::Duration TransactionTimeout = std::chrono::seconds(10);
+  util::Duration DuplicateWindow = std::chrono::milliseconds(5);
 };
 
 }  // namespace vexlon::config

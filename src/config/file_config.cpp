@@ -113,6 +113,27 @@ util::Status DecodeDisplay(Reader& r, const std::vector<Entry>& root, DisplayCon
                        {"utf8_borders", &out.UTF8Borders}});
 }
 
+// Durations as people write them ("10s", "500ms"); zero or negative is refused.
+util::Status DecodeTransactions(Reader& r, const std::vector<Entry>& root, TransactionsConfig& out) {
+  auto s = Section(r, root, "", "transactions");
+  if (!s) return util::Fail(s.error());
+  std::string timeout;
+  std::string window;
+  auto st = DecodeFields(r, *s, "transactions", {{"timeout", &timeout}, {"duplicate_window", &window}});
+  if (!st) return st;
+  const std::pair<const std::string*, util::Duration*> fields[] = {{&timeout, &out.Timeout},
+                                                                    {&window, &out.DuplicateWindow}};
+  const char* names[] = {"transactions::timeout", "transactions::duplicate_window"};
+  for (size_t i = 0; i < 2; ++i) {
+    if (fields[i].first->empty()) continue;
+    auto d = util::ParseDuration(*fields[i].first);
+    if (!d) return util::Wrap(names[i], d.error());
+    if (d->count() <= 0) return util::Fail(std::string(names[i]) + ": must be positive");
+    *fields[i].second = *d;
+  }
+  return {};
+}
+
 util::Status DecodePresets(Reader& r, const std::vector<Entry>& root, std::map<std::string, Preset>& out) {
   auto s = Section(r, root, "", "presets");
   if (!s) return util::Fail(s.error());
@@ -136,6 +157,7 @@ util::Status Decode(Reader& r, const std::vector<Entry>& root, FileConfig& out) 
   if (auto st = DecodeFields(r, root, "", {{"dictionaries", &out.Dictionaries}}); !st) return st;
   if (auto st = DecodeBuffer(r, root, out.Buffer); !st) return st;
   if (auto st = DecodeDisplay(r, root, out.Display); !st) return st;
+  if (auto st = DecodeTransactions(r, root, out.Transactions); !st) return st;
   return DecodePresets(r, root, out.Presets);
 }
 

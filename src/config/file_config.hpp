@@ -48,6 +48,14 @@ struct DisplayConfig {
   friend bool operator==(const DisplayConfig&, const DisplayConfig&) = default;
 };
 
+// Request and answer pairing: how long a request waits for its answer, and
+// how close together two copies of one datagram count as one seen twice.
+struct TransactionsConfig {
+  util::Duration Timeout{0};          // transactions::timeout ("10s"); 0: the default
+  util::Duration DuplicateWindow{0};  // transactions::duplicate_window ("5ms"); 0: the default
+  friend bool operator==(const TransactionsConfig&, const TransactionsConfig&) = default;
+};
+
 // A value-initialised FileConfig is the "no configuration directory" result:
 // every field zero or empty, not even the defaults.
 struct FileConfig {
@@ -56,6 +64,7 @@ struct FileConfig {
   std::vector<std::string> Dictionaries;
   BufferConfig Buffer;
   DisplayConfig Display;
+  TransactionsConfig Transactions;
   std::map<std::string, config::Preset> Presets;  // keys lower-cased
   friend bool operator==(const FileConfig&, const FileConfig&) = default;
 };
@@ -93,8 +102,9 @@ util::Result<FileConfig> LoadFileConfig(const std::string& path);
 // Completes settings from the file: each of Interface, DetailFile, ListenAddr,
 // PcapFilter and Secret is taken from the file only when the command line
 // left it empty, and the file's dictionaries are appended after the command
-// line's; buffer::max_bytes, when positive, becomes the store's budget. A null
-// file changes nothing.
+// line's; buffer::max_bytes, when positive, becomes the store's budget, and
+// the transactions settings, when set, the tracker's. A null file changes
+// nothing.
 void MergeWithCLI(Config& settings, const FileConfig* file);
 
 }  // namespace vexlon::config

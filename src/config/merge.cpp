@@ -20,6 +20,8 @@ void MergeWithCLI(Config& settings, const FileConfig* file) {
   FillIfEmpty(settings.PcapFilter, file->Capture.PcapFilter);
   FillIfEmpty(settings.Secret, file->Secrets.Default);
   if (file->Buffer.MaxBytes > 0) settings.BufferBytes = file->Buffer.MaxBytes;
+  if (file->Transactions.Timeout.count() > 0) settings.TransactionTimeout = file->Transactions.Timeout;
+  if (file->Transactions.DuplicateWindow.count() > 0) settings.DuplicateWindow = file->Transactions.DuplicateWindow;
   settings.Dictionaries.insert(settings.Dictionaries.end(), file->Dictionaries.begin(), file->Dictionaries.end());
 }
 

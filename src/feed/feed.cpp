@@ -25,6 +25,13 @@ Feed::Feed(buffer::RingBuffer& ring, FeedOptions options)
       list_filter_(options_.filter),
       wanted_filter_(options_.filter) {
   numbers_.reserve(kBurst);
+  facts_.reserve(kBurst);
+  if (options_.track) {
+    transaction::TrackerOptions tracking = options_.tracking;
+    // The list is as long as the store: the facts of every stored packet are kept.
+    if (options_.keep_list) tracking.facts_capacity = ring.Capacity();
+    tracker_ = std::make_unique<transaction::Tracker>(tracking);
+  }
   if (options_.keep_list) worker_ = std::jthread([this](std::stop_token stop) { WorkerLoop(std::move(stop)); });
 }
 
@@ -44,6 +51,7 @@ util::Status Feed::Run(std::stop_token stop, capture::PacketQueue& queue, std::s
   std::stop_source wait_over;
   std::stop_callback on_stop(stop, [&wait_over] { wait_over.request_stop(); });
   std::stop_callback on_done(source_done, [&wait_over] { wait_over.request_stop(); });
+  bool input_over = false;
   try {
     while (!stop.stop_requested()) {
       // Looked at before the queue: the source queued everything before it
@@ -54,17 +62,57 @@ util::Status Feed::Run(std::stop_token stop, capture::PacketQueue& queue, std::s
         if (hooks.on_idle) {
           if (auto idle = hooks.on_idle(); !idle) return idle;
         }
-        if (source_finished) break;
-        if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) continue;
+        if (source_finished) {
+          if (!input_over) {
+            input_over = true;
+            if (auto st = FinishTransactions(hooks); !st) return st;
+          }
+          if (options_.end_with_source) break;
+          // The interface goes on showing what there is until it stops.
+          if (!queue.PopBatch(burst, kBurst, stop)) continue;
+        } else if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) {
+          continue;
+        }
       }
       if (auto st = ConsumeBatch(burst, hooks); !st) return st;
       burst.clear();
     }
+    // A headless run stopped by a signal or its duration: its input is over too.
+    if (!input_over && options_.end_with_source) return FinishTransactions(hooks);
   } catch (const std::bad_alloc&) {
     burst.clear();
     return util::Fail("out of memory");
   }
   return {};
+}
+
+transaction::PacketFacts Feed::Track(int64_t number, const radius::PacketRef& packet,
+                                     radius::PacketRef& paired_request) {
+  if (!tracker_) return {};
+  return tracker_->Add(number, packet, &paired_request);
+}
+
+util::Status Feed::HandCompleted(const Hooks& hooks) {
+  if (!tracker_) return {};
+  completed_.clear();
+  tracker_->TakeCompleted(completed_);
+  {
+    util::MutexLock lock(mu_);
+    transaction_counts_ = tracker_->Counts();
+  }
+  if (hooks.on_completed) {
+    for (const transaction::Transaction& tx : completed_) {
+      if (auto st = hooks.on_completed(tx); !st) return st;
+    }
+  }
+  completed_.clear();
+  return {};
+}
+
+util::Status Feed::FinishTransactions(const Hooks& hooks) {
+  if (!tracker_) return {};
+  tracker_->Finish();
+  return HandCompleted(hooks);
 }
 
 void Feed::ConsumeWaiting(capture::PacketQueue& queue) {
@@ -91,16 +139,21 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     uint64_t matched = 0;
     util::Status result;
     size_t taken = 0;
+    radius::PacketRef paired;
     for (radius::PacketRef& ref : batch) {
       const radius::Packet& packet = *ref;
-      if (options_.correlate) correlator_.Add(ref);
+      // The number the store is about to give it: the consumer is its only writer.
+      const int64_t number = ring_.Count();
+      const transaction::PacketFacts facts = Track(number, ref, paired);
+      if (options_.correlate) correlator_.Add(ref, paired.Get());
       if (options_.aggregate) aggregator_.Add(packet);
       ring_.Add(std::move(ref));
       ++taken;
-      if (!filter::Match(filter.get(), packet)) continue;
+      const transaction::PacketFacts* known = tracker_ ? &facts : nullptr;
+      if (!filter::Match(filter.get(), packet, known)) continue;
       ++matched;
       if (hooks.on_listed) {
-        result = hooks.on_listed(packet);
+        result = hooks.on_listed(packet, Listing{number, known});
         if (!result) break;
       }
     }
@@ -110,16 +163,22 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       matched_ += matched;
     }
     if (total_waiters_.load() > 0) taken_cv_.notify_all();
-    return result;
+    if (!result) return result;
+    return HandCompleted(hooks);
   }
 
   numbers_.clear();
+  facts_.clear();
+  radius::PacketRef paired;
   for (const radius::PacketRef& packet : batch) {
+    const int64_t number = ring_.Count();
+    facts_.push_back(Track(number, packet, paired));
     numbers_.push_back(ring_.Add(packet));
-    if (options_.correlate) correlator_.Add(packet);
+    if (options_.correlate) correlator_.Add(packet, paired.Get());
     if (options_.aggregate) aggregator_.Add(*packet);
   }
-  std::vector<const radius::Packet*> listed;
+  const bool tracking = tracker_ != nullptr;
+  std::vector<std::pair<const radius::Packet*, size_t>> listed;
   {
     util::MutexLock lock(mu_);
     total_ += batch.size();
@@ -127,17 +186,17 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       // A walk that built the list after this packet was stored has seen it.
       if (numbers_[i] < considered_) continue;
       considered_ = numbers_[i] + 1;
-      if (paused_ || !filter::Match(list_filter_.get(), *batch[i])) continue;
+      if (paused_ || !filter::Match(list_filter_.get(), *batch[i], tracking ? &facts_[i] : nullptr)) continue;
       ++matched_;
-      if (hooks.on_listed) listed.push_back(batch[i].Get());
+      if (hooks.on_listed) listed.emplace_back(batch[i].Get(), i);
       list_.Append(numbers_[i], batch[i]);
     }
   }
   if (total_waiters_.load() > 0) taken_cv_.notify_all();
-  for (const radius::Packet* packet : listed) {
-    if (auto st = hooks.on_listed(*packet); !st) return st;
+  for (const auto& [packet, i] : listed) {
+    if (auto st = hooks.on_listed(*packet, Listing{numbers_[i], tracking ? &facts_[i] : nullptr}); !st) return st;
   }
-  return {};
+  return HandCompleted(hooks);
 }
 
 bool Feed::WaitForTotal(uint64_t total, std::chrono::milliseconds timeout) const {
@@ -243,6 +302,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   }();
   uint64_t matched = 0;
   const filter::Filter* filter = request.filter.get();
+  const transaction::FactsLog* facts_log = tracker_ ? tracker_->Facts() : nullptr;
   bool cancelled = false;
   auto walk = [&](int64_t from, bool may_cancel) {
     size_t until_check = kCancelCheck;
@@ -254,7 +314,9 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
           return false;
         }
       }
-      if (filter::Match(filter, *packet)) {
+      std::optional<transaction::PacketFacts> facts;
+      if (facts_log != nullptr && filter != nullptr) facts = facts_log->Get(number);
+      if (filter::Match(filter, *packet, facts ? &*facts : nullptr)) {
         fresh.Append(number, packet);
         ++matched;
       }
@@ -290,6 +352,7 @@ FeedStatus Feed::Status() const {
   FeedStatus status;
   {
     util::MutexLock lock(mu_);
+    status.transactions = transaction_counts_;
     status.total = total_;
     status.matched = matched_;
     status.listed = list_.Size();
@@ -335,6 +398,19 @@ radius::PacketRef Feed::Find(int64_t number) const {
   const int64_t index = list_.IndexOf(number);
   if (index < 0) return {};
   return list_.At(static_cast<size_t>(index)).packet;
+}
+
+std::vector<Listed> Feed::ListedEntries() const {
+  util::MutexLock lock(mu_);
+  std::vector<Listed> entries;
+  entries.reserve(list_.Size());
+  for (size_t i = 0; i < list_.Size(); ++i) entries.push_back(list_.At(i));
+  return entries;
+}
+
+std::optional<transaction::PacketFacts> Feed::FactsOf(int64_t number) const {
+  if (!tracker_ || tracker_->Facts() == nullptr) return std::nullopt;
+  return tracker_->Facts()->Get(number);
 }
 
 std::vector<radius::PacketRef> Feed::ListedPackets() const {

@@ -31,6 +31,7 @@
 #include "filter/filter.hpp"
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
+#include "transaction/tracker.hpp"
 #include "util/error.hpp"
 #include "util/mutex.hpp"
 
@@ -44,6 +45,13 @@ struct FeedOptions {
   bool aggregate = true;
   size_t max_sessions = 100000;
   filter::FilterPtr filter;  // the filter at start; none lists every packet
+  // Requests are paired with their answers (transaction::Tracker).
+  bool track = true;
+  transaction::TrackerOptions tracking;
+  // A headless run ends once the source has finished and its packets are
+  // taken; the interface goes on showing them. Either way, the source's end
+  // ends every open transaction as unanswered.
+  bool end_with_source = true;
 };
 
 // The counters and the list's state, as one plain value.
@@ -53,6 +61,14 @@ struct FeedStatus {
   size_t listed = 0;     // entries in the list now
   bool paused = false;
   bool relisting = false;  // a filter change is still walking the store
+  transaction::TrackerCounts transactions;
+};
+
+// A listed packet as the run's hook sees it: its store number and what the
+// transaction tracker says of it (none when nothing tracks).
+struct Listing {
+  int64_t number = -1;
+  const transaction::PacketFacts* facts = nullptr;
 };
 
 // The list as a draw found it: which list, and its extent then. Rows are read
@@ -75,8 +91,11 @@ class Feed {
   // arrival order), and on_idle runs whenever the queue has run empty. An error
   // from either ends Run with it.
   struct Hooks {
-    std::function<util::Status(const radius::Packet&)> on_listed;
+    std::function<util::Status(const radius::Packet&, const Listing&)> on_listed;
     std::function<util::Status()> on_idle;
+    // Each transaction as it ends (answered, timed out, or left open at the
+    // end of the input), in the order they end.
+    std::function<util::Status(const transaction::Transaction&)> on_completed;
   };
 
   // The consumer: takes packets from the queue in bursts until stop, or, once
@@ -116,6 +135,12 @@ class Feed {
   radius::PacketRef Find(int64_t number) const;
   // Every listed packet, oldest first (export).
   std::vector<radius::PacketRef> ListedPackets() const;
+  std::vector<Listed> ListedEntries() const;
+  // What the tracker says of the stored packet with this number, or none.
+  std::optional<transaction::PacketFacts> FactsOf(int64_t number) const;
+  // The tracker, for the consumer's thread once Run has returned (the
+  // headless summary); null when nothing tracks.
+  const transaction::Tracker* Tracker() const { return tracker_.get(); }
 
   session::Correlator& Correlator() { return correlator_; }
   const session::Correlator& Correlator() const { return correlator_; }
@@ -129,6 +154,10 @@ class Feed {
   };
 
   util::Status ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks);
+  transaction::PacketFacts Track(int64_t number, const radius::PacketRef& packet,
+                                 radius::PacketRef& paired_request);
+  util::Status HandCompleted(const Hooks& hooks);
+  util::Status FinishTransactions(const Hooks& hooks);
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
   bool Cancelled(uint64_t generation, const std::stop_token& stop) const;
@@ -138,7 +167,11 @@ class Feed {
   const FeedOptions options_;
   session::Correlator correlator_;
   stats::Aggregator aggregator_;
-  std::vector<int64_t> numbers_;  // the consumer's scratch: store numbers of a burst
+  std::unique_ptr<transaction::Tracker> tracker_;  // the consumer's; its facts log any thread's
+  // The consumer's scratch: store numbers and facts of a burst, ended transactions.
+  std::vector<int64_t> numbers_;
+  std::vector<transaction::PacketFacts> facts_;
+  std::vector<transaction::Transaction> completed_;
 
   // The list, its filter and the counters. The consumer holds it once per
   // burst, the worker once per swap, readers once per call: never across a
@@ -153,6 +186,7 @@ class Feed {
   int64_t considered_ GUARDED_BY(mu_) = 0;
   uint64_t total_ GUARDED_BY(mu_) = 0;
   uint64_t matched_ GUARDED_BY(mu_) = 0;
+  transaction::TrackerCounts transaction_counts_ GUARDED_BY(mu_);
   bool paused_ GUARDED_BY(mu_) = false;
   // Woken after a burst while someone waits for the total (tests, mostly): the
   // consumer pays one atomic load per burst otherwise.

@@ -32,7 +32,7 @@ class CSVFormatter final : public Formatter {
     return w_.Flush();
   }
 
-  util::Status WritePacket(const radius::Packet& p) override {
+  util::Status WritePacket(const radius::Packet& p, const PacketContext& /*context*/) override {
     if (!written_) {
       written_ = true;
       if (auto st = buffered_.Write(kHeader); !st) return st;

@@ -10,7 +10,8 @@ util::Result<std::unique_ptr<Formatter>> NewFormatter(std::string_view name, Wri
   if (lower == "json") return NewJSONFormatter(stream);
   if (lower == "csv") return NewCSVFormatter(stream);
   if (lower == "detail") return NewDetailFormatter(stream);
-  return util::Fail("unknown format " + util::Quote(name) + " (supported: text, json, csv, detail)");
+  if (lower == "transactions") return NewTransactionsFormatter(stream);
+  return util::Fail("unknown format " + util::Quote(name) + " (supported: text, json, csv, detail, transactions)");
 }
 
 }  // namespace vexlon::output

@@ -17,9 +17,18 @@
 
 #include "output/writer.hpp"
 #include "radius/packet.hpp"
+#include "transaction/transaction.hpp"
 #include "util/error.hpp"
 
 namespace vexlon::output {
+
+// What is known of a packet beyond its bytes: its store number (its place
+// among the run's decoded packets, from 0) and what the transaction tracker
+// says of it. Either may be absent.
+struct PacketContext {
+  int64_t number = -1;
+  const transaction::PacketFacts* facts = nullptr;
+};
 
 class Formatter {
  public:
@@ -29,15 +38,20 @@ class Formatter {
   // the first error met (for CSV also one met by an earlier write). Call it after
   // the last packet, and whenever output should reach the reader now.
   virtual util::Status Flush() = 0;
-  virtual util::Status WritePacket(const radius::Packet& packet) = 0;
+  virtual util::Status WritePacket(const radius::Packet& packet, const PacketContext& context) = 0;
+  util::Status WritePacket(const radius::Packet& packet) { return WritePacket(packet, PacketContext{}); }
+  // The transactions format writes transactions as they end instead of packets.
+  virtual bool WritesTransactions() const { return false; }
+  virtual util::Status WriteTransaction(const transaction::Transaction& /*tx*/) { return {}; }
 };
 
-// "text" or "" (text), "json", "csv" or "detail", in any letter case.
+// "text" or "" (text), "json", "csv", "detail" or "transactions", in any letter case.
 util::Result<std::unique_ptr<Formatter>> NewFormatter(std::string_view name, Writer& stream);
 
 std::unique_ptr<Formatter> NewTextFormatter(Writer& stream);
 std::unique_ptr<Formatter> NewJSONFormatter(Writer& stream);
 std::unique_ptr<Formatter> NewCSVFormatter(Writer& stream);
 std::unique_ptr<Formatter> NewDetailFormatter(Writer& stream);
+std::unique_ptr<Formatter> NewTransactionsFormatter(Writer& stream);
 
 }  // namespace vexlon::output

@@ -64,7 +64,7 @@ class JSONFormatter final : public Formatter {
 
   util::Status Flush() override { return w_.Flush(); }
 
-  util::Status WritePacket(const radius::Packet& p) override {
+  util::Status WritePacket(const radius::Packet& p, const PacketContext& context) override {
     buf_.clear();
     buf_ += R"({"timestamp":")";
     p.Time().AppendRFC3339(buf_, true);
@@ -88,6 +88,7 @@ class JSONFormatter final : public Formatter {
       buf_ += R"(,"dst_port":)";
       AppendUint(buf_, p.DstPort());
     }
+    AppendTransactionKeys(context);
     buf_ += R"(,"attributes":{)";
     AppendAttributes(p.Attributes());
     buf_ += "}}\n";
@@ -95,6 +96,55 @@ class JSONFormatter final : public Formatter {
   }
 
  private:
+  void AppendNumberKey(std::string_view key, int64_t number) {
+    buf_ += ",\"";
+    buf_ += key;
+    buf_ += "\":";
+    AppendUint(buf_, static_cast<uint64_t>(number + 1));
+  }
+  void AppendLatencyKey(std::string_view key, const std::optional<util::Duration>& d) {
+    if (!d) return;
+    buf_ += ",\"";
+    buf_ += key;
+    buf_ += "\":";
+    AppendMillis(buf_, *d);
+  }
+
+  // The packet's order in the run, and how it takes part in a transaction:
+  // keys present only where they apply. Numbers count from 1.
+  void AppendTransactionKeys(const PacketContext& context) {
+    if (context.number >= 0) AppendNumberKey("number", context.number);
+    const transaction::PacketFacts* facts = context.facts;
+    if (facts == nullptr) return;
+    using transaction::Role;
+    switch (facts->role) {
+      case Role::Retransmission:
+        AppendNumberKey("retransmission_of", facts->related);
+        break;
+      case Role::Duplicate:
+        AppendNumberKey("duplicate_of", facts->related);
+        break;
+      case Role::ReusedIdentifier:
+        AppendNumberKey("reuses_id_of", facts->related);
+        break;
+      case Role::Answer:
+        AppendNumberKey("response_to", facts->related);
+        AppendLatencyKey("latency_ms", facts->latency);
+        AppendLatencyKey("latency_last_ms", facts->latency_last);
+        break;
+      case Role::DuplicateResponse:
+        AppendNumberKey("response_to", facts->related);
+        buf_ += R"(,"duplicate_response":true)";
+        break;
+      case Role::Unmatched:
+        buf_ += R"(,"unmatched":true)";
+        break;
+      case Role::None:
+      case Role::Request:
+        break;
+    }
+  }
+
   // Names compare by their first eight bytes as one number, and by all their
   // bytes only when those are equal; ties keep packet order, so repeated names
   // are gathered in the order they came.

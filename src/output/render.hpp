@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "radius/packet.hpp"
+#include "util/duration.hpp"
 
 namespace vexlon::output {
 
@@ -24,6 +25,9 @@ void PadFrom(std::string& out, size_t start, size_t width);
 void AppendVisibleValue(std::string& out, const radius::AVP& attr);
 // Display text of the first attribute named name exactly, or nothing.
 void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::string_view name);
+
+// Milliseconds with three decimals (microsecond precision): "12.345".
+void AppendMillis(std::string& out, util::Duration d);
 
 // "address:port" ("[address]:port" for IPv6), or nothing when the address is absent.
 void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uint16_t port);

@@ -14,7 +14,7 @@ class TextFormatter final : public Formatter {
 
   util::Status Flush() override { return w_.Flush(); }
 
-  util::Status WritePacket(const radius::Packet& p) override {
+  util::Status WritePacket(const radius::Packet& p, const PacketContext& context) override {
     buf_.clear();
     p.Time().AppendClock(buf_);
     buf_ += "  ";
@@ -35,6 +35,7 @@ class TextFormatter final : public Formatter {
       buf_ += " \u2192 ";
       AppendEndpoint(buf_, p.DstIP(), p.DstPort());
     }
+    AppendTransactionNote(context);
     buf_ += '\n';
     for (const radius::AVP& a : p.Attributes()) {
       buf_ += "    ";
@@ -48,6 +49,55 @@ class TextFormatter final : public Formatter {
   }
 
  private:
+  // What the packet is in its transaction, after the columns: an answer's
+  // latency, or what kind of copy a packet is. Numbers are the JSON format's.
+  void AppendTransactionNote(const PacketContext& context) {
+    const transaction::PacketFacts* facts = context.facts;
+    if (facts == nullptr) return;
+    auto note = [&](std::string_view text, int64_t related) {
+      buf_ += "  [";
+      buf_ += text;
+      if (related >= 0) {
+        buf_ += " #";
+        AppendUint(buf_, static_cast<uint64_t>(related + 1));
+      }
+      buf_ += ']';
+    };
+    using transaction::Role;
+    switch (facts->role) {
+      case Role::Answer:
+        if (facts->latency) {
+          buf_ += "  latency=";
+          AppendMillis(buf_, *facts->latency);
+          buf_ += "ms";
+          if (facts->latency_last && *facts->latency_last != *facts->latency) {
+            buf_ += " (";
+            AppendMillis(buf_, *facts->latency_last);
+            buf_ += "ms from the last retransmission)";
+          }
+        }
+        break;
+      case Role::Retransmission:
+        note("retransmission of", facts->related);
+        break;
+      case Role::Duplicate:
+        note("duplicate of", facts->related);
+        break;
+      case Role::ReusedIdentifier:
+        note("reuses the identifier of", facts->related);
+        break;
+      case Role::DuplicateResponse:
+        note("duplicate response to", facts->related);
+        break;
+      case Role::Unmatched:
+        note("unmatched answer", -1);
+        break;
+      case Role::None:
+      case Role::Request:
+        break;
+    }
+  }
+
   Writer& w_;
   std::string buf_;
 };

@@ -27,7 +27,8 @@ struct Correlator::Record {
 
 class Correlator::Incoming {
  public:
-  explicit Incoming(const radius::Packet& p, const PacketRef* r = nullptr) : packet(p), fields(p), ref(r) {}
+  explicit Incoming(const radius::Packet& p, const PacketRef* r = nullptr, const radius::Packet* paired = nullptr)
+      : packet(p), fields(p), ref(r), paired_request(paired) {}
 
   std::string_view Text(Field f) { return fields.Text(f); }
 
@@ -52,6 +53,7 @@ class Correlator::Incoming {
   const radius::Packet& packet;
   PacketFields fields;
   const PacketRef* ref;  // the packet being added; null for a lookup
+  const radius::Packet* paired_request;  // an answer's request, when the tracker paired them
 
  private:
   bool nas_resolved_ = false;
@@ -79,9 +81,9 @@ Correlator::Correlator(size_t max_sessions) : max_sessions_(std::max<size_t>(max
 
 Correlator::~Correlator() = default;
 
-const Session* Correlator::Add(const PacketRef& packet) {
+const Session* Correlator::Add(const PacketRef& packet, const radius::Packet* paired_request) {
   if (!packet) return nullptr;
-  Incoming p(*packet, &packet);
+  Incoming p(*packet, &packet, paired_request);
   std::unique_lock lock(mu_);
   returned_.reset();
   Record* r = nullptr;
@@ -130,12 +132,19 @@ Correlator::Record* Correlator::AddAuthAnswer(Incoming& p, State to) {
   // The answer travels to the NAS; seen from the other side of a mirror, the
   // NAS is its source.
   std::string key_text;
+  auto it = pending_auth_.end();
+  // Paired with its request: the request's own key finds its session, also
+  // through a mirror, where the answer's addresses say nothing of the NAS.
+  if (p.paired_request != nullptr) {
+    const std::string nas = p.paired_request->GetString("NAS-IP-Address");
+    it = pending_auth_.find(AuthKeyView{p.paired_request->Identifier(), nas});
+  }
   if (auto dst = p.packet.DstIP()) {
     dst->AppendTo(key_text);
   } else {
     key_text = p.NAS();
   }
-  auto it = pending_auth_.find(AuthKeyView{p.packet.Identifier(), key_text});
+  if (it == pending_auth_.end()) it = pending_auth_.find(AuthKeyView{p.packet.Identifier(), key_text});
   if (it == pending_auth_.end()) {
     if (auto src = p.packet.SrcIP()) {
       key_text.clear();

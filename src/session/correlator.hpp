@@ -43,7 +43,10 @@ class Correlator {
   // session concerned, or nullptr when the packet kind is not correlated or no
   // session matched. The pointer is for the adding thread and stays valid until
   // its next call to Add.
-  const Session* Add(const radius::PacketRef& packet);
+  // An answer the transaction tracker paired with its request (given as
+  // paired_request) joins the request's session first, whatever addresses it
+  // travelled between.
+  const Session* Add(const radius::PacketRef& packet, const radius::Packet* paired_request = nullptr);
 
   // All retained sessions, oldest first. The list and its sessions never change;
   // while no packet changed anything, repeated calls return the same list.

@@ -66,8 +66,9 @@ std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request
   return key;
 }
 
-PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref) {
+PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::PacketRef* paired_request) {
   const radius::Packet& p = *ref;
+  if (paired_request != nullptr) paired_request->Reset();
   Expire(Nanos(p.Time()));
   PacketFacts facts;
   const bool request = IsRequest(p.Code());
@@ -78,7 +79,7 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref) {
         facts.role = Role::Duplicate;
         facts.related = *original;
       } else {
-        facts = request ? AddRequest(number, p, *key) : AddAnswer(number, p, *key);
+        facts = request ? AddRequest(number, ref, *key) : AddAnswer(number, p, *key, paired_request);
       }
     }
   }
@@ -122,7 +123,8 @@ std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::Pack
   return std::nullopt;
 }
 
-PacketFacts Tracker::AddRequest(int64_t number, const radius::Packet& p, const Key& key) {
+PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key) {
+  const radius::Packet& p = *ref;
   const int64_t now = Nanos(p.Time());
   KeyState& state = keys_[key];
   PacketFacts facts;
@@ -193,6 +195,7 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::Packet& p, const K
   tx.nas_ip = p.GetString("NAS-IP-Address");
   tx.first_seen = p.Time();
   tx.last_sent = p.Time();
+  tx.request_packet = ref;
   open.authenticator = authenticator;
   open.keys.push_back(key);
   open.delay = DelayOf(p);
@@ -208,7 +211,7 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::Packet& p, const K
   return facts;
 }
 
-PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key) {
+PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key, radius::PacketRef* paired) {
   PacketFacts facts;
   auto found = keys_.find(key);
   if (found == keys_.end()) {
@@ -223,6 +226,7 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
     const int64_t request = open.tx.request;
     const util::Duration latency(Nanos(p.Time()) - Nanos(open.tx.first_seen));
     const util::Duration latency_last(Nanos(p.Time()) - Nanos(open.tx.last_sent));
+    if (paired != nullptr) *paired = open.tx.request_packet;
     End(request, Outcome::Answered, &p, number);
     facts.role = Role::Answer;
     facts.related = request;

@@ -69,7 +69,9 @@ class Tracker {
 
   // What the tracker says of the packet now. Ends, as unanswered, every
   // transaction whose timeout has passed by the packet's time.
-  PacketFacts Add(int64_t number, const radius::PacketRef& packet);
+  // An answer paired with a request hands back the request's first
+  // transmission in paired_request (when given); otherwise it is reset.
+  PacketFacts Add(int64_t number, const radius::PacketRef& packet, radius::PacketRef* paired_request = nullptr);
   // The end of the input: every open transaction ends unanswered.
   void Finish();
 
@@ -131,8 +133,8 @@ class Tracker {
   void End(int64_t request, Outcome outcome, const radius::Packet* answer, int64_t answer_number);
   void EvictOldest();
   std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet);
-  PacketFacts AddRequest(int64_t number, const radius::Packet& p, const Key& key);
-  PacketFacts AddAnswer(int64_t number, const radius::Packet& p, const Key& key);
+  PacketFacts AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key);
+  PacketFacts AddAnswer(int64_t number, const radius::Packet& p, const Key& key, radius::PacketRef* paired);
   void Record(int64_t number, const PacketFacts& facts);
 
   const TrackerOptions options_;

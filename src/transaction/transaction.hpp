@@ -40,6 +40,7 @@ struct Transaction {
   util::Timestamp answered_at;
   Outcome outcome = Outcome::Pending;
   bool evicted = false;  // ended unanswered to keep the tracker's memory bounded
+  radius::PacketRef request_packet;  // the first transmission, to filter and show it
 
   // From the first transmission (what the client waited) and from the latest
   // one before the answer (what the server took); none while unanswered.

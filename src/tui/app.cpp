@@ -39,10 +39,12 @@ util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuf
 
 namespace {
 
-feed::FeedOptions InterfaceFeed(filter::FilterPtr filter) {
+feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking) {
   feed::FeedOptions options;
   options.max_sessions = kMaxSessions;
   options.filter = std::move(filter);
+  options.tracking = tracking;
+  options.end_with_source = false;
   return options;
 }
 
@@ -54,9 +56,10 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     : app_(std::move(options.screen)),
       completer_(dict.AttrNames()),
       dict_(dict),
-      feed_(ring, InterfaceFeed(filter)),
+      feed_(ring, InterfaceFeed(filter, options.tracking)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
+      source_done_(options.source_done),
       follow_run_(std::move(run_stop), std::function<void()>([this] { ctx_.request_stop(); })) {
   if (options.presets) {
     presets_ = std::move(*options.presets);
@@ -155,7 +158,7 @@ util::Status App::Run() {
   consumer_ = std::jthread([this, stop] {
     // Only memory running out ends the feed before the interface does; the
     // list then stands still, and the status line says why.
-    if (auto fed = feed_.Run(stop, packet_queue_, {}, {}); !fed) ReportCaptureError(fed.error().Message());
+    if (auto fed = feed_.Run(stop, packet_queue_, source_done_, {}); !fed) ReportCaptureError(fed.error().Message());
   });
   refresher_ = std::jthread([this, stop] { RefreshLoop(stop); });
   util::Status result = app_.Run();

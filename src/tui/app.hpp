@@ -46,6 +46,11 @@ struct AppOptions {
   std::unique_ptr<ui::Screen> screen;
   // Presets to offer instead of loading them (tests).
   std::optional<std::vector<config::PresetEntry>> presets;
+  // How requests are paired with answers.
+  transaction::TrackerOptions tracking;
+  // Fires when the capture source has handed on all it had: every request
+  // still open then is unanswered.
+  std::stop_token source_done;
 };
 
 class App {
@@ -151,6 +156,7 @@ class App {
   const std::string source_name_;
   std::shared_ptr<PacketTableSource> table_source_;
   capture::PacketQueue& packet_queue_;
+  std::stop_token source_done_;
 
   // Interface thread only.
   std::string filter_text_;

@@ -191,7 +191,7 @@ TEST(Feed, HeadlessHooksSeeMatchingPacketsAndEndTheRunOnError) {
   std::vector<std::string> written;
   int idle = 0;
   Feed::Hooks hooks;
-  hooks.on_listed = [&](const radius::Packet& p) -> util::Status {
+  hooks.on_listed = [&](const radius::Packet& p, const Listing&) -> util::Status {
     written.push_back(p.GetString("User-Name"));
     if (written.size() == 4) return util::Fail("disk full");
     return {};
@@ -213,7 +213,7 @@ TEST(Feed, HeadlessHooksSeeMatchingPacketsAndEndTheRunOnError) {
 
   Feed again(ring, options);
   written.clear();
-  hooks.on_listed = [&](const radius::Packet& p) -> util::Status {
+  hooks.on_listed = [&](const radius::Packet& p, const Listing&) -> util::Status {
     written.push_back(p.GetString("User-Name"));
     return {};
   };

@@ -178,7 +178,7 @@ TEST(Startup, MessagesAndExitStatuses) {
       {{"--listen", ":0", "--duration", "soon"}, 1, "",
        "Error: invalid argument \"soon\" for \"--duration\" flag: time: invalid duration \"soon\"\n", false},
       {{"--listen", "127.0.0.1:0", "--headless", "--format", "xml"}, 1, "",
-       "Error: unknown format \"xml\" (supported: text, json, csv, detail)\n", true},
+       "Error: unknown format \"xml\" (supported: text, json, csv, detail, transactions)\n", true},
       {{"--listen", "127.0.0.1:0", "--headless", "--filter", "User-Name =="}, 1, "", "Error: invalid filter: ", false},
   };
   for (const auto& c : cases) {

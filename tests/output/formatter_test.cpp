@@ -48,11 +48,11 @@ TEST(NewFormatter, UnknownNameQuotedAsWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {"xml", R"(unknown format "xml" (supported: text, json, csv, detail))"},
-      {"XML", R"(unknown format "XML" (supported: text, json, csv, detail))"},
-      {" json", R"(unknown format " json" (supported: text, json, csv, detail))"},
-      {"js\"on\n", R"(unknown format "js\"on\n" (supported: text, json, csv, detail))"},
-      {"texts", R"(unknown format "texts" (supported: text, json, csv, detail))"},
+      {"xml", R"(unknown format "xml" (supported: text, json, csv, detail, transactions))"},
+      {"XML", R"(unknown format "XML" (supported: text, json, csv, detail, transactions))"},
+      {" json", R"(unknown format " json" (supported: text, json, csv, detail, transactions))"},
+      {"js\"on\n", R"(unknown format "js\"on\n" (supported: text, json, csv, detail, transactions))"},
+      {"texts", R"(unknown format "texts" (supported: text, json, csv, detail, transactions))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
