@@ -19,6 +19,8 @@ namespace {
 using testing::Message;
 using ui::Key;
 using ui::KeyCode;
+using ui::test::ColourOf;
+using ui::test::PlainText;
 
 // The whole interface on a memory screen, its event loop on a thread of its
 // own, fed through the real packet queue.
@@ -112,6 +114,7 @@ class AppTest : public ::testing::Test {
     OnUi([&] { focus = app_->Application().GetFocus(); });
     return focus;
   }
+  // The status line's markup.
   std::string Status() {
     std::string text;
     OnUi([&] { text = app_->StatusBar()->Text(); });
@@ -213,18 +216,23 @@ TEST_F(AppTest, TabCompletesOneNameOrListsTheCandidates) {
   ASSERT_LE(few.size(), 8u);
   Type(" == x AND nas-po");
   Press(KeyCode::Tab);
-  std::string expected = " [gray]";
+  std::string expected = " ";
   for (size_t i = 0; i < few.size(); ++i) expected += (i ? " | " : "") + few[i];
-  EXPECT_EQ(Status(), expected + "[white]");
+  std::string status = Status();
+  EXPECT_EQ(PlainText(status), expected);
+  EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
 
   // Nine or more: the first eight and how many more.
   OnUi([&] { app_->FilterInput()->SetText("acct"); });
   auto many = app_->Completer().Complete("acct", 4);
   ASSERT_EQ(many.size(), 15u);
   Press(KeyCode::Tab);
-  expected = " [gray]";
+  expected = " ";
   for (size_t i = 0; i < 8; ++i) expected += (i ? " | " : "") + many[i];
-  EXPECT_EQ(Status(), expected + " (+7 more)[white]");
+  expected += " (+7 more)";
+  status = Status();
+  EXPECT_EQ(PlainText(status), expected);
+  EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
   EXPECT_EQ(app_->FilterInput()->Text(), "acct") << "several candidates change nothing";
 }
 
@@ -280,8 +288,20 @@ TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
   EXPECT_EQ(Matched(), 3u);
   EXPECT_EQ(TableRows().size(), 2u);
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]4[white]  │  Matched: "
-                      "[green]3[white] [red]⏸ PAUSED[white]");
+  const std::string status = Status();
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 4  │  Matched: 3 ⏸ PAUSED");
+  const struct {
+    const char* context;
+    const char* part;
+    ui::Color colour;
+  } colours[] = {
+      {"Source: UDP", "Source: ", ui::colors::kWhite},
+      {"", "UDP mirror :1813", ui::colors::kAqua},
+      {"Captured: 4", "4", ui::colors::kYellow},
+      {"Matched: 3", "3", ui::colors::kGreen},
+      {"", "⏸ PAUSED", ui::colors::kRed},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ColourOf(status, c.context, c.part), c.colour) << c.part << " in " << status;
   Press(Key::Character('p'));
   Feed({Request("resumed")});
   rows = TableRows();
@@ -439,20 +459,22 @@ TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
   Start();
   app_->ReportCaptureError("listen udp 127.0.0.1:1813: bind: address already in use");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
-                      "[green]0[white]  │  [red]Capture failed: listen udp 127.0.0.1:1813: bind: address already in "
-                      "use[white]");
+  const std::string status = Status();
+  const std::string failure = "Capture failed: listen udp 127.0.0.1:1813: bind: address already in use";
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  " + failure);
+  EXPECT_EQ(ColourOf(status, failure), ui::colors::kRed) << status;
 }
 
 TEST_F(AppTest, TheEndOfACaptureFileIsShownUnlessTheSourceFailed) {
   Start();
   app_->ReportSourceEnded();
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
-                      "[green]0[white]  │  [aqua]End of file[white]");
+  const std::string status = Status();
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  End of file");
+  EXPECT_EQ(ColourOf(status, "End of file"), ui::colors::kAqua) << status;
   app_->ReportCaptureError("read error");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status().find("End of file"), std::string::npos) << Status();
+  EXPECT_EQ(PlainText(Status()).find("End of file"), std::string::npos) << Status();
 }
 
 TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
@@ -461,11 +483,13 @@ TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
   Type("User-name == \"x\"");
   EXPECT_EQ(InputColor(), ui::colors::kGreen) << "a valid filter, that matches nothing";
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_NE(Status().find("  │  [yellow]Unknown names: User-name (did you mean User-Name?)[white]"), std::string::npos)
-      << Status();
+  const std::string status = Status();
+  const std::string hint = "Unknown names: User-name (did you mean User-Name?)";
+  EXPECT_NE(PlainText(status).find("  │  " + hint), std::string::npos) << status;
+  EXPECT_EQ(ColourOf(status, hint), ui::colors::kYellow) << status;
   SetFilterText("User-Name == \"x\"");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status().find("Unknown names"), std::string::npos);
+  EXPECT_EQ(PlainText(Status()).find("Unknown names"), std::string::npos);
 }
 
 TEST(AppNew, AnInvalidInitialFilterIsRefusedBeforeTheInterfaceRuns) {
