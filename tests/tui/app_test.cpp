@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 #include "filter/filter.hpp"
 #include "session/filter_expr.hpp"
 #include "support/radius_message.hpp"
+#include "tui/app_harness.hpp"
 #include "ui/memory_screen.hpp"
-#include "ui/markup.hpp"
 #include "ui/ui_test_util.hpp"
 
 namespace vexlon::tui {
@@ -22,65 +21,9 @@ using ui::KeyCode;
 using ui::test::ColourOf;
 using ui::test::PlainText;
 
-// The whole interface on a memory screen, its event loop on a thread of its
-// own, fed through the real packet queue.
-class AppTest : public ::testing::Test {
+// The interface driven as a user does, with readers of what it shows.
+class AppTest : public test::AppHarness {
  protected:
-  void Start(const std::string& filter = "", size_t capacity = 1000,
-             size_t byte_budget = buffer::kDefaultByteBudget) {
-    ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
-    auto screen = std::make_unique<ui::MemoryScreen>(120, 30);
-    screen_ = screen.get();
-    AppOptions options;
-    options.screen = std::move(screen);
-    options.presets = std::vector<config::PresetEntry>{};
-    auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
-                   std::move(options));
-    ASSERT_TRUE(app) << app.error().Message();
-    app_ = std::move(*app);
-    loop_ = std::async(std::launch::async, [this] { return app_->Run(); });
-    ASSERT_TRUE(screen_->WaitFor([](const ui::Canvas& c) { return ui::test::find(c, "F10 Quit").has_value(); },
-                                 std::chrono::seconds(5)));
-  }
-  void TearDown() override {
-    if (!app_) return;
-    screen_->Press(KeyCode::F10);
-    auto status = loop_.get();
-    EXPECT_TRUE(status) << status.error().Message();
-  }
-
-  // Runs fn on the interface thread and waits for it; also a barrier behind
-  // every key pressed before.
-  template <class F>
-  void OnUi(F fn) {
-    ASSERT_TRUE(app_->Application().QueueUpdate(std::function<void()>(fn)).Wait());
-  }
-  // A key, then the list it may have asked for: a filter change relists the
-  // store in the background.
-  void Press(Key key) {
-    screen_->Press(key);
-    OnUi([] {});
-    app_->LiveFeed().WaitForList();
-  }
-  void Type(std::string_view text) {
-    screen_->Type(text);
-    OnUi([] {});
-    app_->LiveFeed().WaitForList();
-  }
-  void SetFilterText(const std::string& text) {
-    OnUi([&] { app_->FilterInput()->SetText(text); });
-    app_->LiveFeed().WaitForList();
-  }
-  // Hands packets to the consumer task and waits until it has counted them.
-  void Feed(const std::vector<radius::PacketRef>& packets) {
-    uint64_t before = Total();
-    for (const auto& p : packets) ASSERT_TRUE(queue_.Push(p, {}));
-    for (int i = 0; i < 500 && Total() < before + packets.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(Total(), before + packets.size());
-  }
-  uint64_t Total() const { return app_->LiveFeed().Status().total; }
-  uint64_t Matched() const { return app_->LiveFeed().Status().matched; }
-  size_t Listed() const { return app_->LiveFeed().Status().listed; }
   std::vector<std::string> ListedUsers() const {
     std::vector<std::string> users;
     for (const auto& p : app_->LiveFeed().ListedPackets()) users.push_back(p->GetString("User-Name"));
@@ -136,13 +79,6 @@ class AppTest : public ::testing::Test {
   static radius::PacketRef Request(const std::string& user, uint8_t id = 1) {
     return Message(1, id).User(user).NAS("10.0.0.1").From("10.0.0.1").Build();
   }
-
-  std::stop_source run_;
-  capture::PacketQueue queue_{capture::kPacketQueueCapacity};
-  std::unique_ptr<buffer::RingBuffer> ring_;
-  ui::MemoryScreen* screen_ = nullptr;
-  std::unique_ptr<App> app_;
-  std::future<util::Status> loop_;
 };
 
 TEST_F(AppTest, KeysFollowTheBindingTableInOrder) {
