@@ -2,42 +2,16 @@
 // Rendering widgets into a canvas and reading the canvas back, for the widget tests.
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/style_printing.hpp"
 #include "ui/canvas.hpp"
 #include "ui/markup.hpp"
 #include "ui/widget.hpp"
 #include "util/text.hpp"
-
-namespace vexlon::ui {
-
-// Readable failure messages for colours and styles.
-inline void PrintTo(const Color& c, std::ostream* os) {
-  switch (c.GetKind()) {
-    case Color::Kind::Default:
-      *os << "default";
-      break;
-    case Color::Kind::Palette:
-      *os << "palette " << c.Value();
-      break;
-    case Color::Kind::Rgb:
-      *os << "#" << std::hex << c.Value() << std::dec;
-      break;
-  }
-}
-inline void PrintTo(const Style& s, std::ostream* os) {
-  *os << "{fg ";
-  PrintTo(s.fg, os);
-  *os << ", bg ";
-  PrintTo(s.bg, os);
-  *os << ", attrs " << int{s.attrs} << "}";
-}
-
-}  // namespace vexlon::ui
 
 namespace vexlon::ui::test {
 
