@@ -10,6 +10,8 @@
 // shows instead of comparing; review the difference before committing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>

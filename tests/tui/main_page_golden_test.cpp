@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ radius::PacketRef Datagram(const WireBuilder& wire, Endpoint from, Endpoint to, 
   radius::Decoder decoder(testing::BuiltinDictionary());
   auto decoded = decoder.DecodeWithAddr(wire.Bytes(), util::IPAddr::Parse(from.ip), from.port,
                                         util::IPAddr::Parse(to.ip), to.port);
-  EXPECT_TRUE(decoded) << decoded.error().Message();
+  if (!decoded) throw std::runtime_error("test datagram does not decode: " + decoded.error().Message());
   return testing::Restamp(**decoded, util::Timestamp::FromUnixLocal(kT0 + millis / 1000, (millis % 1000) * 1000000));
 }
 
