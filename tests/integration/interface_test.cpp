@@ -7,21 +7,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/frames.hpp"
+#include "support/terminal_cells.hpp"
 #include "support/test_support.hpp"
 #include "support/tmux_session.hpp"
 #include "support/wire.hpp"
+#include "ui/color.hpp"
 
 namespace vexlon {
 namespace {
 
+using testing::TerminalCells;
 using testing::WireBuilder;
+namespace colors = ui::colors;
 
 std::vector<uint8_t> Request(std::string_view user, uint8_t id) {
   return WireBuilder(1, id).String(1, user).IPv4(4, "10.0.0.1").U32(5, 7).Bytes();
@@ -31,15 +32,6 @@ std::vector<uint8_t> Reject(std::string_view user, uint8_t id) {
 }
 std::vector<uint8_t> AccountingStart(std::string_view user, std::string_view session, uint8_t id) {
   return WireBuilder(4, id).String(1, user).IPv4(4, "10.0.0.2").U32(40, 1).String(44, session).Bytes();
-}
-
-// The screen line that holds text, with its colours.
-std::string ColouredLine(const std::string& screen, const std::string& text) {
-  std::stringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    if (testing::WithoutEscapes(line).find(text) != std::string::npos) return line;
-  }
-  return "";
 }
 
 class InterfaceTest : public ::testing::Test {
@@ -69,27 +61,28 @@ TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   ASSERT_TRUE(tmux_.WaitFor("Acct-Req")) << tmux_.Screen();
 
   // TYPE and RESULT cells in their colours: aqua requests, red rejects.
-  const std::string coloured = tmux_.Screen(true);
+  std::string coloured = tmux_.Screen(true);
+  TerminalCells cells(coloured);
   // The selection rests on the first row, black on aqua.
-  EXPECT_NE(ColouredLine(coloured, "alice").find("\x1b[30m\x1b[106m"), std::string::npos)
-      << ColouredLine(coloured, "alice");
-  EXPECT_NE(ColouredLine(coloured, "carol").find("\x1b[96mAuth-Req"), std::string::npos)
-      << ColouredLine(coloured, "carol");
-  const std::string reject = ColouredLine(coloured, "Auth-Reject");
-  EXPECT_NE(reject.find("\x1b[91mAuth-Reject"), std::string::npos) << reject;
-  EXPECT_NE(reject.find("\x1b[91mReject"), std::string::npos) << reject;
+  auto selected = cells.StyleOf("alice");
+  ASSERT_TRUE(selected) << coloured;
+  EXPECT_EQ(selected->fg, colors::kBlack) << coloured;
+  EXPECT_EQ(selected->bg, colors::kAqua) << coloured;
+  EXPECT_EQ(cells.ColourOf("Auth-Req", "carol"), colors::kAqua) << coloured;
+  EXPECT_EQ(cells.ColourOf("Auth-Reject", "Auth-Reject"), colors::kRed) << coloured;
+  EXPECT_EQ(cells.ColourOf("Reject", "Auth-Reject"), colors::kRed) << "the RESULT cell: " << coloured;
 
   // Typing narrows the list on valid texts: green, then red.
   tmux_.Keys({"/"});
   tmux_.Type("User-Name == \"alice\"");
   ASSERT_TRUE(tmux_.WaitFor("Matched: 2")) << tmux_.Screen();
   EXPECT_TRUE(tmux_.WaitFor("Acct-Req", true)) << tmux_.Screen();
-  EXPECT_NE(ColouredLine(tmux_.Screen(true), "Filter:").find("\x1b[32m"), std::string::npos)
-      << ColouredLine(tmux_.Screen(true), "Filter:");
+  coloured = tmux_.Screen(true);
+  EXPECT_EQ(TerminalCells(coloured).ColourOf("User-Name == \"alice\"", "Filter:"), colors::kGreen) << coloured;
   tmux_.Type(" AND");
   ASSERT_TRUE(tmux_.WaitFor("\"alice\" AND")) << tmux_.Screen();
-  EXPECT_NE(ColouredLine(tmux_.Screen(true), "Filter:").find("\x1b[91m"), std::string::npos)
-      << ColouredLine(tmux_.Screen(true), "Filter:");
+  coloured = tmux_.Screen(true);
+  EXPECT_EQ(TerminalCells(coloured).ColourOf("User-Name == \"alice\" AND", "Filter:"), colors::kRed) << coloured;
   EXPECT_NE(tmux_.Screen().find("Matched: 2"), std::string::npos) << "the last good filter stays";
 
   // Tab completes an attribute name.
@@ -124,9 +117,9 @@ TEST_F(InterfaceTest, HostileUserNamesAreShownAsWritten) {
   ASSERT_TRUE(tmux_.WaitFor("Captured: 2")) << tmux_.Screen();
   ASSERT_TRUE(tmux_.WaitFor("ev\\x1b[2J\\x1b]52;c;QUFB\\ail")) << tmux_.Screen();
   const std::string coloured = tmux_.Screen(true);
-  const std::string bracketed = ColouredLine(coloured, "[red]x");
-  ASSERT_FALSE(bracketed.empty()) << coloured;
-  EXPECT_EQ(bracketed.find("\x1b[91mx"), std::string::npos) << "no red from packet text: " << bracketed;
+  auto bracketed = TerminalCells(coloured).StyleOf("[red]x");
+  ASSERT_TRUE(bracketed) << "shown whole, in one style: " << coloured;
+  EXPECT_NE(bracketed->fg, colors::kRed) << "no red from packet text: " << coloured;
   tmux_.Keys({"Down"});
   ASSERT_TRUE(tmux_.WaitFor("= ev\\x1b[2J\\x1b]52;c;QUFB\\ail")) << tmux_.Screen();
   EXPECT_NE(tmux_.Screen().find("F10 Quit"), std::string::npos) << "the screen was not cleared";

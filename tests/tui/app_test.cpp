@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 #include "filter/filter.hpp"
 #include "session/filter_expr.hpp"
 #include "support/radius_message.hpp"
+#include "tui/app_harness.hpp"
 #include "ui/memory_screen.hpp"
-#include "ui/markup.hpp"
 #include "ui/ui_test_util.hpp"
 
 namespace vexlon::tui {
@@ -19,66 +18,12 @@ namespace {
 using testing::Message;
 using ui::Key;
 using ui::KeyCode;
+using ui::test::ColourOf;
+using ui::test::PlainText;
 
-// The whole interface on a memory screen, its event loop on a thread of its
-// own, fed through the real packet queue.
-class AppTest : public ::testing::Test {
+// The interface driven as a user does, with readers of what it shows.
+class AppTest : public test::AppHarness {
  protected:
-  void Start(const std::string& filter = "", size_t capacity = 1000,
-             size_t byte_budget = buffer::kDefaultByteBudget) {
-    ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
-    auto screen = std::make_unique<ui::MemoryScreen>(120, 30);
-    screen_ = screen.get();
-    AppOptions options;
-    options.screen = std::move(screen);
-    options.presets = std::vector<config::PresetEntry>{};
-    auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
-                   std::move(options));
-    ASSERT_TRUE(app) << app.error().Message();
-    app_ = std::move(*app);
-    loop_ = std::async(std::launch::async, [this] { return app_->Run(); });
-    ASSERT_TRUE(screen_->WaitFor([](const ui::Canvas& c) { return ui::test::find(c, "F10 Quit").has_value(); },
-                                 std::chrono::seconds(5)));
-  }
-  void TearDown() override {
-    if (!app_) return;
-    screen_->Press(KeyCode::F10);
-    auto status = loop_.get();
-    EXPECT_TRUE(status) << status.error().Message();
-  }
-
-  // Runs fn on the interface thread and waits for it; also a barrier behind
-  // every key pressed before.
-  template <class F>
-  void OnUi(F fn) {
-    ASSERT_TRUE(app_->Application().QueueUpdate(std::function<void()>(fn)).Wait());
-  }
-  // A key, then the list it may have asked for: a filter change relists the
-  // store in the background.
-  void Press(Key key) {
-    screen_->Press(key);
-    OnUi([] {});
-    app_->LiveFeed().WaitForList();
-  }
-  void Type(std::string_view text) {
-    screen_->Type(text);
-    OnUi([] {});
-    app_->LiveFeed().WaitForList();
-  }
-  void SetFilterText(const std::string& text) {
-    OnUi([&] { app_->FilterInput()->SetText(text); });
-    app_->LiveFeed().WaitForList();
-  }
-  // Hands packets to the consumer task and waits until it has counted them.
-  void Feed(const std::vector<radius::PacketRef>& packets) {
-    uint64_t before = Total();
-    for (const auto& p : packets) ASSERT_TRUE(queue_.Push(p, {}));
-    ASSERT_TRUE(app_->LiveFeed().WaitForTotal(before + packets.size(), std::chrono::seconds(5)));
-    ASSERT_EQ(Total(), before + packets.size());
-  }
-  uint64_t Total() const { return app_->LiveFeed().Status().total; }
-  uint64_t Matched() const { return app_->LiveFeed().Status().matched; }
-  size_t Listed() const { return app_->LiveFeed().Status().listed; }
   std::vector<std::string> ListedUsers() const {
     std::vector<std::string> users;
     for (const auto& p : app_->LiveFeed().ListedPackets()) users.push_back(p->GetString("User-Name"));
@@ -112,6 +57,7 @@ class AppTest : public ::testing::Test {
     OnUi([&] { focus = app_->Application().GetFocus(); });
     return focus;
   }
+  // The status line's markup.
   std::string Status() {
     std::string text;
     OnUi([&] { text = app_->StatusBar()->Text(); });
@@ -133,13 +79,6 @@ class AppTest : public ::testing::Test {
   static radius::PacketRef Request(const std::string& user, uint8_t id = 1) {
     return Message(1, id).User(user).NAS("10.0.0.1").From("10.0.0.1").Build();
   }
-
-  std::stop_source run_;
-  capture::PacketQueue queue_{capture::kPacketQueueCapacity};
-  std::unique_ptr<buffer::RingBuffer> ring_;
-  ui::MemoryScreen* screen_ = nullptr;
-  std::unique_ptr<App> app_;
-  std::future<util::Status> loop_;
 };
 
 TEST_F(AppTest, KeysFollowTheBindingTableInOrder) {
@@ -213,18 +152,23 @@ TEST_F(AppTest, TabCompletesOneNameOrListsTheCandidates) {
   ASSERT_LE(few.size(), 8u);
   Type(" == x AND nas-po");
   Press(KeyCode::Tab);
-  std::string expected = " [gray]";
+  std::string expected = " ";
   for (size_t i = 0; i < few.size(); ++i) expected += (i ? " | " : "") + few[i];
-  EXPECT_EQ(Status(), expected + "[white]");
+  std::string status = Status();
+  EXPECT_EQ(PlainText(status), expected);
+  EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
 
   // Nine or more: the first eight and how many more.
   OnUi([&] { app_->FilterInput()->SetText("acct"); });
   auto many = app_->Completer().Complete("acct", 4);
   ASSERT_EQ(many.size(), 15u);
   Press(KeyCode::Tab);
-  expected = " [gray]";
+  expected = " ";
   for (size_t i = 0; i < 8; ++i) expected += (i ? " | " : "") + many[i];
-  EXPECT_EQ(Status(), expected + " (+7 more)[white]");
+  expected += " (+7 more)";
+  status = Status();
+  EXPECT_EQ(PlainText(status), expected);
+  EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
   EXPECT_EQ(app_->FilterInput()->Text(), "acct") << "several candidates change nothing";
 }
 
@@ -280,8 +224,20 @@ TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
   EXPECT_EQ(Matched(), 3u);
   EXPECT_EQ(TableRows().size(), 2u);
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]4[white]  │  Matched: "
-                      "[green]3[white] [red]⏸ PAUSED[white]");
+  const std::string status = Status();
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 4  │  Matched: 3 ⏸ PAUSED");
+  const struct {
+    const char* context;
+    const char* part;
+    ui::Color colour;
+  } colours[] = {
+      {"Source: UDP", "Source: ", ui::colors::kWhite},
+      {"", "UDP mirror :1813", ui::colors::kAqua},
+      {"Captured: 4", "4", ui::colors::kYellow},
+      {"Matched: 3", "3", ui::colors::kGreen},
+      {"", "⏸ PAUSED", ui::colors::kRed},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ColourOf(status, c.context, c.part), c.colour) << c.part << " in " << status;
   Press(Key::Character('p'));
   Feed({Request("resumed")});
   rows = TableRows();
@@ -439,20 +395,22 @@ TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
   Start();
   app_->ReportCaptureError("listen udp 127.0.0.1:1813: bind: address already in use");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
-                      "[green]0[white]  │  [red]Capture failed: listen udp 127.0.0.1:1813: bind: address already in "
-                      "use[white]");
+  const std::string status = Status();
+  const std::string failure = "Capture failed: listen udp 127.0.0.1:1813: bind: address already in use";
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  " + failure);
+  EXPECT_EQ(ColourOf(status, failure), ui::colors::kRed) << status;
 }
 
 TEST_F(AppTest, TheEndOfACaptureFileIsShownUnlessTheSourceFailed) {
   Start();
   app_->ReportSourceEnded();
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status(), " [white]Source: [aqua]UDP mirror :1813[white]  │  Captured: [yellow]0[white]  │  Matched: "
-                      "[green]0[white]  │  [aqua]End of file[white]");
+  const std::string status = Status();
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  End of file");
+  EXPECT_EQ(ColourOf(status, "End of file"), ui::colors::kAqua) << status;
   app_->ReportCaptureError("read error");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status().find("End of file"), std::string::npos) << Status();
+  EXPECT_EQ(PlainText(Status()).find("End of file"), std::string::npos) << Status();
 }
 
 TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
@@ -461,11 +419,13 @@ TEST_F(AppTest, UnknownAttributeNamesAreHintedInTheStatusLine) {
   Type("User-name == \"x\"");
   EXPECT_EQ(InputColor(), ui::colors::kGreen) << "a valid filter, that matches nothing";
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_NE(Status().find("  │  [yellow]Unknown names: User-name (did you mean User-Name?)[white]"), std::string::npos)
-      << Status();
+  const std::string status = Status();
+  const std::string hint = "Unknown names: User-name (did you mean User-Name?)";
+  EXPECT_NE(PlainText(status).find("  │  " + hint), std::string::npos) << status;
+  EXPECT_EQ(ColourOf(status, hint), ui::colors::kYellow) << status;
   SetFilterText("User-Name == \"x\"");
   OnUi([&] { app_->RefreshNow(); });
-  EXPECT_EQ(Status().find("Unknown names"), std::string::npos);
+  EXPECT_EQ(PlainText(Status()).find("Unknown names"), std::string::npos);
 }
 
 TEST(AppNew, AnInvalidInitialFilterIsRefusedBeforeTheInterfaceRuns) {

@@ -32,7 +32,9 @@ namespace {
 namespace code = radius::code;
 namespace fs = std::filesystem;
 using testing::Message;
+using ui::test::ColourOf;
 using ui::test::find;
+using ui::test::PlainText;
 using ui::test::render;
 
 // 2024-03-05 14:03:09 UTC.
@@ -78,6 +80,23 @@ std::vector<std::string> CSVFields(const std::string& line) {
   return out;
 }
 
+// A status message as the status line shows it: its text, and the one colour
+// all of it is drawn in (none when it has several).
+struct Shown {
+  std::string text;
+  std::optional<ui::Color> colour;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+void PrintTo(const Shown& shown, std::ostream* os) {
+  *os << "\"" << shown.text << "\" in ";
+  if (shown.colour) {
+    ui::PrintTo(*shown.colour, os);
+  } else {
+    *os << "several colours";
+  }
+}
+Shown ShownAs(const std::string& markup) { return {PlainText(markup), ColourOf(markup, PlainText(markup))}; }
+
 // Users of the packets listed, in order; one with a comma and quotes for CSV.
 const std::vector<std::string> kUsers = {"alice", "bob, \"jr\"", "carol"};
 
@@ -109,10 +128,10 @@ class ExportViewTest : public ::testing::Test {
     view_->Form()->HandleKey(ui::KeyCode::Enter);
   }
   // The single status message of one export, which also closed the dialog.
-  std::string Outcome() {
+  Shown Outcome() {
     EXPECT_EQ(done_, 1) << "the dialog closes after every export";
     EXPECT_EQ(messages_.size(), 1u);
-    return messages_.empty() ? "" : messages_.back();
+    return ShownAs(messages_.empty() ? "" : messages_.back());
   }
 
   testing::TempDir dir_;
@@ -169,7 +188,7 @@ TEST_F(ExportViewTest, JSONLinesParseBackInOrder) {
   SetPath((dir_.path() / "out").string());
   PressExport();
   const fs::path file = dir_.path() / "out.json";
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to " + file.string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to " + file.string(), ui::colors::kGreen}));
   const auto lines = Lines(ReadFile(file));
   ASSERT_EQ(lines.size(), 4u);
   for (size_t i = 0; i < kUsers.size(); ++i) {
@@ -190,7 +209,7 @@ TEST_F(ExportViewTest, CSVHasItsHeaderAndOneRowPerPacket) {
   Choose("CSV");
   SetPath((dir_.path() / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to " + (dir_.path() / "out.csv").string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to " + (dir_.path() / "out.csv").string(), ui::colors::kGreen}));
   const auto lines = Lines(ReadFile(dir_.path() / "out.csv"));
   ASSERT_EQ(lines.size(), 5u);
   const auto header = CSVFields(lines[0]);
@@ -210,7 +229,7 @@ TEST_F(ExportViewTest, DetailWritesOneRecordPerPacketEachFollowedByAnEmptyLine) 
   Choose("Detail");
   SetPath((dir_.path() / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to " + (dir_.path() / "out.detail").string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to " + (dir_.path() / "out.detail").string(), ui::colors::kGreen}));
   const std::string text = ReadFile(dir_.path() / "out.detail");
   size_t records = 0;
   std::vector<std::string> types;
@@ -229,7 +248,7 @@ TEST_F(ExportViewTest, TextWritesAHeaderLinePerPacket) {
   Choose("Text");
   SetPath((dir_.path() / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to " + (dir_.path() / "out.txt").string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to " + (dir_.path() / "out.txt").string(), ui::colors::kGreen}));
   std::vector<std::string> heads;
   for (const auto& line : Lines(ReadFile(dir_.path() / "out.txt"))) {
     if (!line.empty() && line[0] != ' ') heads.push_back(line);
@@ -246,7 +265,7 @@ TEST_F(ExportViewTest, ExtensionIsAlwaysAppended) {
   Choose("CSV");
   SetPath("out.csv");
   PressExport();
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to out.csv.csv[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to out.csv.csv", ui::colors::kGreen}));
   EXPECT_TRUE(fs::exists(dir_.path() / "out.csv.csv"));
   EXPECT_FALSE(fs::exists(dir_.path() / "out.csv"));
 }
@@ -255,7 +274,7 @@ TEST_F(ExportViewTest, NothingListedCreatesNoFile) {
   listed_.clear();
   SetPath((dir_.path() / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[yellow]Export: no packets to export[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Export: no packets to export", ui::colors::kYellow}));
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
@@ -272,7 +291,7 @@ TEST_F(ExportViewTest, MissingDirectory) {
   const std::string path = (dir_.path() / "missing" / "out").string();
   SetPath(path);
   PressExport();
-  EXPECT_EQ(Outcome(), "[red]Export error: open " + path + ".json: no such file or directory[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Export error: open " + path + ".json: no such file or directory", ui::colors::kRed}));
 }
 
 TEST_F(ExportViewTest, ExistingFileIsEmptiedFirst) {
@@ -280,7 +299,9 @@ TEST_F(ExportViewTest, ExistingFileIsEmptiedFirst) {
   SetPath((dir_.path() / "out").string());
   listed_.resize(1);
   PressExport();
-  EXPECT_TRUE(Outcome().starts_with("[green]Exported 1 packets to "));
+  const Shown outcome = Outcome();
+  EXPECT_TRUE(outcome.text.starts_with("Exported 1 packets to ")) << outcome.text;
+  EXPECT_EQ(outcome.colour, ui::colors::kGreen);
   const auto lines = Lines(ReadFile(file));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(lines[0])["attributes"]["User-Name"], "alice");
@@ -298,8 +319,9 @@ TEST_F(ExportViewTest, PlantedSymbolicLinkIsRefused) {
     done_ = 0;
     messages_.clear();
     PressExport();
-    EXPECT_EQ(Outcome(), "[red]Export error: open " + (dir_.path() / "out.json").string() +
-                             ": refusing to follow a symbolic link[white]");
+    EXPECT_EQ(Outcome(), (Shown{"Export error: open " + (dir_.path() / "out.json").string() +
+                                    ": refusing to follow a symbolic link",
+                                ui::colors::kRed}));
   }
   EXPECT_EQ(ReadFile(victim), "precious\n");
   EXPECT_FALSE(fs::exists(dangling));
@@ -310,16 +332,18 @@ TEST_F(ExportViewTest, FIFOWithoutReaderFailsAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   SetPath((dir_.path() / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[red]Export error: open " + fifo.string() + ": no such device or address[white]");
+  EXPECT_EQ(Outcome(),
+            (Shown{"Export error: open " + fifo.string() + ": no such device or address", ui::colors::kRed}));
 }
 
-// The path typed is the user's, and it shows in the status line's markup.
+// The path typed is the user's: in the status line's markup it shows as
+// written, its brackets no colour tag.
 TEST_F(ExportViewTest, PathInMessagesIsNotMarkup) {
   const fs::path sub = dir_.path() / "[red]x";
   fs::create_directory(sub);
   SetPath((sub / "out").string());
   PressExport();
-  EXPECT_EQ(Outcome(), "[green]Exported 4 packets to " + (dir_.path() / "[red[]x" / "out.json").string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 4 packets to " + (sub / "out.json").string(), ui::colors::kGreen}));
 }
 
 // Writing to a full device: a small export fails when the buffer is written
@@ -381,7 +405,8 @@ TEST_F(FullDiskTest, WriteError) {
   SetPath((mount_ / "out").string());
   PressExport();
   EXPECT_EQ(Outcome(),
-            "[red]Export write error: write " + (mount_ / "out.json").string() + ": no space left on device[white]");
+            (Shown{"Export write error: write " + (mount_ / "out.json").string() + ": no space left on device",
+                   ui::colors::kRed}));
 }
 
 TEST_F(FullDiskTest, FlushError) {
@@ -389,7 +414,8 @@ TEST_F(FullDiskTest, FlushError) {
   SetPath((mount_ / "out").string());
   PressExport();
   EXPECT_EQ(Outcome(),
-            "[red]Export flush error: write " + (mount_ / "out.json").string() + ": no space left on device[white]");
+            (Shown{"Export flush error: write " + (mount_ / "out.json").string() + ": no space left on device",
+                   ui::colors::kRed}));
 }
 
 // A million listed packets arrive in the file complete and in order.
@@ -408,7 +434,7 @@ TEST_F(ExportViewTest, MillionPacketsNoneLostNoneReordered) {
   SetPath((dir_.path() / "big").string());
   PressExport();
   const fs::path file = dir_.path() / "big.json";
-  EXPECT_EQ(Outcome(), "[green]Exported 1000000 packets to " + file.string() + "[white]");
+  EXPECT_EQ(Outcome(), (Shown{"Exported 1000000 packets to " + file.string(), ui::colors::kGreen}));
 
   std::ifstream in(file);
   size_t i = 0;

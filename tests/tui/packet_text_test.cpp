@@ -4,11 +4,15 @@
 
 #include "support/radius_message.hpp"
 #include "ui/markup.hpp"
+#include "ui/ui_test_util.hpp"
 
 namespace vexlon::tui {
 namespace {
 
 using testing::Message;
+using ui::test::ColourOf;
+using ui::test::PlainText;
+using ui::test::StyleOf;
 
 TEST(PacketText, CodesReadAsShortNamesColoursAndResults) {
   struct Case {
@@ -55,26 +59,35 @@ TEST(PacketText, DetailPaneListsEveryAttributeAlignedAndInert) {
   const std::string text = DetailText(*p);
   const std::string clock = p->Time().Clock();
   EXPECT_EQ(DetailTitle(*p), " Packet Detail: Access-Request (" + clock + ") ");
-  EXPECT_TRUE(text.starts_with("[yellow]Access-Request[white] — [::b]" + clock + "[::-]\n[gray]192.0.2.10:1812 → 192.0.2.1:1812[white]\n\n"))
-      << text;
-  // The name padded to 30 columns, so every "=" lines up; the value made inert.
-  EXPECT_NE(text.find("  [aqua]User-Name                     [white] = " + ui::Escape("[red]x\x1b[2J") + "\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(ui::StripMarkup(text).find("[red]x"), ui::StripMarkup(text).find("User-Name") + 33);
-  EXPECT_NE(text.find("  [aqua]NAS-IP-Address                [white] = 10.0.0.1\n"), std::string::npos);
+  const std::string plain = PlainText(text);
+  EXPECT_TRUE(plain.starts_with("Access-Request — " + clock + "\n192.0.2.10:1812 → 192.0.2.1:1812\n\n")) << plain;
+  // The type yellow, the time bold, the addresses gray.
+  EXPECT_EQ(ColourOf(text, "Access-Request"), ui::colors::kYellow) << text;
+  EXPECT_EQ(StyleOf(text, clock), ui::Style{}.WithFg(ui::colors::kWhite).WithAttrs(ui::AttrBold)) << text;
+  EXPECT_EQ(ColourOf(text, "192.0.2.10:1812 → 192.0.2.1:1812"), ui::colors::kGray) << text;
+  // The name padded to 30 columns, so every "=" lines up; the value made inert:
+  // shown as written (its escape drawn visibly), in the pane's white.
+  EXPECT_NE(plain.find("\n  User-Name                      = [red]x\\x1b[2J\n"), std::string::npos) << plain;
+  EXPECT_EQ(ColourOf(text, "User-Name"), ui::colors::kAqua) << text;
+  EXPECT_EQ(ColourOf(text, "= [red]x\\x1b[2J", "[red]x\\x1b[2J"), ui::colors::kWhite) << text;
+  EXPECT_EQ(plain.find("[red]x"), plain.find("User-Name") + 33);
+  EXPECT_NE(plain.find("\n  NAS-IP-Address                 = 10.0.0.1\n"), std::string::npos) << plain;
+  EXPECT_EQ(ColourOf(text, "NAS-IP-Address"), ui::colors::kAqua) << text;
 }
 
 TEST(PacketText, VendorAttributesInLimeAndNoAddressLineWithoutASource) {
   auto p = Message(2, 1).Raw(26, {0, 0, 0x3a, 0x8c, 8, 8, 'r', 'a', 't', 'e', '1', '0'}).Build();  // Mikrotik-Rate-Limit
   const std::string text = DetailText(*p);
-  EXPECT_EQ(text.find("[gray]"), std::string::npos) << "no source address, no address line";
-  EXPECT_NE(text.find("  [lime]Mikrotik-Rate-Limit"), std::string::npos) << text;
+  EXPECT_EQ(PlainText(text).find("→"), std::string::npos) << "no source address, no address line: " << text;
+  EXPECT_NE(PlainText(text).find("\n  Mikrotik-Rate-Limit"), std::string::npos) << text;
+  EXPECT_EQ(ColourOf(text, "Mikrotik-Rate-Limit"), ui::colors::kLime) << text;
 }
 
 TEST(PacketText, AddressLineBracketsIPv6) {
   auto p = Message(1, 1).User("v6").From("::1").To("10.1.2.3").Build();
-  EXPECT_NE(DetailText(*p).find("[gray][::1]:1812 → 10.1.2.3:1812[white]\n"), std::string::npos) << DetailText(*p);
+  const std::string text = DetailText(*p);
+  EXPECT_NE(PlainText(text).find("\n[::1]:1812 → 10.1.2.3:1812\n"), std::string::npos) << text;
+  EXPECT_EQ(ColourOf(text, "[::1]:1812 → 10.1.2.3:1812"), ui::colors::kGray) << text;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 namespace vexlon::tui {
 namespace {
 
+using ui::test::ColourOf;
 using ui::test::find;
+using ui::test::PlainText;
 using ui::test::render;
 
 // The built-in presets as the application gets them: sorted by key.
@@ -45,10 +47,13 @@ TEST_F(PresetsViewTest, BuiltinPresetsInOrderWithDigitShortcuts) {
   ASSERT_EQ(list->ItemCount(), 6);
   for (int i = 0; i < 6; ++i) {
     const auto& item = list->Item(i);
-    EXPECT_EQ(item.main_text, "[yellow]" + names[static_cast<size_t>(i)] + "[white]");
+    EXPECT_EQ(PlainText(item.main_text), names[static_cast<size_t>(i)]);
+    EXPECT_EQ(ColourOf(item.main_text, names[static_cast<size_t>(i)]), ui::colors::kYellow) << item.main_text;
     EXPECT_EQ(item.shortcut, static_cast<char32_t>(U'1' + i));
   }
-  EXPECT_EQ(list->Item(3).secondary_text, "[gray]Sessions active longer than 1 hour — Acct-Session-Time > 3600[white]");
+  const std::string secondary_text = list->Item(3).secondary_text;
+  EXPECT_EQ(PlainText(secondary_text), "Sessions active longer than 1 hour — Acct-Session-Time > 3600");
+  EXPECT_EQ(ColourOf(secondary_text, PlainText(secondary_text)), ui::colors::kGray) << secondary_text;
 
   ui::Canvas c = render(*view_->Primitive(), 100, 16);
   EXPECT_NE(find(c, " Filter Presets (?) "), std::nullopt);
@@ -110,7 +115,8 @@ TEST_F(PresetsViewTest, OnlyTheFirstNineHaveShortcuts) {
   EXPECT_EQ(list->Item(8).shortcut, U'9');
   for (int i = 9; i < 12; ++i) EXPECT_EQ(list->Item(i).shortcut, 0u) << i;
   // Without a description the secondary line is the filter alone.
-  EXPECT_EQ(list->Item(0).secondary_text, "[gray]User-Name == \"u0\"[white]");
+  EXPECT_EQ(PlainText(list->Item(0).secondary_text), "User-Name == \"u0\"");
+  EXPECT_EQ(ColourOf(list->Item(0).secondary_text, "User-Name == \"u0\""), ui::colors::kGray);
   Press(ui::Key::Character('9'));
   EXPECT_EQ(applied_, (std::vector<std::string>{"User-Name == \"u8\""}));
   Press(ui::KeyCode::End);

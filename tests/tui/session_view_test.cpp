@@ -22,9 +22,14 @@ using session::Session;
 using session::SessionList;
 using session::SessionPtr;
 using testing::Message;
+using ui::test::ColourOf;
 using ui::test::find;
+using ui::test::PlainText;
 using ui::test::render;
 using ui::test::row;
+using ui::test::StyleOf;
+
+const ui::Color kOrange = *ui::ColorFromName("orange");
 
 constexpr int kWidth = 130;
 constexpr int kHeight = 40;
@@ -69,6 +74,7 @@ class SessionViewTest : public ::testing::Test {
     if (!view_->Table()->DataSource()->GetCell(r, column, cell)) return "<none>";
     return cell.text;
   }
+  // The timeline pane's markup.
   std::string Pane() { return view_->Detail()->Text(); }
   // Moves the selection onto table row r, by way of the header so that it
   // moves even when the highlight already rests on r.
@@ -266,26 +272,55 @@ TEST_F(SessionViewTest, TimelineLinesAndNotes) {
   Draw();
   SelectRow(1);
   const std::string want =
-      " [yellow::b]Session:[white::-] S1  [gray]ENDED[white]\n"
-      " [yellow]User:[white] alice\n"
-      " [yellow]NAS:[white] 10.0.0.1\n"
-      " [yellow]Framed-IP:[white] 100.64.0.1\n"
-      " [yellow]Calling-Station:[white] aa-bb-cc-dd-ee-ff\n"
-      " [yellow]Duration:[white] 25h1m\n"
-      " [yellow]Traffic:[white] ↓1.0M ↑1.0K\n"
-      " [yellow]Terminate Cause:[white] [red]User-Request[white]\n"
-      "\n [yellow::b]Packet Timeline:[white::-]\n"
-      " [gray]────────────────────────────────────────────────[white]\n"
-      " [gray]14:03:07.250[white]  [aqua]Auth-Req[white]\n"
-      " [gray]14:03:08.000[white]  [red]Auth-Reject[white]\n"
-      " [gray]14:03:09.000[white]  [red]Auth-Reject [white]  Bad password\n"
-      " [gray]14:03:10.000[white]  [blue]Acct-Req    [white]  Start\n"
-      " [gray]14:03:11.000[white]  [blue]Acct-Req    [white]  Interim-Update\n"
-      " [gray]14:03:12.000[white]  [orange]Disc-Req    [white]  DM\n"
-      " [gray]14:03:13.000[white]  [orange]CoA-Req     [white]  DM\n"
-      " [gray]14:03:14.000[white]  [blue]Acct-Req    [white]  Stop\n";
-  EXPECT_EQ(Pane(), want);
+      " Session: S1  ENDED\n"
+      " User: alice\n"
+      " NAS: 10.0.0.1\n"
+      " Framed-IP: 100.64.0.1\n"
+      " Calling-Station: aa-bb-cc-dd-ee-ff\n"
+      " Duration: 25h1m\n"
+      " Traffic: ↓1.0M ↑1.0K\n"
+      " Terminate Cause: User-Request\n"
+      "\n Packet Timeline:\n"
+      " ────────────────────────────────────────────────\n"
+      " 14:03:07.250  Auth-Req\n"
+      " 14:03:08.000  Auth-Reject\n"
+      " 14:03:09.000  Auth-Reject   Bad password\n"
+      " 14:03:10.000  Acct-Req      Start\n"
+      " 14:03:11.000  Acct-Req      Interim-Update\n"
+      " 14:03:12.000  Disc-Req      DM\n"
+      " 14:03:13.000  CoA-Req       DM\n"
+      " 14:03:14.000  Acct-Req      Stop\n";
+  const std::string pane = Pane();
+  EXPECT_EQ(PlainText(pane), want);
   EXPECT_EQ(view_->Detail()->Title(), " Session: alice — S1 ");
+  // Headings yellow and bold, labels yellow, their values white; the state in
+  // its colour, the cause red; each packet's time gray and its type in the
+  // type's colour.
+  const ui::Style heading = ui::Style{}.WithFg(ui::colors::kYellow).WithAttrs(ui::AttrBold);
+  EXPECT_EQ(StyleOf(pane, "Session:"), heading);
+  EXPECT_EQ(StyleOf(pane, "Packet Timeline:"), heading);
+  const struct {
+    const char* context;
+    const char* part;
+    ui::Color colour;
+  } colours[] = {
+      {"", "ENDED", ui::colors::kGray},
+      {"", "User:", ui::colors::kYellow},
+      {"", "alice", ui::colors::kWhite},
+      {"", "Calling-Station:", ui::colors::kYellow},
+      {"", "Terminate Cause:", ui::colors::kYellow},
+      {"", "User-Request", ui::colors::kRed},
+      {"", "────────────────────────────────────────────────", ui::colors::kGray},
+      {"", "14:03:07.250", ui::colors::kGray},
+      {"", "Auth-Req", ui::colors::kAqua},
+      {"", "Auth-Reject", ui::colors::kRed},
+      {"", "Bad password", ui::colors::kWhite},
+      {"", "Acct-Req", ui::colors::kBlue},
+      {"", "Disc-Req", kOrange},
+      {"", "CoA-Req", kOrange},
+      {"14:03:14.000  Acct-Req      Stop", "Stop", ui::colors::kWhite},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ColourOf(pane, c.context, c.part), c.colour) << c.part << "\n" << pane;
 }
 
 TEST_F(SessionViewTest, TimelineLeavesOutWhatTheSessionLacks) {
@@ -295,13 +330,14 @@ TEST_F(SessionViewTest, TimelineLeavesOutWhatTheSessionLacks) {
   Draw();
   SelectRow(1);
   const std::string want =
-      " [yellow::b]Session:[white::-] S9  [yellow]AUTH[white]\n"
-      " [yellow]User:[white] \n"
-      " [yellow]Duration:[white] 59s\n"
-      " [yellow]Traffic:[white] ↓0B ↑0B\n"
-      "\n [yellow::b]Packet Timeline:[white::-]\n"
-      " [gray]────────────────────────────────────────────────[white]\n";
-  EXPECT_EQ(Pane(), want);
+      " Session: S9  AUTH\n"
+      " User: \n"
+      " Duration: 59s\n"
+      " Traffic: ↓0B ↑0B\n"
+      "\n Packet Timeline:\n"
+      " ────────────────────────────────────────────────\n";
+  EXPECT_EQ(PlainText(Pane()), want);
+  EXPECT_EQ(ColourOf(Pane(), "AUTH"), ui::colors::kYellow) << "a pending session's state";
   ui::Canvas c = Draw();
   EXPECT_NE(find(c, "User: "), std::nullopt);
   EXPECT_EQ(find(c, "NAS:"), std::nullopt);
@@ -371,8 +407,11 @@ TEST_F(SessionViewTest, ShowsTheCorrelatorsSessions) {
     EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
   }
   SelectRow(1);
-  EXPECT_NE(Pane().find("[blue]Acct-Req    [white]  Start"), std::string::npos) << Pane();
-  EXPECT_NE(Pane().find("[green]Auth-Accept[white]"), std::string::npos) << Pane();
+  const std::string pane = Pane();
+  EXPECT_NE(PlainText(pane).find("Acct-Req      Start"), std::string::npos) << pane;
+  EXPECT_NE(PlainText(pane).find("Auth-Accept\n"), std::string::npos) << pane;
+  EXPECT_EQ(ColourOf(pane, "Acct-Req"), ui::colors::kBlue) << pane;
+  EXPECT_EQ(ColourOf(pane, "Auth-Accept"), ui::colors::kGreen) << pane;
 }
 
 // Refreshing draws only the rows in view, however many sessions there are, and

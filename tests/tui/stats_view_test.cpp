@@ -16,12 +16,25 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using ui::test::ColourOf;
 using ui::test::find;
+using ui::test::PlainText;
 using ui::test::render;
+using ui::test::StyleOf;
+
+const ui::Style kHeading = ui::Style{}.WithFg(ui::colors::kYellow).WithAttrs(ui::AttrBold);
+const ui::Color kOrange = *ui::ColorFromName("orange");
 
 std::vector<stats::TrendBucket> Trend(std::vector<uint64_t> counts) {
   std::vector<stats::TrendBucket> out;
   for (uint64_t c : counts) out.push_back({util::Timestamp(), c});
+  return out;
+}
+
+// Each line of a section as shown.
+std::vector<std::string> PlainLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(PlainText(line));
   return out;
 }
 
@@ -59,89 +72,135 @@ TEST(StatsFormat, DurationsRoundToTheSecondHalvesUp) {
 
 TEST(StatsFormat, AuthResultsPercentagesAreTruncated) {
   stats::Snapshot s;
-  EXPECT_EQ(FormatAuthResults(s),
-            (std::vector<std::string>{"[yellow::b]Auth Results[white::-]", "[gray]──────────────────[white]",
-                                      "[gray]No auth packets yet[white]"}));
+  auto lines = FormatAuthResults(s);
+  EXPECT_EQ(PlainLines(lines), (std::vector<std::string>{"Auth Results", "──────────────────", "No auth packets yet"}));
+  EXPECT_EQ(StyleOf(lines[0], "Auth Results"), kHeading);
+  EXPECT_EQ(ColourOf(lines[1], "──────────────────"), ui::colors::kGray);
+  EXPECT_EQ(ColourOf(lines[2], "No auth packets yet"), ui::colors::kGray);
   s.AuthAccepts = 3;
   s.AuthRejects = 1;
-  auto lines = FormatAuthResults(s);
+  lines = FormatAuthResults(s);
   ASSERT_EQ(lines.size(), 4u) << "no Challenge line without challenges";
-  EXPECT_EQ(lines[2], "[green]Accept   3[white] 75%");
-  EXPECT_EQ(lines[3], "[red]Reject   1[white] 25%");
+  EXPECT_EQ(PlainText(lines[2]), "Accept   3 75%");
+  EXPECT_EQ(PlainText(lines[3]), "Reject   1 25%");
   s.AuthAccepts = 1;
   s.AuthChallenges = 1;
   lines = FormatAuthResults(s);
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[2], "[green]Accept   1[white] 33%");
-  EXPECT_EQ(lines[3], "[red]Reject   1[white] 33%");
-  EXPECT_EQ(lines[4], "[yellow]Challenge 1[white] 33%");
+  EXPECT_EQ(PlainLines(lines).back(), "Challenge 1 33%");
+  EXPECT_EQ(PlainText(lines[2]), "Accept   1 33%");
+  EXPECT_EQ(PlainText(lines[3]), "Reject   1 33%");
+  // Each result and its count in the result's colour, the share in white.
+  const struct {
+    size_t line;
+    const char* result;
+    ui::Color colour;
+  } colours[] = {{2, "Accept   1", ui::colors::kGreen},
+                 {3, "Reject   1", ui::colors::kRed},
+                 {4, "Challenge 1", ui::colors::kYellow}};
+  for (const auto& c : colours) {
+    EXPECT_EQ(ColourOf(lines[c.line], c.result), c.colour) << lines[c.line];
+    EXPECT_EQ(ColourOf(lines[c.line], "33%"), ui::colors::kWhite) << lines[c.line];
+  }
   s.AuthAccepts = 1234567;
   s.AuthRejects = 0;
   s.AuthChallenges = 0;
-  EXPECT_EQ(FormatAuthResults(s)[2], "[green]Accept   1,234,567[white] 100%");
+  EXPECT_EQ(PlainText(FormatAuthResults(s)[2]), "Accept   1,234,567 100%");
 }
 
 TEST(StatsFormat, PacketTypesAndTopNAS) {
   stats::Snapshot s;
-  EXPECT_EQ(FormatPacketTypes(s).size(), 2u);
-  EXPECT_EQ(FormatPacketTypes(s)[1], "[gray]─────────────────────[white]");
-  EXPECT_EQ(FormatTopNAS(s),
-            (std::vector<std::string>{"[yellow::b]Top NAS (by volume)[white::-]",
-                                      "[gray]──────────────────────────[white]", "[gray]No NAS data yet[white]"}));
-  s.PacketTypes = {{1, "Access-Request", 1500}, {43, "CoA-Request", 2}, {99, "Unknown-99", 1}};
   auto types = FormatPacketTypes(s);
-  ASSERT_EQ(types.size(), 5u);
-  EXPECT_EQ(types[2], "[aqua]Access-Request      [white] 1,500");
-  EXPECT_EQ(types[3], "[orange]CoA-Request         [white] 2");
-  EXPECT_EQ(types[4], "[white]Unknown-99          [white] 1");
-  for (int i = 0; i < 12; ++i) s.TopNAS.push_back({"10.0.0." + std::to_string(i), uint64_t(100 - i)});
+  EXPECT_EQ(PlainLines(types), (std::vector<std::string>{"Packet Types", "─────────────────────"}));
+  EXPECT_EQ(StyleOf(types[0], "Packet Types"), kHeading);
+  EXPECT_EQ(ColourOf(types[1], "─────────────────────"), ui::colors::kGray);
   auto nas = FormatTopNAS(s);
+  EXPECT_EQ(PlainLines(nas),
+            (std::vector<std::string>{"Top NAS (by volume)", "──────────────────────────", "No NAS data yet"}));
+  EXPECT_EQ(StyleOf(nas[0], "Top NAS (by volume)"), kHeading);
+  EXPECT_EQ(ColourOf(nas[1], "──────────────────────────"), ui::colors::kGray);
+  EXPECT_EQ(ColourOf(nas[2], "No NAS data yet"), ui::colors::kGray);
+
+  s.PacketTypes = {{1, "Access-Request", 1500}, {43, "CoA-Request", 2}, {99, "Unknown-99", 1}};
+  types = FormatPacketTypes(s);
+  ASSERT_EQ(types.size(), 5u);
+  // The name padded to twenty columns, in its type's colour; the count in white.
+  const struct {
+    const char* name;
+    const char* plain;
+    ui::Color colour;
+  } rows[] = {{"Access-Request", "Access-Request       1,500", ui::colors::kAqua},
+              {"CoA-Request", "CoA-Request          2", kOrange},
+              {"Unknown-99", "Unknown-99           1", ui::colors::kWhite}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& line = types[i + 2];
+    EXPECT_EQ(PlainText(line), rows[i].plain);
+    EXPECT_EQ(ColourOf(line, rows[i].name), rows[i].colour) << line;
+    EXPECT_EQ(ColourOf(line, rows[i].plain + 21), ui::colors::kWhite) << line;
+  }
+  for (int i = 0; i < 12; ++i) s.TopNAS.push_back({"10.0.0." + std::to_string(i), uint64_t(100 - i)});
+  nas = FormatTopNAS(s);
   ASSERT_EQ(nas.size(), 12u) << "at most ten";
-  EXPECT_EQ(nas[2], "10.0.0.0           100");
-  EXPECT_EQ(nas[11], "10.0.0.9           91");
+  EXPECT_EQ(PlainText(nas[2]), "10.0.0.0           100");
+  EXPECT_EQ(PlainText(nas[11]), "10.0.0.9           91");
 }
 
 TEST(StatsFormat, TrendChartThresholds) {
   EXPECT_EQ(RenderTrendChart({}), "");
-  const std::string title = " [yellow::b]Traffic Trend (last 15 min, 1-min buckets)[white::-]\n";
-  EXPECT_EQ(RenderTrendChart(Trend(std::vector<uint64_t>(15, 0))), title + " [gray]No data yet[white]\n");
+  const std::string title = " Traffic Trend (last 15 min, 1-min buckets)\n";
+  const std::string quiet = RenderTrendChart(Trend(std::vector<uint64_t>(15, 0)));
+  EXPECT_EQ(PlainText(quiet), title + " No data yet\n");
+  EXPECT_EQ(StyleOf(quiet, "Traffic Trend (last 15 min, 1-min buckets)"), kHeading);
+  EXPECT_EQ(ColourOf(quiet, "No data yet"), ui::colors::kGray);
 
   // One bucket of 3: thresholds 3, 2, 1, 1, 0; a bar in every row for it only.
   std::vector<uint64_t> counts(15, 0);
   counts[14] = 3;
-  const std::string bar = "[aqua]█[white]";
   const std::string blanks(14, ' ');
   std::string want = title;
-  for (const char* t : {"   3", "   2", "   1", "   1", "   0"}) {
-    want += std::string(" [gray]") + t + "[white]│" + blanks + bar + "\n";
-  }
-  want += " [gray]    └───────────────[white]\n";
-  EXPECT_EQ(RenderTrendChart(Trend(counts)), want);
+  for (const char* t : {"   3", "   2", "   1", "   1", "   0"}) want += std::string(" ") + t + "│" + blanks + "█\n";
+  want += "     └───────────────\n";
+  const std::string one = RenderTrendChart(Trend(counts));
+  EXPECT_EQ(PlainText(one), want);
+  // Bars in aqua; the scale and the axis in gray, the line beside them white.
+  EXPECT_EQ(ColourOf(one, "█"), ui::colors::kAqua) << one;
+  EXPECT_EQ(ColourOf(one, "   3"), ui::colors::kGray) << one;
+  EXPECT_EQ(ColourOf(one, "│"), ui::colors::kWhite) << one;
+  EXPECT_EQ(ColourOf(one, "    └───────────────"), ui::colors::kGray) << one;
 
   // A bucket reaching a level's threshold fills it; below, a blank.
   const std::string chart = RenderTrendChart(Trend({10, 5, 4, 0, 2}));
-  const std::string b = bar;
-  EXPECT_NE(chart.find(" [gray]  10[white]│" + b + "    \n"), std::string::npos) << chart;
-  EXPECT_NE(chart.find(" [gray]   8[white]│" + b + "    \n"), std::string::npos) << chart;
-  EXPECT_NE(chart.find(" [gray]   6[white]│" + b + "    \n"), std::string::npos) << chart;
-  EXPECT_NE(chart.find(" [gray]   4[white]│" + b + b + b + "  \n"), std::string::npos) << chart;
-  EXPECT_NE(chart.find(" [gray]   2[white]│" + b + b + b + " " + b + "\n"), std::string::npos) << chart;
-  EXPECT_NE(chart.find(" [gray]    └─────[white]\n"), std::string::npos) << chart;
+  const std::string plain = PlainText(chart);
+  EXPECT_NE(plain.find("   10│█    \n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("    8│█    \n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("    6│█    \n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("    4│███  \n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("    2│███ █\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("     └─────\n"), std::string::npos) << plain;
+  EXPECT_EQ(ColourOf(chart, "    2│███", "███"), ui::colors::kAqua) << chart;
 }
 
 TEST(StatsDashboard, NoPacketsYet) {
   const std::string want =
-      " [yellow::b]Capture Duration:[white::-] 00:00:00    [yellow::b]Total Packets:[white::-] 0    "
-      "[yellow::b]Rate:[white::-] 0.0/s\n\n"
-      " [yellow::b]Packet Types[white::-] │ [yellow::b]Auth Results[white::-] │ "
-      "[yellow::b]Top NAS (by volume)[white::-]\n"
-      " [gray]─────────────────────[white] │ [gray]──────────────────[white] │ "
-      "[gray]──────────────────────────[white]\n" +
+      " Capture Duration: 00:00:00    Total Packets: 0    Rate: 0.0/s\n\n"
+      " Packet Types │ Auth Results │ Top NAS (by volume)\n"
+      " ───────────────────── │ ────────────────── │ ──────────────────────────\n" +
       std::string(32, ' ') +
-      "│ [gray]No auth packets yet[white] │ [gray]No NAS data yet[white]\n"
+      "│ No auth packets yet │ No NAS data yet\n"
       "\n"
-      "\n [yellow::b]Active Sessions:[white::-] 0\n";
-  EXPECT_EQ(StatsDashboardText(stats::Snapshot{}), want);
+      "\n Active Sessions: 0\n";
+  const std::string text = StatsDashboardText(stats::Snapshot{});
+  EXPECT_EQ(PlainText(text), want);
+  // Headings yellow and bold, their values plain; rules and placeholders gray.
+  for (const char* heading : {"Capture Duration:", "Total Packets:", "Rate:", "Packet Types", "Auth Results",
+                              "Top NAS (by volume)", "Active Sessions:"}) {
+    EXPECT_EQ(StyleOf(text, heading), kHeading) << heading;
+  }
+  EXPECT_EQ(StyleOf(text, "00:00:00"), ui::Style{}.WithFg(ui::colors::kWhite));
+  for (const char* gray : {"─────────────────────", "No auth packets yet", "No NAS data yet"}) {
+    EXPECT_EQ(ColourOf(text, gray), ui::colors::kGray) << gray;
+  }
+  EXPECT_EQ(ColourOf(text, "─ │ ─", " │ "), ui::colors::kWhite) << "the column separators";
 }
 
 TEST(StatsDashboard, EverySection) {
@@ -158,34 +217,42 @@ TEST(StatsDashboard, EverySection) {
   s.ActiveSessions = 4321;
   s.RejectTrend = Trend({0, 3});
   const std::string text = StatsDashboardText(s);
+  const std::string plain = PlainText(text);
 
-  EXPECT_EQ(text.substr(0, text.find('\n')),
-            " [yellow::b]Capture Duration:[white::-] 01:02:06    [yellow::b]Total Packets:[white::-] 1,234,567    "
-            "[yellow::b]Rate:[white::-] 12.2/s");
+  EXPECT_EQ(plain.substr(0, plain.find('\n')),
+            " Capture Duration: 01:02:06    Total Packets: 1,234,567    Rate: 12.2/s");
   // The packet-type column is longer than the others: their cells are empty,
   // padded to their widths.
   const std::string empty_cells = " │ " + std::string(25, ' ') + " │ \n";
-  EXPECT_NE(text.find("\n [blue]Accounting-Request  [white] 1" + empty_cells), std::string::npos) << text;
-  EXPECT_NE(text.find("\n [blue]Accounting-Response [white] 1" + empty_cells), std::string::npos) << text;
-  EXPECT_NE(text.find("\n [aqua]Access-Request      [white] 7 │ [green]Accept   5[white] 71% │ 10.0.0.1           9\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("\n [green]Access-Accept       [white] 5 │ [red]Reject   2[white] 28% │ \n"), std::string::npos)
-      << text;
+  EXPECT_NE(plain.find("\n Accounting-Request   1" + empty_cells), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\n Accounting-Response  1" + empty_cells), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\n Access-Request       7 │ Accept   5 71% │ 10.0.0.1           9\n"), std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("\n Access-Accept        5 │ Reject   2 28% │ \n"), std::string::npos) << plain;
   // Reasons: 41 bytes become 39 and an ellipsis; 40 stay whole.
-  EXPECT_NE(text.find(" [yellow::b]Top Reject Reasons[white::-]\n [gray]──────────────────────────────[white]\n"
-                      " [red]" +
-                      std::string(39, 'r') +
-                      "…[white] 1,234\n"
-                      " [red]" +
-                      std::string(40, 'q') +
-                      "[white] 2\n"
-                      " [red]short" +
-                      std::string(35, ' ') + "[white] 1\n\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("Traffic Trend"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("[white]\n\n [yellow::b]Active Sessions:[white::-] 4,321\n")) << text;
+  const std::string reasons = " Top Reject Reasons\n ──────────────────────────────\n " + std::string(39, 'r') +
+                              "… 1,234\n " + std::string(40, 'q') + " 2\n short" + std::string(35, ' ') + " 1\n\n";
+  EXPECT_NE(plain.find(reasons), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Traffic Trend"), std::string::npos);
+  EXPECT_TRUE(plain.ends_with("\n\n Active Sessions: 4,321\n")) << plain;
+  // Types and results in their colours, reasons in red, their counts in white.
+  const struct {
+    std::string part;
+    ui::Color colour;
+  } colours[] = {
+      {"Accounting-Request", ui::colors::kBlue},
+      {"Access-Request", ui::colors::kAqua},
+      {"Access-Accept", ui::colors::kGreen},
+      {"Accept   5", ui::colors::kGreen},
+      {"Reject   2", ui::colors::kRed},
+      {std::string(39, 'r') + "…", ui::colors::kRed},
+      {"short", ui::colors::kRed},
+      {"──────────────────────────────", ui::colors::kGray},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ColourOf(text, c.part), c.colour) << c.part;
+  EXPECT_EQ(ColourOf(text, "… 1,234", "1,234"), ui::colors::kWhite) << text;
+  EXPECT_EQ(StyleOf(text, "Top Reject Reasons"), kHeading);
+  EXPECT_EQ(StyleOf(text, "Active Sessions:"), kHeading);
 }
 
 TEST(StatsDashboard, PacketValuesNeverActAsMarkup) {

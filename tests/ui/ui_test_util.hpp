@@ -2,41 +2,16 @@
 // Rendering widgets into a canvas and reading the canvas back, for the widget tests.
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/style_printing.hpp"
 #include "ui/canvas.hpp"
+#include "ui/markup.hpp"
 #include "ui/widget.hpp"
 #include "util/text.hpp"
-
-namespace vexlon::ui {
-
-// Readable failure messages for colours and styles.
-inline void PrintTo(const Color& c, std::ostream* os) {
-  switch (c.GetKind()) {
-    case Color::Kind::Default:
-      *os << "default";
-      break;
-    case Color::Kind::Palette:
-      *os << "palette " << c.Value();
-      break;
-    case Color::Kind::Rgb:
-      *os << "#" << std::hex << c.Value() << std::dec;
-      break;
-  }
-}
-inline void PrintTo(const Style& s, std::ostream* os) {
-  *os << "{fg ";
-  PrintTo(s.fg, os);
-  *os << ", bg ";
-  PrintTo(s.bg, os);
-  *os << ", attrs " << int{s.attrs} << "}";
-}
-
-}  // namespace vexlon::ui
 
 namespace vexlon::ui::test {
 
@@ -98,6 +73,49 @@ inline std::string text_of(const std::vector<Glyph>& glyphs) {
   std::string out;
   for (const Glyph& g : glyphs) util::AppendUTF8(out, g.ch);
   return out;
+}
+
+// Markup read as a user reads it: the words, and separately the colour a named
+// part of them is drawn in. A test of wording then survives a change of colour,
+// and a test of colour says which part it is about. Both parse with the widget
+// layer's own parser, line breaks kept as text views keep them.
+
+// The text markup shows, without its tags.
+inline std::string PlainText(std::string_view markup) { return text_of(ParseMarkup(markup, Style{}, true)); }
+
+// The style of part where it first shows in markup; with a context, where it
+// first shows within the first showing of context (for a part too short to be
+// unique: the "3" of "Matched: 3"). nullopt when part is not shown there, or is
+// not drawn in one style throughout.
+inline std::optional<Style> StyleOf(std::string_view markup, std::string_view context, std::string_view part) {
+  const std::vector<Glyph> glyphs = ParseMarkup(markup, Style{}, true);
+  std::string text;
+  std::vector<size_t> glyph_at;  // byte offset in text -> glyph index
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    util::AppendUTF8(text, glyphs[i].ch);
+    glyph_at.resize(text.size(), i);
+  }
+  const size_t from = context.empty() ? 0 : text.find(context);
+  if (from == std::string::npos || part.empty()) return std::nullopt;
+  const size_t at = text.find(part, from);
+  if (at == std::string::npos || (!context.empty() && at + part.size() > from + context.size())) return std::nullopt;
+  const Style style = glyphs[glyph_at[at]].style;
+  for (size_t b = at; b < at + part.size(); ++b) {
+    if (glyphs[glyph_at[b]].style != style) return std::nullopt;
+  }
+  return style;
+}
+inline std::optional<Style> StyleOf(std::string_view markup, std::string_view part) {
+  return StyleOf(markup, {}, part);
+}
+
+// The foreground colour of part, as StyleOf finds it.
+inline std::optional<Color> ColourOf(std::string_view markup, std::string_view context, std::string_view part) {
+  auto style = StyleOf(markup, context, part);
+  return style ? std::optional<Color>(style->fg) : std::nullopt;
+}
+inline std::optional<Color> ColourOf(std::string_view markup, std::string_view part) {
+  return ColourOf(markup, {}, part);
 }
 
 }  // namespace vexlon::ui::test
