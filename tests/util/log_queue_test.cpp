@@ -46,6 +46,20 @@ TEST(Error, WrapKeepsTheCauseReachable) {
   EXPECT_EQ(outer.Find(ErrorKind::Parse)->Position()->pos, 3);
 }
 
+TEST(Error, DetailIsFoundByItsTypeThroughWraps) {
+  struct Place {
+    int offset;
+  };
+  const Error inner = Error::WithDetail("bad octet", ErrorKind::Decode, Place{7});
+  const Error outer = Error::Wrap("reading", inner);
+  EXPECT_EQ(outer.Message(), "reading: bad octet");
+  EXPECT_EQ(outer.Kind(), ErrorKind::Decode);
+  ASSERT_NE(outer.Detail<Place>(), nullptr);
+  EXPECT_EQ(outer.Detail<Place>()->offset, 7);
+  EXPECT_EQ(outer.Detail<int>(), nullptr);
+  EXPECT_EQ(Error("plain").Detail<Place>(), nullptr);
+}
+
 TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
   BoundedQueue<int> q(2);
   std::stop_source stop;
