@@ -1,7 +1,5 @@
 #include "capture/detail_file.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "capture/detail_tail.hpp"
 #include "capture/detail_timestamp.hpp"
 #include "util/log.hpp"
+#include "util/sleep.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::capture {
@@ -66,8 +65,6 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   PendingRecord pending;
   bool cut = false;  // the pending record lost lines to the cap
   util::Timestamp record_time;  // of the last header seen; the zero time before the first
-  std::mutex pause_mu;
-  std::condition_variable_any pause;
 
   // Makes the pending record into a packet and offers it to the queue; false
   // when the run was cancelled while waiting for room.
@@ -100,11 +97,8 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
           case TailReader::Change::kNone:
             break;
         }
-        {
-          // Waits out the pause, or less when the run is cancelled.
-          std::unique_lock lock(pause_mu);
-          pause.wait_for(lock, stop, kPollInterval, [] { return false; });
-        }
+        // Waits out the pause, or less when the run is cancelled.
+        if (!util::SleepFor(stop, kPollInterval)) return {};
         continue;
     }
 
