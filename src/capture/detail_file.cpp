@@ -54,12 +54,15 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   if (auto opened = reader.Open(path_); !opened) {
     return util::Wrap("opening detail file " + util::Quote(path_), opened.error());
   }
-  util::log::Info("Detail file reader started", {{"path", path_}});
   if (start_ == StartAt::kEnd) {
     if (auto sought = reader.SeekToEnd(); !sought) {
       util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().Message()}});
     }
   }
+  // Only now: a writer that waits for this line (or for Ready) knows that
+  // what it appends next is read.
+  util::log::Info("Detail file reader started", {{"path", path_}});
+  ready_.request_stop();
 
   DetailRecordParser parser(*decoder.Dict);
   PendingRecord pending;

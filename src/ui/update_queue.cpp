@@ -45,7 +45,11 @@ UpdateTicket UpdateQueue::Push(std::function<void()> fn, bool redraw, std::stop_
   auto state = std::make_shared<UpdateTicket::State>();
   {
     std::unique_lock lock(mu_);
-    if (may_block) room_.wait(lock, stop, [&] { return closed_ || pending_.size() < capacity_; });
+    if (may_block) {
+      ++waiting_;
+      room_.wait(lock, stop, [&] { return closed_ || pending_.size() < capacity_; });
+      --waiting_;
+    }
     if (closed_ || stop.stop_requested()) {
       UpdateTicket::Settle(*state, UpdateTicket::Outcome::Dropped);
       return UpdateTicket(state);
@@ -74,6 +78,11 @@ void UpdateQueue::Close() {
   }
   room_.notify_all();
   // dropped settles its tickets as it goes out of scope, outside the lock.
+}
+
+int UpdateQueue::Waiting() {
+  std::lock_guard lock(mu_);
+  return waiting_;
 }
 
 }  // namespace vexlon::ui

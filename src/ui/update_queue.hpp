@@ -66,6 +66,8 @@ class UpdateQueue {
   void Take(std::vector<Update>& out);
   // Refuses all later work and drops what is pending, waking every waiter.
   void Close();
+  // How many callers wait for room now (tests, diagnostics).
+  int Waiting();
 
  private:
   const size_t capacity_;
@@ -73,6 +75,7 @@ class UpdateQueue {
   std::mutex mu_;
   std::condition_variable_any room_;
   std::deque<Update> pending_;
+  int waiting_ = 0;
   bool closed_ = false;
 };
 

@@ -101,6 +101,16 @@ class BoundedQueue {
     return items_.size();
   }
   size_t Capacity() const { return capacity_; }
+  // How many producers wait for room, and consumers for items, now: for
+  // whoever must see a side held up before it acts (tests, diagnostics).
+  int WaitingProducers() const {
+    std::lock_guard lock(mu_);
+    return waiting_producers_;
+  }
+  int WaitingConsumers() const {
+    std::lock_guard lock(mu_);
+    return waiting_consumers_;
+  }
 
  private:
   bool WaitForItems(std::unique_lock<std::mutex>& lock, std::stop_token& stop) {

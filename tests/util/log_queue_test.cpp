@@ -3,6 +3,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/waiting.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/queue.hpp"
@@ -71,7 +72,7 @@ TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
     third_pushed = q.Push(3, stop.get_token());
     third_returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::Eventually([&] { return q.WaitingProducers() == 1; }));
   EXPECT_FALSE(third_returned);  // blocked on the full queue
   stop.request_stop();
   producer.join();
@@ -82,7 +83,7 @@ TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
   EXPECT_EQ(q.TryPop(), 1);
   EXPECT_EQ(q.Pop(fresh.get_token()), 2);
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testing::Eventually([&] { return q.WaitingConsumers() == 1; }));
     fresh.request_stop();
   });
   EXPECT_FALSE(q.Pop(fresh.get_token()));  // empty queue: waits until the stop
@@ -109,7 +110,7 @@ TEST(BoundedQueue, BatchesKeepOrderAndWaitForRoom) {
   // Full queue, nobody taking: a stop returns what was not queued.
   std::vector<int> more{6, 7, 8, 9};
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testing::Eventually([&] { return q.WaitingProducers() == 1; }));
     stop.request_stop();
   });
   EXPECT_FALSE(q.PushAll(more, stop.get_token()));
