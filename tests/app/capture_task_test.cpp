@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "capture/detail_file.hpp"
 #include "capture/pcap_file.hpp"
@@ -56,6 +59,29 @@ TEST(CaptureTaskTest, FailureIsRecordedBeforeTheRunStops) {
     task.Join();
     EXPECT_EQ(task.Failure().has_value(), c.fails);
   }
+}
+
+// The notification runs outside the task's lock, so it may ask the task
+// about itself (an interface reads the failure it shows), and it runs once,
+// whether the failure came before OnFailure or after.
+TEST(CaptureTaskTest, TheFailureNotificationMayAskTheTask) {
+  testing::TempDir dir;
+  testing::LogCapture log;
+  radius::Dictionary dict;
+  radius::Decoder decoder(dict);
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  std::stop_source run;
+  auto source = capture::NewDetailFile((dir.path() / "none").string());
+  CaptureTask task(*source, decoder, queue, run);
+  std::promise<std::optional<util::Error>> seen;  // a second call would throw
+  task.OnFailure([&](const util::Error&) { seen.set_value(task.Failure()); });
+  auto failure = seen.get_future();
+  ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto recorded = failure.get();
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_TRUE(recorded->Message().starts_with("opening detail file")) << recorded->Message();
+  task.OnFailure(nullptr);
+  task.Join();
 }
 
 // A source that runs out of input (a capture file read to its end) finishes

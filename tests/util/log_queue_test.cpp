@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/queue.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::util {
 namespace {
@@ -34,6 +37,56 @@ TEST(Log, DebugLinesAreDropped) {
   log::SetSink(nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" INFO UDP mirror receiver started addr=:1813"), std::string::npos);
+}
+
+// Standard error, taken into a pipe while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read_.Reset(fds[0]);
+    UniqueFd write(fds[1]);
+    saved_.Reset(::dup(STDERR_FILENO));
+    ::dup2(write.Get(), STDERR_FILENO);
+  }
+  ~StderrCapture() { Restore(); }
+  // Puts standard error back and returns what was written to it meanwhile.
+  std::string Restore() {
+    if (!saved_) return text_;
+    ::dup2(saved_.Get(), STDERR_FILENO);
+    saved_.Reset();
+    char buf[4096];
+    for (ssize_t n; (n = ::read(read_.Get(), buf, sizeof buf)) > 0;) text_.append(buf, static_cast<size_t>(n));
+    return text_;
+  }
+
+ private:
+  UniqueFd read_;
+  UniqueFd saved_;
+  std::string text_;
+};
+
+TEST(Log, TheWriteObserverRunsAfterTheLineOutsideTheLoggersLock) {
+  int calls = 0;
+  StderrCapture err;
+  // The interface repaints from the observer, and may log while it does: that
+  // line is written (the logger's lock is not held) and calls no observer.
+  log::SetWriteObserver([&] {
+    ++calls;
+    log::Info("repainting");
+  });
+  log::Info("a line to repaint over");
+  log::SetWriteObserver(nullptr);
+  log::Info("after");
+  const std::string text = err.Restore();
+  EXPECT_EQ(calls, 1);
+  const size_t line = text.find("INFO a line to repaint over\n");
+  const size_t nested = text.find("INFO repainting\n");
+  ASSERT_NE(line, std::string::npos) << text;
+  ASSERT_NE(nested, std::string::npos) << text;
+  EXPECT_LT(line, nested);
+  EXPECT_NE(text.find("INFO after\n"), std::string::npos) << text;
 }
 
 TEST(Error, WrapKeepsTheCauseReachable) {
