@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -25,6 +24,7 @@
 #include "capture/detail_record.hpp"
 #include "radius/embedded.hpp"
 #include "util/log.hpp"
+#include "util/sleep.hpp"
 
 namespace {
 
@@ -102,10 +102,7 @@ void BmDetailFileFollower(benchmark::State& state) {
   FileText();
   for (auto _ : state) {
     auto path = FreshFile();
-    std::atomic<bool> started{false};
-    vexlon::util::log::SetSink([&](std::string_view line) {
-      if (line.find("Detail file reader started") != std::string_view::npos) started = true;
-    });
+    vexlon::util::log::SetSink([](std::string_view) {});
     vexlon::capture::PacketQueue queue(vexlon::capture::kPacketQueueCapacity);
     auto source = vexlon::capture::NewDetailFile(path.string());
     std::stop_source stop;
@@ -116,16 +113,13 @@ void BmDetailFileFollower(benchmark::State& state) {
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
       follower_cpu = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     });
-    while (!started) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(50ms);  // the position is taken right after the start line
+    // Writing starts once the follower has taken its position at the end.
+    (void)vexlon::util::SleepFor(source->Ready(), 60s);
 
     // The consumer waits on the queue as the headless loop does.
     std::stop_source give_up;
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-      auto deadline = Clock::now() + 120s;
-      while (!done && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-      give_up.request_stop();
+    std::jthread watchdog([&](std::stop_token finished) {
+      if (vexlon::util::SleepFor(finished, 120s)) give_up.request_stop();
     });
     auto begin = Clock::now();
     std::thread writer([&] { WriteAll(path); });
@@ -138,7 +132,7 @@ void BmDetailFileFollower(benchmark::State& state) {
       ++received;
     }
     auto took = Clock::now() - begin;
-    done = true;
+    watchdog.request_stop();
     watchdog.join();
     writer.join();
     stop.request_stop();
@@ -206,7 +200,8 @@ void BmDetailFileHeadless(benchmark::State& state) {
     }
     ::close(out[1]);
     ::close(err[1]);
-    // Wait for the start line on standard error.
+    // Wait for the start line on standard error: logged once the follower
+    // has taken its position at the end.
     std::string err_text;
     char buf[1 << 16];
     while (err_text.find("Detail file reader started") == std::string::npos) {
@@ -214,7 +209,6 @@ void BmDetailFileHeadless(benchmark::State& state) {
       if (n <= 0) break;
       err_text.append(buf, static_cast<size_t>(n));
     }
-    std::this_thread::sleep_for(100ms);
 
     auto begin = Clock::now();
     std::thread writer([&] { WriteAll(path); });

@@ -1,6 +1,7 @@
 #include "app/capture_task.hpp"
 
 #include <new>
+#include <utility>
 
 #include "util/log.hpp"
 
@@ -33,23 +34,47 @@ CaptureTask::CaptureTask(capture::Source& source, const radius::Decoder& decoder
       }) {}
 
 void CaptureTask::Record(const util::Error& error) {
-  std::lock_guard lock(mu_);
-  failure_ = error;
+  std::shared_ptr<const Notify> notify;
+  {
+    util::MutexLock lock(mu_);
+    failure_ = error;
+    notify = notify_;
+    notifying_ = notify != nullptr;
+  }
+  if (!notify) return;
+  // Outside the lock: the notification calls into the interface.
   try {
-    if (notify_) notify_(*failure_);
+    (*notify)(error);
   } catch (const std::bad_alloc&) {
   }
+  {
+    util::MutexLock lock(mu_);
+    notifying_ = false;
+  }
+  notified_.notify_all();
 }
 
 std::optional<util::Error> CaptureTask::Failure() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return failure_;
 }
 
 void CaptureTask::OnFailure(std::function<void(const util::Error&)> notify) {
-  std::lock_guard lock(mu_);
-  notify_ = std::move(notify);
-  if (notify_ && failure_) notify_(*failure_);
+  auto next = notify ? std::make_shared<const Notify>(std::move(notify)) : nullptr;
+  std::shared_ptr<const Notify> old;  // destroyed after the lock is let go
+  std::optional<util::Error> failure;
+  {
+    util::MutexLock lock(mu_);
+    // The notification being replaced may still be running on the capture
+    // thread: it ends first.
+    lock.Wait(notified_, {}, [&] {
+      mu_.AssertHeld();
+      return !notifying_;
+    });
+    old = std::exchange(notify_, next);
+    if (next) failure = failure_;
+  }
+  if (failure) (*next)(*failure);
 }
 
 void CaptureTask::Join() {

@@ -3,8 +3,9 @@
 // that ended the source, so that a run can end with it (a script must be able
 // to tell a failed capture from a good run) and an interface can show it where
 // a log line would be painted over.
+#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "capture/source.hpp"
 #include "radius/decoder.hpp"
 #include "util/error.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::app {
 
@@ -29,11 +31,13 @@ class CaptureTask {
   // The error the source failed with; none while it runs and after it ended
   // without one. Recorded before the run is stopped, so whoever sees the stop
   // a failure caused also sees the failure. Callable from any thread.
-  std::optional<util::Error> Failure() const;
+  std::optional<util::Error> Failure() const EXCLUDES(mu_);
   // Calls notify with the failure at once if there was one, else when it
   // happens (on the capture thread); nullptr stops the calls. For an interface
-  // that is not up yet when the source fails, or is.
-  void OnFailure(std::function<void(const util::Error&)> notify);
+  // that is not up yet when the source fails, or is. Once it returns, the
+  // notification it replaced is not running and never runs again, so what
+  // that one used may go. A notification must not call OnFailure itself.
+  void OnFailure(std::function<void(const util::Error&)> notify) EXCLUDES(mu_);
 
   // Waits until the source has ended (the run must be stopping).
   void Join();
@@ -43,11 +47,17 @@ class CaptureTask {
   std::stop_token Finished() const { return finished_.get_token(); }
 
  private:
-  void Record(const util::Error& error);
+  using Notify = std::function<void(const util::Error&)>;
 
-  mutable std::mutex mu_;
-  std::optional<util::Error> failure_;
-  std::function<void(const util::Error&)> notify_;
+  void Record(const util::Error& error) EXCLUDES(mu_);
+
+  mutable util::Mutex mu_;
+  std::optional<util::Error> failure_ GUARDED_BY(mu_);
+  // Shared, so the capture thread takes a copy under the lock without
+  // allocating and calls it after letting go.
+  std::shared_ptr<const Notify> notify_ GUARDED_BY(mu_);
+  bool notifying_ GUARDED_BY(mu_) = false;  // the capture thread is calling a copy of notify_
+  std::condition_variable_any notified_;
   std::stop_source finished_;
   std::jthread thread_;  // last: it must end before the members it uses go
 };

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "util/log.hpp"
+#include "util/sleep.hpp"
 #include "util/unique_fd.hpp"
 
 namespace vexlon::app {
@@ -95,14 +94,12 @@ std::jthread StartDeadline(std::stop_source run, util::Duration limit) {
   const auto deadline = DeadlineAfter(std::chrono::steady_clock::now(), limit);
   if (!deadline) return {};
   return std::jthread([run, when = *deadline](std::stop_token own) mutable {
-    std::mutex mu;
-    std::condition_variable_any cv;
-    std::unique_lock lock(mu);
-    std::stop_token run_token = run.get_token();
-    std::stop_callback wake_on_run_stop(run_token, [&] { cv.notify_all(); });
-    if (!cv.wait_until(lock, own, when, [&] { return run_token.stop_requested(); }) && !own.stop_requested()) {
-      run.request_stop();
-    }
+    // The wait ends early when the run stops by another path or this thread
+    // is stopped; only a deadline that really passed stops the run.
+    std::stop_source either;
+    std::stop_callback on_own_stop(own, [&either] { either.request_stop(); });
+    std::stop_callback on_run_stop(run.get_token(), [&either] { either.request_stop(); });
+    if (util::SleepUntil(either.get_token(), when)) run.request_stop();
   });
 }
 

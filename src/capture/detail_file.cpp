@@ -1,7 +1,5 @@
 #include "capture/detail_file.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "capture/detail_tail.hpp"
 #include "capture/detail_timestamp.hpp"
 #include "util/log.hpp"
+#include "util/sleep.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::capture {
@@ -55,19 +54,20 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
   if (auto opened = reader.Open(path_); !opened) {
     return util::Wrap("opening detail file " + util::Quote(path_), opened.error());
   }
-  util::log::Info("Detail file reader started", {{"path", path_}});
   if (start_ == StartAt::kEnd) {
     if (auto sought = reader.SeekToEnd(); !sought) {
       util::log::Warn("Failed to seek to end, reading from beginning", {{"error", sought.error().Message()}});
     }
   }
+  // Only now: a writer that waits for this line (or for Ready) knows that
+  // what it appends next is read.
+  util::log::Info("Detail file reader started", {{"path", path_}});
+  ready_.request_stop();
 
   DetailRecordParser parser(*decoder.Dict);
   PendingRecord pending;
   bool cut = false;  // the pending record lost lines to the cap
   util::Timestamp record_time;  // of the last header seen; the zero time before the first
-  std::mutex pause_mu;
-  std::condition_variable_any pause;
 
   // Makes the pending record into a packet and offers it to the queue; false
   // when the run was cancelled while waiting for room.
@@ -100,11 +100,8 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
           case TailReader::Change::kNone:
             break;
         }
-        {
-          // Waits out the pause, or less when the run is cancelled.
-          std::unique_lock lock(pause_mu);
-          pause.wait_for(lock, stop, kPollInterval, [] { return false; });
-        }
+        // Waits out the pause, or less when the run is cancelled.
+        if (!util::SleepFor(stop, kPollInterval)) return {};
         continue;
     }
 

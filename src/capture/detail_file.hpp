@@ -5,6 +5,7 @@
 // hands it to the packet queue.
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "capture/source.hpp"
@@ -38,10 +39,16 @@ class DetailFile : public Source {
   bool HasDatagrams() const override { return false; }
 
   const std::string& Path() const { return path_; }
+  // Stopped once Start has opened the file and taken its starting position
+  // (when "Detail file reader started" is logged): whatever a writer appends
+  // from then on is read. For whoever writes the file and must not write
+  // before the follower looks.
+  std::stop_token Ready() const { return ready_.get_token(); }
 
  private:
   std::string path_;
   StartAt start_;
+  std::stop_source ready_;
 };
 
 // Only stores the path; nothing is opened until Start.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "util/system_error.hpp"
 
@@ -14,25 +15,24 @@ namespace {
 
 // Without blocking: open() of a FIFO would wait for a writer, and a read of
 // an idle one would wait for data, where the follower must keep seeing stops.
-int OpenForReading(const std::string& path) {
+util::UniqueFd OpenForReading(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return util::UniqueFd(fd);
 }
 
 }  // namespace
 
-TailReader::~TailReader() { Close(); }
-
 util::Status TailReader::Open(const std::string& path) {
   Close();
   path_ = path;
-  fd_ = OpenForReading(path);
-  if (fd_ < 0) return std::unexpected(util::SystemError("open " + path, errno));
+  util::UniqueFd fd = OpenForReading(path);
+  if (!fd) return std::unexpected(util::SystemError("open " + path, errno));
+  fd_ = std::move(fd);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0) {
+  if (::fstat(fd_.Get(), &st) == 0) {
     regular_ = S_ISREG(st.st_mode);
     dev_ = st.st_dev;
     ino_ = st.st_ino;
@@ -41,16 +41,15 @@ util::Status TailReader::Open(const std::string& path) {
 }
 
 util::Status TailReader::SeekToEnd() {
-  off_t end = ::lseek(fd_, 0, SEEK_END);
+  off_t end = ::lseek(fd_.Get(), 0, SEEK_END);
   if (end < 0) return std::unexpected(util::SystemError("seek " + path_, errno));
   position_ = static_cast<uint64_t>(end);
   return {};
 }
 
 void TailReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  if (next_fd_ >= 0) ::close(next_fd_);
-  fd_ = next_fd_ = -1;
+  fd_.Reset();
+  next_fd_.Reset();
   DropBuffered();
 }
 
@@ -107,7 +106,7 @@ TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error,
     // A file can hold gigabytes without a line end (or be endless, such as
     // /dev/zero): the stop is looked at before every read.
     if (stop.stop_requested()) return Outcome::kStopped;
-    ssize_t n = ::read(fd_, buf_, sizeof buf_);
+    ssize_t n = ::read(fd_.Get(), buf_, sizeof buf_);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return Outcome::kEndOfFile;  // an idle FIFO
@@ -115,7 +114,7 @@ TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error,
       return Outcome::kError;
     }
     if (n == 0) {
-      if (next_fd_ >= 0 && SwitchToNext()) continue;
+      if (next_fd_ && SwitchToNext()) continue;
       return Outcome::kEndOfFile;
     }
     position_ += static_cast<uint64_t>(n);
@@ -126,14 +125,11 @@ TailReader::Outcome TailReader::Next(std::string_view& line, util::Error& error,
 
 bool TailReader::SwitchToNext() {
   struct stat st {};
-  if (::fstat(next_fd_, &st) != 0) {
-    ::close(next_fd_);
-    next_fd_ = -1;
+  if (::fstat(next_fd_.Get(), &st) != 0) {
+    next_fd_.Reset();
     return false;
   }
-  ::close(fd_);
-  fd_ = next_fd_;
-  next_fd_ = -1;
+  fd_ = std::move(next_fd_);
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   regular_ = S_ISREG(st.st_mode);
@@ -144,21 +140,21 @@ bool TailReader::SwitchToNext() {
 }
 
 TailReader::Change TailReader::Recheck() {
-  if (fd_ < 0 || !regular_) return Change::kNone;
+  if (!fd_ || !regular_) return Change::kNone;
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < position_) {
-    if (::lseek(fd_, 0, SEEK_SET) == 0) {
+  if (::fstat(fd_.Get(), &st) == 0 && static_cast<uint64_t>(st.st_size) < position_) {
+    if (::lseek(fd_.Get(), 0, SEEK_SET) == 0) {
       position_ = 0;
       DropBuffered();
       return Change::kTruncated;
     }
   }
-  if (next_fd_ >= 0) return Change::kNone;
+  if (next_fd_) return Change::kNone;
   struct stat at_path {};
   if (::stat(path_.c_str(), &at_path) != 0 || !S_ISREG(at_path.st_mode)) return Change::kNone;
   if (at_path.st_dev == dev_ && at_path.st_ino == ino_) return Change::kNone;
   next_fd_ = OpenForReading(path_);
-  return next_fd_ >= 0 ? Change::kReplaced : Change::kNone;
+  return next_fd_ ? Change::kReplaced : Change::kNone;
 }
 
 }  // namespace vexlon::capture

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::capture {
 
@@ -24,7 +25,6 @@ class TailReader {
   static constexpr size_t kMaxLineLength = 1 << 20;
 
   TailReader() = default;
-  ~TailReader();
   TailReader(const TailReader&) = delete;
   TailReader& operator=(const TailReader&) = delete;
 
@@ -53,8 +53,8 @@ class TailReader {
   void DropBuffered();
 
   std::string path_;
-  int fd_ = -1;
-  int next_fd_ = -1;  // the file that replaced this one, read once this one is drained
+  util::UniqueFd fd_;
+  util::UniqueFd next_fd_;  // the file that replaced this one, read once this one is drained
   bool regular_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

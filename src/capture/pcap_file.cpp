@@ -15,8 +15,9 @@
 #include "util/log.hpp"
 #include "util/open_file.hpp"
 #include "util/system_error.hpp"
-#include "util/unique_fd.hpp"
 #include "util/text.hpp"
+#include "util/unique_fd.hpp"
+#include "util/unique_file.hpp"
 
 namespace vexlon::capture {
 namespace {
@@ -60,25 +61,27 @@ util::Status PcapFile::Open() {
   util::UniqueFd fd = std::move(*opened);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return util::Fail(context + ": not a regular file");
-  FILE* file = ::fdopen(fd.Get(), "rb");
-  if (file == nullptr) return util::Wrap(context, util::SystemError("fdopen " + path_, errno));
-  (void)fd.Release();  // the FILE owns it now
+  util::UniqueFile file = util::StreamFromFd(std::move(fd), "rb");
+  if (!file) return util::Wrap(context, util::SystemError("fdopen " + path_, errno));
   // libpcap reads through stdio; its default 4 KB buffer costs a system call
   // for every few dozen frames.
-  (void)::setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
+  (void)::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferSize);
   char errbuf[PCAP_ERRBUF_SIZE] = {};
-  // libpcap closes the FILE with the handle, or on failure itself.
-  handle_.reset(pcap_fopen_offline_with_tstamp_precision(file, PCAP_TSTAMP_PRECISION_NANO, errbuf));
-  if (!handle_) return util::Fail(context + ": " + errbuf);
-  const int link = pcap_datalink(handle_.get());
+  PcapHandle handle(pcap_fopen_offline_with_tstamp_precision(file.get(), PCAP_TSTAMP_PRECISION_NANO, errbuf));
+  // A handle closes the stream with itself; on failure libpcap leaves it open.
+  if (!handle) return util::Fail(context + ": " + errbuf);
+  (void)file.release();
+  const int link = pcap_datalink(handle.get());
   if (!FrameParser::Supports(link)) {
     const char* name = pcap_datalink_val_to_name(link);
     return util::Fail(fmt::format("capture file {}: link type {} ({}) is not supported", util::Quote(path_), link,
                                   name != nullptr ? name : "unknown"));
   }
   if (selection_.IsExpression()) {
-    if (auto st = InstallFilter(handle_.get(), selection_.Expression()); !st) return st;
+    if (auto st = InstallFilter(handle.get(), selection_.Expression()); !st) return st;
   }
+  // Kept only once it is usable: a failed Open holds nothing open.
+  handle_ = std::move(handle);
   return {};
 }
 

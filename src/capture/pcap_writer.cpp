@@ -1,9 +1,6 @@
 #include "capture/pcap_writer.hpp"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -166,7 +163,7 @@ util::Status PcapWriter::Flush() {
 util::Status PcapWriter::Close() {
   auto flushed = Flush();
   if (!fd_) return flushed;
-  if (::close(fd_.Release()) != 0 && flushed) return util::Fail(util::SystemError("close " + path_, errno));
+  if (const int err = fd_.Close(); err != 0 && flushed) return util::Fail(util::SystemError("close " + path_, err));
   return flushed;
 }
 

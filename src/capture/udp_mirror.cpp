@@ -254,7 +254,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
       auto src_ip = FromSockaddr(senders[i], src_port);
       auto packet = decoder.DecodeWithAddr({buffers[i].data(), len}, src_ip, src_port, dst_ip, dst_port);
       if (!packet) {
-        dropped.Add(radius::DecodeFailureOf(packet.error()));
+        if (const auto* problem = radius::DecodeProblemOf(packet.error())) dropped.Add(problem->reason);
         std::string src = src_ip ? HostPort(*src_ip, src_port) : std::string();
         util::log::Debug("failed to decode packet", {{"error", packet.error().Message()}, {"src", src}});
         continue;

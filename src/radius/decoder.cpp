@@ -23,19 +23,18 @@ class AttributeWalker {
   AttributeWalker(const Dictionary& dict, PacketBuilder& b, std::span<const uint8_t> packet)
       : dict_(dict), b_(b), pkt_(packet) {}
 
-  // Walks octets [20, end) of the packet; offsets in messages count from 20.
-  util::Status Walk(size_t end) {
+  // Walks octets [20, end) of the packet; nothing when every attribute fits,
+  // else what is wrong with the first that does not (offsets count from 20).
+  std::optional<DecodeProblem> Walk(size_t end) {
     size_t off = 0;
     const size_t area = end - kMinPacketLength;
     while (off < area) {
-      if (area - off < 2) return util::Fail(fmt::format("truncated attribute at offset {}", off));
+      if (area - off < 2) return Problem(DecodeFailure::kTruncatedAttribute, off, 0);
       const size_t at = kMinPacketLength + off;
       uint8_t t = pkt_[at];
       uint8_t n = pkt_[at + 1];
-      if (n < 2) return util::Fail(fmt::format("invalid attribute length {} at offset {}", n, off));
-      if (off + n > area) {
-        return util::Fail(fmt::format("attribute length {} exceeds remaining data at offset {}", n, off));
-      }
+      if (n < 2) return Problem(DecodeFailure::kInvalidAttributeLength, off, n);
+      if (off + n > area) return Problem(DecodeFailure::kAttributeExceedsData, off, n);
       if (t == 26 && n >= 7) {
         DecodeVSA(static_cast<uint32_t>(at + 2), n - 2u);
       } else {
@@ -43,10 +42,14 @@ class AttributeWalker {
       }
       off += n;
     }
-    return {};
+    return std::nullopt;
   }
 
  private:
+  static DecodeProblem Problem(DecodeFailure reason, size_t offset, size_t length) {
+    return {.reason = reason, .offset = offset, .length = length};
+  }
+
   void DecodeStandard(uint8_t t, uint32_t voff, uint32_t vlen) {
     b_.BeginAttr(t, 0, 0);
     b_.SetRawValueAt(voff, vlen);
@@ -192,15 +195,16 @@ struct Addresses {
 util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const uint8_t> data,
                                        const Addresses* addrs, const Timestamp* captured = nullptr) {
   if (data.size() < kMinPacketLength) {
-    return util::Fail(fmt::format("packet too short: {} bytes (minimum {})", data.size(), kMinPacketLength));
+    return util::Fail(DecodeError({.reason = DecodeFailure::kPacketTooShort, .length = data.size()}));
   }
   const Timestamp now = captured != nullptr ? *captured : Timestamp::Now();
   const uint32_t length = Be16(&data[2]);
   if (length < kMinPacketLength || length > kMaxPacketLength) {
-    return util::Fail(fmt::format("invalid packet length: {}", length));
+    return util::Fail(DecodeError({.reason = DecodeFailure::kInvalidPacketLength, .length = length}));
   }
   if (data.size() < length) {
-    return util::Fail(fmt::format("packet length {} exceeds available data {}", length, data.size()));
+    return util::Fail(
+        DecodeError({.reason = DecodeFailure::kLengthExceedsData, .length = length, .available = data.size()}));
   }
   // One builder per thread keeps its buffers: decoding allocates only the packet.
   thread_local PacketBuilder builder;
@@ -216,41 +220,57 @@ util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const u
     builder.SetDestination(addrs->dst_ip, addrs->dst_port);
   }
   AttributeWalker walker(dict, builder, packet);
-  if (auto st = walker.Walk(length); !st) {
+  if (auto problem = walker.Walk(length)) {
     builder.Reset();
-    return util::Wrap("decoding attributes", st.error());
+    return util::Fail(DecodeError(*problem));
   }
   return builder.Build();
 }
 
-// The words each decode error message begins with, in DecodeFailure order.
-constexpr std::string_view kFailureTexts[kDecodeFailureKinds] = {
-    "packet too short",     "invalid packet length",    "packet length",
-    "truncated attribute",  "invalid attribute length", "attribute length",
-};
-
 }  // namespace
+
+util::Error DecodeError(const DecodeProblem& p) {
+  auto error = [&p](std::string message) {
+    return util::Error::WithDetail(std::move(message), util::ErrorKind::Decode, p);
+  };
+  switch (p.reason) {
+    case DecodeFailure::kPacketTooShort:
+      return error(fmt::format("packet too short: {} bytes (minimum {})", p.length, kMinPacketLength));
+    case DecodeFailure::kInvalidPacketLength:
+      return error(fmt::format("invalid packet length: {}", p.length));
+    case DecodeFailure::kLengthExceedsData:
+      return error(fmt::format("packet length {} exceeds available data {}", p.length, p.available));
+    case DecodeFailure::kTruncatedAttribute:
+      return util::Error::Wrap("decoding attributes", error(fmt::format("truncated attribute at offset {}", p.offset)));
+    case DecodeFailure::kInvalidAttributeLength:
+      return util::Error::Wrap("decoding attributes",
+                               error(fmt::format("invalid attribute length {} at offset {}", p.length, p.offset)));
+    case DecodeFailure::kAttributeExceedsData:
+      return util::Error::Wrap(
+          "decoding attributes",
+          error(fmt::format("attribute length {} exceeds remaining data at offset {}", p.length, p.offset)));
+  }
+  return error("undecodable datagram");
+}
+
+const DecodeProblem* DecodeProblemOf(const util::Error& error) { return error.Detail<DecodeProblem>(); }
 
 std::string_view DecodeFailureText(DecodeFailure reason) {
   switch (reason) {
+    case DecodeFailure::kPacketTooShort:
+      return "packet too short";
+    case DecodeFailure::kInvalidPacketLength:
+      return "invalid packet length";
     case DecodeFailure::kLengthExceedsData:
       return "packet length exceeds available data";
+    case DecodeFailure::kTruncatedAttribute:
+      return "truncated attribute";
+    case DecodeFailure::kInvalidAttributeLength:
+      return "invalid attribute length";
     case DecodeFailure::kAttributeExceedsData:
       return "attribute length exceeds remaining data";
-    default:
-      return kFailureTexts[static_cast<size_t>(reason)];
   }
-}
-
-DecodeFailure DecodeFailureOf(const util::Error& error) {
-  const util::Error* inner = &error;
-  while (inner->Cause() != nullptr) inner = inner->Cause();
-  const std::string& message = inner->Message();
-  // Every error Decode returns begins with one of the texts; none begins another.
-  for (size_t i = 0; i < kDecodeFailureKinds; ++i) {
-    if (message.starts_with(kFailureTexts[i])) return static_cast<DecodeFailure>(i);
-  }
-  return DecodeFailure::kPacketTooShort;
+  return "undecodable";
 }
 
 util::Result<PacketRef> Decoder::Decode(std::span<const uint8_t> data) const {

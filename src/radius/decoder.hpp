@@ -44,9 +44,26 @@ enum class DecodeFailure : uint8_t {
 };
 inline constexpr size_t kDecodeFailureKinds = 6;
 
-// The reason of an error that Decode returned.
-DecodeFailure DecodeFailureOf(const util::Error& error);
-// The reason in words, as the error messages begin ("packet too short").
+// Why and where a datagram did not decode. Every error Decode returns carries
+// one (util::Error::Detail), and its message is written from it alone.
+struct DecodeProblem {
+  DecodeFailure reason = DecodeFailure::kPacketTooShort;
+  // Where the attribute at fault begins, counted from the first attribute
+  // octet (octet 20); 0 for the header's failures.
+  size_t offset = 0;
+  // The length at fault: the datagram's size (too short), the declared packet
+  // length, or the attribute's length octet.
+  size_t length = 0;
+  // The datagram's size, when the declared packet length exceeds it.
+  size_t available = 0;
+};
+
+// The error for a problem: "packet too short: 3 bytes (minimum 20)", attribute
+// problems within "decoding attributes: ...", the problem as its detail.
+util::Error DecodeError(const DecodeProblem& problem);
+// The problem an error from Decode carries; nullptr for any other error.
+const DecodeProblem* DecodeProblemOf(const util::Error& error);
+// The reason in words, for counts by reason ("packet too short").
 std::string_view DecodeFailureText(DecodeFailure reason);
 
 }  // namespace vexlon::radius

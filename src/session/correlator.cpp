@@ -84,7 +84,7 @@ Correlator::~Correlator() = default;
 const Session* Correlator::Add(const PacketRef& packet, const radius::Packet* paired_request) {
   if (!packet) return nullptr;
   Incoming p(*packet, &packet, paired_request);
-  std::unique_lock lock(mu_);
+  util::WriterLock lock(mu_);
   returned_.reset();
   Record* r = nullptr;
   switch (packet->Code()) {
@@ -302,16 +302,17 @@ void Correlator::Evict() {
     newest_by_user_.erase(it);
   }
   r.newer = nullptr;
-  auto unindex = [&](std::string_view id) {
-    if (id.empty()) return;
-    if (auto it = by_acct_session_id_.find(id); it != by_acct_session_id_.end() && it->second == &r) {
-      by_acct_session_id_.erase(it);
-    }
-  };
-  unindex(s.AcctSessionID);
-  for (const std::string& id : r.extraIds) unindex(id);
+  Unindex(s.AcctSessionID, r);
+  for (const std::string& id : r.extraIds) Unindex(id, r);
   r.extraIds.clear();
   // pendingAuth may still hold the record: an answer to it then joins it unseen.
+}
+
+void Correlator::Unindex(std::string_view id, const Record& r) {
+  if (id.empty()) return;
+  if (auto it = by_acct_session_id_.find(id); it != by_acct_session_id_.end() && it->second == &r) {
+    by_acct_session_id_.erase(it);
+  }
 }
 
 Session& Correlator::Writable(Record& r) {
@@ -333,8 +334,8 @@ void Correlator::SetState(Record& r, Session& s, State to) {
 void Correlator::MarkPublished() const { published_.store(changes_, std::memory_order_relaxed); }
 
 std::shared_ptr<const SessionList> Correlator::Sessions() const {
-  std::shared_lock lock(mu_);
-  std::lock_guard snap(snapshot_mu_);
+  util::ReaderLock lock(mu_);
+  util::MutexLock snap(snapshot_mu_);
   if (snapshot_ && snapshot_at_ == changes_) return snapshot_;
   auto list = std::make_shared<SessionList>();
   list->reserve(sessions_.size());
@@ -346,13 +347,13 @@ std::shared_ptr<const SessionList> Correlator::Sessions() const {
 }
 
 size_t Correlator::ActiveCount() const {
-  std::shared_lock lock(mu_);
+  util::ReaderLock lock(mu_);
   return active_;
 }
 
 SessionPtr Correlator::FindByPacket(const radius::Packet& packet) const {
   Incoming p(packet);
-  std::shared_lock lock(mu_);
+  util::ReaderLock lock(mu_);
   Record* r = FindById(p.Text(Field::AcctSessionId));
   if (r == nullptr) r = FindByUserOnNAS(p.Text(Field::UserName), p);
   if (r == nullptr) return nullptr;
@@ -361,12 +362,12 @@ SessionPtr Correlator::FindByPacket(const radius::Packet& packet) const {
 }
 
 uint64_t Correlator::Changes() const {
-  std::shared_lock lock(mu_);
+  util::ReaderLock lock(mu_);
   return changes_;
 }
 
 size_t Correlator::Len() const {
-  std::shared_lock lock(mu_);
+  util::ReaderLock lock(mu_);
   return sessions_.size();
 }
 

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +20,7 @@
 
 #include "radius/packet.hpp"
 #include "session/session.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::session {
 
@@ -46,22 +45,22 @@ class Correlator {
   // An answer the transaction tracker paired with its request (given as
   // paired_request) joins the request's session first, whatever addresses it
   // travelled between.
-  const Session* Add(const radius::PacketRef& packet, const radius::Packet* paired_request = nullptr);
+  const Session* Add(const radius::PacketRef& packet, const radius::Packet* paired_request = nullptr) EXCLUDES(mu_);
 
   // All retained sessions, oldest first. The list and its sessions never change;
   // while no packet changed anything, repeated calls return the same list.
-  std::shared_ptr<const SessionList> Sessions() const;
+  std::shared_ptr<const SessionList> Sessions() const EXCLUDES(mu_, snapshot_mu_);
 
   // Number of retained sessions in StateActive.
-  size_t ActiveCount() const;
+  size_t ActiveCount() const EXCLUDES(mu_);
 
   // The session the packet belongs to (by Acct-Session-Id, else the newest with
   // its user name on its NAS, whatever the state), or nullptr.
-  SessionPtr FindByPacket(const radius::Packet& packet) const;
+  SessionPtr FindByPacket(const radius::Packet& packet) const EXCLUDES(mu_);
 
   // Counts changes: equal values mean Sessions() would return the same list.
-  uint64_t Changes() const;
-  size_t Len() const;
+  uint64_t Changes() const EXCLUDES(mu_);
+  size_t Len() const EXCLUDES(mu_);
   size_t MaxSessions() const { return max_sessions_; }
 
  private:
@@ -96,43 +95,49 @@ class Correlator {
 
   class Incoming;  // the packet being matched, with its attribute texts
 
-  Record* AddAuthRequest(Incoming& p);
-  Record* AddAuthAnswer(Incoming& p, State s);
-  Record* AddAccounting(Incoming& p);
-  Record* AddChangeOfAuthorization(Incoming& p);
+  Record* AddAuthRequest(Incoming& p) REQUIRES(mu_);
+  Record* AddAuthAnswer(Incoming& p, State s) REQUIRES(mu_);
+  Record* AddAccounting(Incoming& p) REQUIRES(mu_);
+  Record* AddChangeOfAuthorization(Incoming& p) REQUIRES(mu_);
 
-  Record* FindById(std::string_view id) const;
-  Record* FindAwaitingAccounting(std::string_view user, Incoming& p) const;
-  Record* FindActive(std::string_view user) const;
-  Record* FindByUserOnNAS(std::string_view user, Incoming& p) const;
+  Record* FindById(std::string_view id) const REQUIRES_SHARED(mu_);
+  Record* FindAwaitingAccounting(std::string_view user, Incoming& p) const REQUIRES_SHARED(mu_);
+  Record* FindActive(std::string_view user) const REQUIRES_SHARED(mu_);
+  Record* FindByUserOnNAS(std::string_view user, Incoming& p) const REQUIRES_SHARED(mu_);
 
   // A new record holding session s with its first packet, appended as the newest;
   // evicts the oldest beyond the limit.
-  Record* Append(Session&& s, const radius::PacketRef& first);
-  void Evict();
+  Record* Append(Session&& s, const radius::PacketRef& first) REQUIRES(mu_);
+  void Evict() REQUIRES(mu_);
+  // Drops the Acct-Session-Id index entry id when it names r.
+  void Unindex(std::string_view id, const Record& r) REQUIRES(mu_);
   // The record's session, copied first if a reader may hold it.
-  Session& Writable(Record& r);
-  void SetState(Record& r, Session& s, State to);
-  void MarkPublished() const;
+  Session& Writable(Record& r) REQUIRES(mu_);
+  void SetState(Record& r, Session& s, State to) REQUIRES(mu_);
+  void MarkPublished() const REQUIRES_SHARED(mu_);
 
   const size_t max_sessions_;
-  mutable std::shared_mutex mu_;
-  TextIndex by_acct_session_id_;
-  std::unordered_map<AuthKey, RecordRef, AuthKeyHash, AuthKeyEq> pending_auth_;
-  std::deque<RecordRef> sessions_;  // oldest first
+  // The one adding thread writes under it, readers share it. It also guards
+  // the records the indexes reach (the analysis cannot follow those pointers).
+  mutable util::SharedMutex mu_;
+  TextIndex by_acct_session_id_ GUARDED_BY(mu_);
+  std::unordered_map<AuthKey, RecordRef, AuthKeyHash, AuthKeyEq> pending_auth_ GUARDED_BY(mu_);
+  std::deque<RecordRef> sessions_ GUARDED_BY(mu_);  // oldest first
   // By hash of the user name, the newest record whose user name has that hash;
   // it links to the older ones. Searches compare the names themselves.
-  std::unordered_map<size_t, Record*> newest_by_user_;
-  size_t active_ = 0;
-  uint64_t changes_ = 0;
+  std::unordered_map<size_t, Record*> newest_by_user_ GUARDED_BY(mu_);
+  size_t active_ GUARDED_BY(mu_) = 0;
+  uint64_t changes_ GUARDED_BY(mu_) = 0;
   // The change count when a record was last handed to a reader: records last
-  // written at or before it may be shared.
+  // written at or before it may be shared. Atomic: readers holding mu_ shared
+  // store it side by side.
   mutable std::atomic<uint64_t> published_{0};
-  RecordRef returned_;  // keeps the session Add returned alive until the next Add
+  RecordRef returned_ GUARDED_BY(mu_);  // keeps the session Add returned alive until the next Add
 
-  mutable std::mutex snapshot_mu_;  // serialises readers that build the cached list
-  mutable std::shared_ptr<const SessionList> snapshot_;
-  mutable uint64_t snapshot_at_ = 0;
+  // Serialises readers that build the cached list; taken inside mu_.
+  mutable util::Mutex snapshot_mu_ ACQUIRED_AFTER(mu_);
+  mutable std::shared_ptr<const SessionList> snapshot_ GUARDED_BY(snapshot_mu_);
+  mutable uint64_t snapshot_at_ GUARDED_BY(snapshot_mu_) = 0;
 };
 
 }  // namespace vexlon::session

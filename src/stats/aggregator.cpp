@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -106,7 +105,7 @@ void Aggregator::Add(const radius::Packet& packet) {
   }
   const util::Timestamp t = packet.Time().IsZero() ? util::Timestamp::Now() : packet.Time();
 
-  std::unique_lock lock(mu_);
+  util::WriterLock lock(mu_);
   ++total_packets_;
   ++packet_types_[code];
   switch (code) {
@@ -147,7 +146,7 @@ Snapshot Aggregator::Snapshot(int64_t active_sessions) const {
 
 Snapshot Aggregator::Snapshot(int64_t active_sessions, const util::Timestamp& now) const {
   stats::Snapshot out;
-  std::shared_lock lock(mu_);
+  util::ReaderLock lock(mu_);
   out.Uptime = Since(start_time_, now);
   out.TotalPackets = total_packets_;
   out.AuthAccepts = auth_accepts_;

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "radius/packet.hpp"
 #include "stats/snapshot.hpp"
+#include "util/mutex.hpp"
 #include "util/time.hpp"
 
 namespace vexlon::stats {
@@ -31,11 +31,11 @@ class Aggregator {
   Aggregator& operator=(const Aggregator&) = delete;
 
   // Counts one packet. A packet with the zero time counts at the current time.
-  void Add(const radius::Packet& packet);
+  void Add(const radius::Packet& packet) EXCLUDES(mu_);
 
   // The counters now, with activeSessions copied in as given.
-  stats::Snapshot Snapshot(int64_t active_sessions) const;
-  stats::Snapshot Snapshot(int64_t active_sessions, const util::Timestamp& now) const;
+  stats::Snapshot Snapshot(int64_t active_sessions) const EXCLUDES(mu_);
+  stats::Snapshot Snapshot(int64_t active_sessions, const util::Timestamp& now) const EXCLUDES(mu_);
 
   const util::Timestamp& StartTime() const { return start_time_; }
 
@@ -53,20 +53,21 @@ class Aggregator {
   void CountNAS(const radius::Packet& packet);
   static void CountText(TextCounts& counts, std::string_view key);
 
-  mutable std::shared_mutex mu_;
+  // Writers (the one adding thread) against snapshot readers.
+  mutable util::SharedMutex mu_;
   const util::Timestamp start_time_;
-  std::array<uint64_t, 256> packet_types_{};  // by code; 0 = never seen
-  uint64_t auth_accepts_ = 0;
-  uint64_t auth_rejects_ = 0;
-  uint64_t auth_challenges_ = 0;
+  std::array<uint64_t, 256> packet_types_ GUARDED_BY(mu_){};  // by code; 0 = never seen
+  uint64_t auth_accepts_ GUARDED_BY(mu_) = 0;
+  uint64_t auth_rejects_ GUARDED_BY(mu_) = 0;
+  uint64_t auth_challenges_ GUARDED_BY(mu_) = 0;
   // Packets per NAS by address text. Texts of IPv4 addresses (the common case)
   // are kept by number and printed only for a snapshot; the two maps never hold
   // the same text.
-  std::unordered_map<uint32_t, uint64_t> nas_v4_;
-  TextCounts nas_text_;
-  TextCounts reject_reasons_;
-  uint64_t total_packets_ = 0;
-  std::deque<RateBucket> rate_buckets_;  // oldest first
+  std::unordered_map<uint32_t, uint64_t> nas_v4_ GUARDED_BY(mu_);
+  TextCounts nas_text_ GUARDED_BY(mu_);
+  TextCounts reject_reasons_ GUARDED_BY(mu_);
+  uint64_t total_packets_ GUARDED_BY(mu_) = 0;
+  std::deque<RateBucket> rate_buckets_ GUARDED_BY(mu_);  // oldest first
 };
 
 }  // namespace vexlon::stats

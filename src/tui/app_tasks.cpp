@@ -1,7 +1,8 @@
 #include "tui/app.hpp"
 
 #include <chrono>
-#include <condition_variable>
+
+#include "util/sleep.hpp"
 
 namespace vexlon::tui {
 namespace {
@@ -34,14 +35,9 @@ void App::RefreshNow() { ApplyRefresh(CollectRefresh()); }
 // Twice a second: the status line and both pages from fresh snapshots, then a
 // redraw, all in one hand-over to the interface thread.
 void App::RefreshLoop(std::stop_token stop) {
-  std::mutex sleep_mu;
-  std::condition_variable_any sleeper;
   auto next = std::chrono::steady_clock::now() + kRefreshPeriod;
   for (;;) {
-    {
-      std::unique_lock lock(sleep_mu);
-      if (sleeper.wait_until(lock, stop, next, [] { return false; }) || stop.stop_requested()) return;
-    }
+    if (!util::SleepUntil(stop, next)) return;
     next += kRefreshPeriod;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now + kRefreshPeriod;  // a stalled interface: no burst of catch-up ticks

@@ -1,8 +1,5 @@
 #include "tui/export_file.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "output/formatter.hpp"
@@ -42,9 +39,9 @@ ExportResult ExportToFile(const std::string& path, std::string_view formatter,
   auto fd = util::CreateFileForWriting(path);
   if (!fd) return Failed(ExportStep::Create, fd.error());
   ExportResult result = WriteExport(fd->Get(), path, formatter, packets);
-  // Closed here rather than left to UniqueFd, whose close cannot report.
-  if (::close(fd->Release()) != 0 && result) {
-    return Failed(ExportStep::Flush, util::SystemError("close " + path, errno));
+  // Closed here rather than on destruction, where a failure cannot report.
+  if (const int err = fd->Close(); err != 0 && result) {
+    return Failed(ExportStep::Flush, util::SystemError("close " + path, err));
   }
   return result;
 }

@@ -63,6 +63,10 @@ class Application {
   // to the terminal (log lines on standard error). Any thread.
   void RequestFullRepaint() { full_repaint_.store(true); }
 
+  // How many callers of QueueUpdate wait for room now (tests, diagnostics).
+  // Any thread.
+  int UpdatesWaitingForRoom() { return queue_.Waiting(); }
+
   // The canvas of the last draw (interface thread).
   const Canvas& GetCanvas() const { return canvas_; }
 

@@ -6,7 +6,7 @@ namespace vexlon::ui {
 
 void MemoryScreen::Press(Key key) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     events_.push_back({ScreenEvent::Kind::Key, key});
   }
   wake_.Wake();
@@ -14,7 +14,7 @@ void MemoryScreen::Press(Key key) {
 
 void MemoryScreen::Type(std::string_view text) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     for (size_t i = 0; i < text.size();) {
       int32_t cp = util::DecodeUTF8(text, i);
       if (cp >= 0) events_.push_back({ScreenEvent::Kind::Key, KeyFromChar(static_cast<char32_t>(cp))});
@@ -25,7 +25,7 @@ void MemoryScreen::Type(std::string_view text) {
 
 void MemoryScreen::Resize(int width, int height) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     size_ = {width, height};
     events_.push_back({ScreenEvent::Kind::Resize, {}});
   }
@@ -34,57 +34,61 @@ void MemoryScreen::Resize(int width, int height) {
 
 void MemoryScreen::Fail(std::string message) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     failure_ = std::move(message);
   }
   wake_.Wake();
 }
 
 Canvas MemoryScreen::Frame() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return frame_;
 }
 
 int MemoryScreen::FramesShown() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return frames_;
 }
 
 int MemoryScreen::FullRepaints() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return full_repaints_;
 }
 
 bool MemoryScreen::Running() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return running_;
 }
 
 bool MemoryScreen::WaitFor(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mu_);
-  return shown_.wait_for(lock, timeout, [&] { return frames_ > 0 && pred(frame_); });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  util::MutexLock lock(mu_);
+  return lock.WaitUntil(shown_, {}, deadline, [&] {
+    mu_.AssertHeld();
+    return frames_ > 0 && pred(frame_);
+  });
 }
 
 util::Status MemoryScreen::Start() {
   if (!wake_.Ok()) return util::Fail("creating the event pipe failed");
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   running_ = true;
   return {};
 }
 
 void MemoryScreen::Stop() {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   running_ = false;
 }
 
 Size MemoryScreen::GetSize() const {
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   return size_;
 }
 
 util::Status MemoryScreen::ReadEvents(std::vector<ScreenEvent>& out) {
   wake_.Drain();
-  std::lock_guard lock(mu_);
+  util::MutexLock lock(mu_);
   if (failure_) return util::Fail(*failure_);
   out.insert(out.end(), events_.begin(), events_.end());
   events_.clear();
@@ -93,7 +97,7 @@ util::Status MemoryScreen::ReadEvents(std::vector<ScreenEvent>& out) {
 
 void MemoryScreen::Show(const Canvas& canvas, bool full_repaint) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     frame_ = canvas;
     ++frames_;
     if (full_repaint) ++full_repaints_;

@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ui/screen.hpp"
 #include "ui/wake_pipe.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::ui {
 
@@ -22,40 +22,40 @@ class MemoryScreen : public Screen {
   MemoryScreen(int width, int height) : size_{width, height} {}
 
   // Thread-safe feeding.
-  void Press(Key key);
+  void Press(Key key) EXCLUDES(mu_);
   // Each character as a key press, control bytes as their keys ('\r' is Enter).
-  void Type(std::string_view text);
-  void Resize(int width, int height);
+  void Type(std::string_view text) EXCLUDES(mu_);
+  void Resize(int width, int height) EXCLUDES(mu_);
   // Makes the screen fail with message, as a terminal that went away does.
-  void Fail(std::string message);
+  void Fail(std::string message) EXCLUDES(mu_);
 
   // Thread-safe inspection.
-  Canvas Frame() const;
-  int FramesShown() const;
-  int FullRepaints() const;
-  bool Running() const;
+  Canvas Frame() const EXCLUDES(mu_);
+  int FramesShown() const EXCLUDES(mu_);
+  int FullRepaints() const EXCLUDES(mu_);
+  bool Running() const EXCLUDES(mu_);
   // Waits until a shown frame satisfies pred; false when timeout passes first.
   // pred runs under the screen's lock and must not call back into it.
-  bool WaitFor(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const;
+  bool WaitFor(const std::function<bool(const Canvas&)>& pred, std::chrono::milliseconds timeout) const EXCLUDES(mu_);
 
-  util::Status Start() override;
-  void Stop() override;
-  Size GetSize() const override;
+  util::Status Start() override EXCLUDES(mu_);
+  void Stop() override EXCLUDES(mu_);
+  Size GetSize() const override EXCLUDES(mu_);
   std::vector<int> EventFds() const override { return {wake_.ReadFd()}; }
-  util::Status ReadEvents(std::vector<ScreenEvent>& out) override;
-  void Show(const Canvas& canvas, bool full_repaint) override;
+  util::Status ReadEvents(std::vector<ScreenEvent>& out) override EXCLUDES(mu_);
+  void Show(const Canvas& canvas, bool full_repaint) override EXCLUDES(mu_);
 
  private:
-  mutable std::mutex mu_;
-  mutable std::condition_variable shown_;
-  WakePipe wake_;
-  Size size_;
-  std::deque<ScreenEvent> events_;
-  std::optional<std::string> failure_;
-  Canvas frame_;
-  int frames_ = 0;
-  int full_repaints_ = 0;
-  bool running_ = false;
+  mutable util::Mutex mu_;
+  mutable std::condition_variable_any shown_;
+  WakePipe wake_;  // thread-safe itself
+  Size size_ GUARDED_BY(mu_);
+  std::deque<ScreenEvent> events_ GUARDED_BY(mu_);
+  std::optional<std::string> failure_ GUARDED_BY(mu_);
+  Canvas frame_ GUARDED_BY(mu_);
+  int frames_ GUARDED_BY(mu_) = 0;
+  int full_repaints_ GUARDED_BY(mu_) = 0;
+  bool running_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace vexlon::ui

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ui/terminal_keys.hpp"
 #include "ui/terminal_restore.hpp"
@@ -48,6 +49,13 @@ std::string Capability(const char* name) {
   return s;
 }
 
+// A stream over a duplicate of fd, which the stream owns.
+util::UniqueFile StreamOver(int fd, const char* mode) {
+  util::UniqueFd dup(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!dup) return nullptr;
+  return util::StreamFromFd(std::move(dup), mode);
+}
+
 attr_t CursesAttrs(uint8_t attrs) {
   attr_t a = A_NORMAL;
   if (attrs & AttrBold) a |= A_BOLD;
@@ -60,25 +68,31 @@ attr_t CursesAttrs(uint8_t attrs) {
 
 }  // namespace
 
+void TerminalScreen::ScreenCloser::operator()(::screen* s) const {
+  set_term(s);
+  endwin();
+  delscreen(s);
+}
+
 TerminalScreen::~TerminalScreen() { Stop(); }
 
 util::Status TerminalScreen::Start() {
   if (started_) return {};
   if (!winch_.Ok()) return util::Fail("creating the signal pipe failed");
   EnsureUtf8Locale();
-  tty_fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty_fd_ < 0) return util::Fail(util::SystemError("opening the terminal", errno));
-  ::tcgetattr(tty_fd_, &saved_modes_);
-  int out_fd = ::fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0);
-  in_ = ::fdopen(tty_fd_, "r");
-  out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
-  if (in_ == nullptr || out_ == nullptr) {
+  util::UniqueFd tty(::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  if (!tty) return util::Fail(util::SystemError("opening the terminal", errno));
+  tty_ = std::move(tty);
+  ::tcgetattr(tty_.Get(), &saved_modes_);
+  in_ = StreamOver(tty_.Get(), "r");
+  if (in_) out_ = StreamOver(tty_.Get(), "w");
+  if (!in_ || !out_) {
     Stop();
     return util::Fail("opening the terminal: cannot open streams");
   }
 
   // Our handlers go in before ncurses starts, so it installs none of its own.
-  terminal_restore::Install(tty_fd_, saved_modes_);
+  terminal_restore::Install(tty_.Get(), saved_modes_);
   g_winch_pipe = &winch_;
   struct sigaction winch {};
   winch.sa_handler = OnWinch;
@@ -87,13 +101,13 @@ util::Status TerminalScreen::Start() {
   ::sigaction(SIGWINCH, &winch, &g_previous_winch);
   started_ = true;
 
-  screen_ = newterm(nullptr, out_, in_);
-  if (screen_ == nullptr) {
+  screen_.reset(newterm(nullptr, out_.get(), in_.get()));
+  if (!screen_) {
     const char* term = std::getenv("TERM");
     Stop();
     return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
   }
-  set_term(screen_);
+  set_term(screen_.get());
   terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
                                        Capability("rmcup"));
   raw();
@@ -120,48 +134,38 @@ util::Status TerminalScreen::Start() {
 }
 
 void TerminalScreen::Stop() {
-  if (screen_ != nullptr) {
-    endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
-  }
+  screen_.reset();
   if (started_) {
     ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
     g_winch_pipe = nullptr;
     terminal_restore::Uninstall();
-    ::tcsetattr(tty_fd_, TCSANOW, &saved_modes_);
+    ::tcsetattr(tty_.Get(), TCSANOW, &saved_modes_);
     started_ = false;
   }
-  if (out_ != nullptr) std::fclose(out_);
-  if (in_ != nullptr) {
-    std::fclose(in_);  // closes tty_fd_
-  } else if (tty_fd_ >= 0) {
-    ::close(tty_fd_);
-  }
-  out_ = nullptr;
-  in_ = nullptr;
-  tty_fd_ = -1;
+  out_.reset();
+  in_.reset();
+  tty_.Reset();
 }
 
 Size TerminalScreen::GetSize() const {
-  if (screen_ == nullptr) return {};
+  if (!screen_) return {};
   int h = 0, w = 0;
   getmaxyx(stdscr, h, w);
   return {w, h};
 }
 
-std::vector<int> TerminalScreen::EventFds() const { return {tty_fd_, winch_.ReadFd()}; }
+std::vector<int> TerminalScreen::EventFds() const { return {tty_.Get(), winch_.ReadFd()}; }
 
 util::Status TerminalScreen::ReadEvents(std::vector<ScreenEvent>& out) {
-  if (screen_ == nullptr) return util::Fail("the terminal is not in use");
-  pollfd p{tty_fd_, POLLIN, 0};
+  if (!screen_) return util::Fail("the terminal is not in use");
+  pollfd p{tty_.Get(), POLLIN, 0};
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     return util::Fail("the terminal was closed");
   }
   bool resized = false;
   if (winch_.Drain()) {
     winsize ws{};
-    if (::ioctl(tty_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (::ioctl(tty_.Get(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
     }
     resized = true;
@@ -250,7 +254,7 @@ int TerminalScreen::ColorPair(Color fg, Color bg) {
 }
 
 void TerminalScreen::Show(const Canvas& canvas, bool full_repaint) {
-  if (screen_ == nullptr) return;
+  if (!screen_) return;
   Size s = GetSize();
   int w = std::min(s.width, canvas.Width());
   int h = std::min(s.height, canvas.Height());

@@ -7,12 +7,14 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "ui/screen.hpp"
 #include "ui/wake_pipe.hpp"
+#include "util/unique_fd.hpp"
+#include "util/unique_file.hpp"
 
 // ncurses' SCREEN, kept out of this header so its macros stay out of widget code.
 struct screen;
@@ -40,12 +42,20 @@ class TerminalScreen : public Screen {
   int CursesColor(Color c) const;
   int ColorPair(Color fg, Color bg);
 
+  // Ends ncurses' use of the terminal and frees its screen.
+  struct ScreenCloser {
+    void operator()(::screen* s) const;
+  };
+
   std::string device_;
   bool started_ = false;
-  int tty_fd_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-  ::screen* screen_ = nullptr;
+  // The terminal, and the streams ncurses reads and writes, each over a
+  // descriptor of its own. Declared in the order they are opened: destroyed
+  // the other way round, ncurses lets go before the streams close.
+  util::UniqueFd tty_;
+  util::UniqueFile in_;
+  util::UniqueFile out_;
+  std::unique_ptr<::screen, ScreenCloser> screen_;
   termios saved_modes_{};
   WakePipe winch_;
   int colors_ = 0;

@@ -4,20 +4,25 @@ namespace vexlon::ui {
 
 bool UpdateTicket::Applied() const {
   if (!state_) return false;
-  std::lock_guard lock(state_->mu);
-  return state_->outcome == Outcome::Applied;
+  State& state = *state_;
+  util::MutexLock lock(state.mu);
+  return state.outcome == Outcome::Applied;
 }
 
 bool UpdateTicket::Wait(std::stop_token stop) const {
   if (!state_) return false;
-  std::unique_lock lock(state_->mu);
-  state_->done.wait(lock, stop, [&] { return state_->outcome != Outcome::Pending; });
-  return state_->outcome == Outcome::Applied;
+  State& state = *state_;
+  util::MutexLock lock(state.mu);
+  lock.Wait(state.done, stop, [&] {
+    state.mu.AssertHeld();
+    return state.outcome != Outcome::Pending;
+  });
+  return state.outcome == Outcome::Applied;
 }
 
 void UpdateTicket::Settle(State& state, Outcome outcome) {
   {
-    std::lock_guard lock(state.mu);
+    util::MutexLock lock(state.mu);
     if (state.outcome != Outcome::Pending) return;
     state.outcome = outcome;
   }
@@ -43,22 +48,31 @@ UpdateQueue::~UpdateQueue() { Close(); }
 
 UpdateTicket UpdateQueue::Push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block) {
   auto state = std::make_shared<UpdateTicket::State>();
+  bool refused = false;
   {
-    std::unique_lock lock(mu_);
-    if (may_block) room_.wait(lock, stop, [&] { return closed_ || pending_.size() < capacity_; });
-    if (closed_ || stop.stop_requested()) {
-      UpdateTicket::Settle(*state, UpdateTicket::Outcome::Dropped);
-      return UpdateTicket(state);
+    util::MutexLock lock(mu_);
+    if (may_block) {
+      ++waiting_;
+      lock.Wait(room_, stop, [&] {
+        mu_.AssertHeld();
+        return closed_ || pending_.size() < capacity_;
+      });
+      --waiting_;
     }
-    pending_.emplace_back(std::move(fn), redraw, state);
+    refused = closed_ || stop.stop_requested();
+    if (!refused) pending_.emplace_back(std::move(fn), redraw, state);
   }
-  if (wake_) wake_();
+  if (refused) {
+    UpdateTicket::Settle(*state, UpdateTicket::Outcome::Dropped);
+  } else if (wake_) {
+    wake_();
+  }
   return UpdateTicket(state);
 }
 
 void UpdateQueue::Take(std::vector<Update>& out) {
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     for (auto& u : pending_) out.push_back(std::move(u));
     pending_.clear();
   }
@@ -68,12 +82,17 @@ void UpdateQueue::Take(std::vector<Update>& out) {
 void UpdateQueue::Close() {
   std::deque<Update> dropped;
   {
-    std::lock_guard lock(mu_);
+    util::MutexLock lock(mu_);
     closed_ = true;
     dropped.swap(pending_);
   }
   room_.notify_all();
   // dropped settles its tickets as it goes out of scope, outside the lock.
+}
+
+int UpdateQueue::Waiting() {
+  util::MutexLock lock(mu_);
+  return waiting_;
 }
 
 }  // namespace vexlon::ui

@@ -5,9 +5,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <vector>
+
+#include "util/mutex.hpp"
 
 namespace vexlon::ui {
 
@@ -25,9 +26,9 @@ class UpdateTicket {
   friend class UpdateQueue;
   enum class Outcome : uint8_t { Pending, Applied, Dropped };
   struct State {
-    std::mutex mu;
+    util::Mutex mu;
     std::condition_variable_any done;
-    Outcome outcome = Outcome::Pending;
+    Outcome outcome GUARDED_BY(mu) = Outcome::Pending;
   };
   explicit UpdateTicket(std::shared_ptr<State> state) : state_(std::move(state)) {}
   static void Settle(State& state, Outcome outcome);
@@ -61,19 +62,22 @@ class UpdateQueue {
   // Queues fn, waiting while `capacity` updates are pending unless may_block is
   // false (the interface thread itself must never wait on its own queue). A
   // closed queue, or a stop requested while waiting, refuses the work.
-  UpdateTicket Push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block);
+  UpdateTicket Push(std::function<void()> fn, bool redraw, std::stop_token stop, bool may_block) EXCLUDES(mu_);
   // Moves every pending update to out.
-  void Take(std::vector<Update>& out);
+  void Take(std::vector<Update>& out) EXCLUDES(mu_);
   // Refuses all later work and drops what is pending, waking every waiter.
-  void Close();
+  void Close() EXCLUDES(mu_);
+  // How many callers wait for room now (tests, diagnostics).
+  int Waiting() EXCLUDES(mu_);
 
  private:
   const size_t capacity_;
-  std::function<void()> wake_;
-  std::mutex mu_;
+  const std::function<void()> wake_;
+  util::Mutex mu_;
   std::condition_variable_any room_;
-  std::deque<Update> pending_;
-  bool closed_ = false;
+  std::deque<Update> pending_ GUARDED_BY(mu_);
+  int waiting_ GUARDED_BY(mu_) = 0;
+  bool closed_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace vexlon::ui

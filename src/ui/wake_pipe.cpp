@@ -10,29 +10,24 @@ namespace vexlon::ui {
 WakePipe::WakePipe() {
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    read_fd_ = fds[0];
-    write_fd_ = fds[1];
+    read_fd_.Reset(fds[0]);
+    write_fd_.Reset(fds[1]);
   }
 }
 
-WakePipe::~WakePipe() {
-  if (read_fd_ >= 0) ::close(read_fd_);
-  if (write_fd_ >= 0) ::close(write_fd_);
-}
-
 void WakePipe::Wake() const {
-  if (write_fd_ < 0) return;
+  if (!write_fd_) return;
   int saved = errno;
   char b = 1;
-  [[maybe_unused]] ssize_t n = ::write(write_fd_, &b, 1);
+  [[maybe_unused]] ssize_t n = ::write(write_fd_.Get(), &b, 1);
   errno = saved;
 }
 
 bool WakePipe::Drain() const {
   bool any = false;
   char buf[256];
-  while (read_fd_ >= 0) {
-    ssize_t n = ::read(read_fd_, buf, sizeof buf);
+  while (read_fd_) {
+    ssize_t n = ::read(read_fd_.Get(), buf, sizeof buf);
     if (n > 0) {
       any = true;
       continue;

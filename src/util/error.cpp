@@ -11,6 +11,7 @@ Error Error::AtPosition(std::string message, ParsePosition position) {
 Error Error::Wrap(std::string_view context, const Error& inner) {
   Error e(std::string(context) + ": " + inner.message_, inner.kind_);
   e.position_ = inner.position_;
+  e.detail_ = inner.detail_;
   e.cause_ = std::make_shared<const Error>(inner);
   return e;
 }

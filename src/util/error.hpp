@@ -1,8 +1,12 @@
 #pragma once
 // Error values: a message, an optional kind that callers can test for, and the
 // wrapped cause, so "decoding attributes: truncated attribute at offset 3" still
-// lets a caller find the inner error. Functions return Result<T> instead of
-// throwing, and a Result cannot be ignored: the compiler rejects a dropped one.
+// lets a caller find the inner error. Where a caller must tell errors apart
+// finer than by kind (why a datagram did not decode), the error carries a
+// detail value it switches on; message text is for people, never parsed.
+// Functions return Result<T> instead of throwing, and a Result cannot be
+// ignored: the compiler rejects a dropped one.
+#include <any>
 #include <expected>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@ enum class ErrorKind {
   Generic,
   Parse,     // a parse/lex error in a text the user typed; carries a ParsePosition
   NotFound,  // a file or entry that does not exist
+  Decode,    // bytes from the wire that do not decode; carries radius::DecodeProblem
 };
 
 // Where in its text a parse error happened.
@@ -35,6 +40,14 @@ class [[nodiscard]] Error {
   static Error AtPosition(std::string message, ParsePosition position);
   // "context: inner message", keeping inner reachable through cause().
   static Error Wrap(std::string_view context, const Error& inner);
+  // An error carrying a value that says what went wrong, found again with
+  // Detail<T>() on it and on every error that wraps it.
+  template <class T>
+  static Error WithDetail(std::string message, ErrorKind kind, T detail) {
+    Error e(std::move(message), kind);
+    e.detail_ = std::make_shared<const std::any>(std::move(detail));
+    return e;
+  }
 
   // The full text, including every wrapped cause.
   const std::string& Message() const { return message_; }
@@ -44,12 +57,19 @@ class [[nodiscard]] Error {
   const Error* Find(ErrorKind kind) const;
   // Where the parse error this is (or wraps) happened; nullptr for other errors.
   const ParsePosition* Position() const { return position_.get(); }
+  // The detail of type T this error (or the error it wraps) carries; nullptr
+  // when it carries none or one of another type.
+  template <class T>
+  const T* Detail() const {
+    return detail_ ? std::any_cast<T>(detail_.get()) : nullptr;
+  }
 
  private:
   std::string message_;
   ErrorKind kind_ = ErrorKind::Generic;
   std::shared_ptr<const Error> cause_;
   std::shared_ptr<const ParsePosition> position_;
+  std::shared_ptr<const std::any> detail_;
 };
 
 // std::expected that must be looked at: the standard type cannot carry the

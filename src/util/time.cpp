@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
 
 #include "util/local_time.hpp"
+#include "util/mutex.hpp"
 
 namespace vexlon::util {
 namespace {
@@ -20,8 +20,9 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 }  // namespace
 
 bool LocalTime(time_t t, struct tm& out) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
+  // Guards the C library's zone data (see local_time.hpp), no data of ours.
+  static Mutex mu;
+  MutexLock lock(mu);
   return localtime_r(&t, &out) != nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace vexlon::util {
 
 void UniqueFd::Reset(int fd) {
@@ -9,6 +11,12 @@ void UniqueFd::Reset(int fd) {
   // and a retry could close one another thread has just been given.
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+int UniqueFd::Close() {
+  if (fd_ < 0) return 0;
+  // As in Reset, not retried: the descriptor is gone whatever close returns.
+  return ::close(Release()) == 0 ? 0 : errno;
 }
 
 }  // namespace vexlon::util

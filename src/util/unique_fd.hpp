@@ -26,6 +26,10 @@ class UniqueFd {
   int Release() { return std::exchange(fd_, -1); }
   // Closes the held descriptor (if any) and holds fd instead.
   void Reset(int fd = -1);
+  // Closes the descriptor now and says how that went: 0, or the errno of the
+  // failed close. A file system may report a failed write only here, so a
+  // file that was written is closed this way; Reset cannot report.
+  int Close();
 
  private:
   int fd_ = -1;

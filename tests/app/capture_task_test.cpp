@@ -5,21 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include "capture/detail_file.hpp"
 #include "capture/pcap_file.hpp"
 #include "capture/pcap_live.hpp"
 #include "capture/udp_mirror.hpp"
 #include "radius/dictionary.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_support.hpp"
-#include "util/log.hpp"
+#include "support/waiting.hpp"
 
 namespace vexlon::app {
 namespace {
-
-using namespace std::chrono_literals;
 
 TEST(CaptureTaskTest, FailureIsRecordedBeforeTheRunStops) {
   testing::TempDir dir;
@@ -35,7 +35,7 @@ TEST(CaptureTaskTest, FailureIsRecordedBeforeTheRunStops) {
       {"missing detail file", capture::NewDetailFile((dir.path() / "none").string()), true, "opening detail file"},
       {"good source stopped by the run", capture::NewUDPMirror("127.0.0.1:0"), false, ""},
   };
-  util::log::SetSink([](std::string_view) {});
+  testing::LogCapture log;
   radius::Dictionary dict;
   radius::Decoder decoder(dict);
   for (auto& c : cases) {
@@ -45,13 +45,13 @@ TEST(CaptureTaskTest, FailureIsRecordedBeforeTheRunStops) {
     CaptureTask task(*c.source, decoder, queue, run);
     if (c.fails) {
       // The source's failure stops the run; by then the failure is there to read.
-      for (int i = 0; i < 500 && !run.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
-      ASSERT_TRUE(run.stop_requested());
+      ASSERT_TRUE(testing::WaitForStop(run.get_token()));
       auto failure = task.Failure();
       ASSERT_TRUE(failure.has_value());
       EXPECT_TRUE(failure->Message().starts_with(c.error_starts)) << failure->Message();
     } else {
-      std::this_thread::sleep_for(100ms);
+      // Up and receiving, with nothing to fail on.
+      ASSERT_TRUE(log.WaitFor("UDP mirror receiver started"));
       EXPECT_FALSE(run.stop_requested());
       EXPECT_FALSE(task.Failure().has_value());
       run.request_stop();
@@ -59,7 +59,29 @@ TEST(CaptureTaskTest, FailureIsRecordedBeforeTheRunStops) {
     task.Join();
     EXPECT_EQ(task.Failure().has_value(), c.fails);
   }
-  util::log::SetSink(nullptr);
+}
+
+// The notification runs outside the task's lock, so it may ask the task
+// about itself (an interface reads the failure it shows), and it runs once,
+// whether the failure came before OnFailure or after.
+TEST(CaptureTaskTest, TheFailureNotificationMayAskTheTask) {
+  testing::TempDir dir;
+  testing::LogCapture log;
+  radius::Dictionary dict;
+  radius::Decoder decoder(dict);
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  std::stop_source run;
+  auto source = capture::NewDetailFile((dir.path() / "none").string());
+  CaptureTask task(*source, decoder, queue, run);
+  std::promise<std::optional<util::Error>> seen;  // a second call would throw
+  task.OnFailure([&](const util::Error&) { seen.set_value(task.Failure()); });
+  auto failure = seen.get_future();
+  ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto recorded = failure.get();
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_TRUE(recorded->Message().starts_with("opening detail file")) << recorded->Message();
+  task.OnFailure(nullptr);
+  task.Join();
 }
 
 // A source that runs out of input (a capture file read to its end) finishes
@@ -70,20 +92,18 @@ TEST(CaptureTaskTest, ASourceThatRunsOutOfInputFinishes) {
   // A capture file with its header and no frame.
   const auto empty = dir.Write("empty.pcap", std::string("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8) +
                                                  std::string(8, '\0') + std::string("\xff\xff\x00\x00\x01\x00\x00\x00", 8));
-  util::log::SetSink([](std::string_view) {});
+  testing::LogCapture log;
   radius::Dictionary dict;
   radius::Decoder decoder(dict);
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
   std::stop_source run;
   auto file = capture::NewPcapFile(empty.string());
   CaptureTask task(*file, decoder, queue, run);
-  for (int i = 0; i < 500 && !task.Finished().stop_requested(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(task.Finished().stop_requested());
+  EXPECT_TRUE(testing::WaitForStop(task.Finished()));
   EXPECT_FALSE(run.stop_requested());
   EXPECT_FALSE(task.Failure().has_value());
   run.request_stop();
   task.Join();
-  util::log::SetSink(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <limits>
+#include <stop_token>
+#include <thread>
 
 #include "app/signals.hpp"
 #include "util/duration.hpp"
@@ -43,6 +45,34 @@ TEST(DeadlineAfter, ParsedDurationsNeverLandInThePast) {
       EXPECT_GT(*deadline, now) << text;
     }
   }
+}
+
+TEST(StartDeadline, StopsTheRunOnlyWhenTheLimitPasses) {
+  using namespace std::chrono_literals;
+  {
+    std::stop_source run;
+    std::jthread deadline = StartDeadline(run, 10ms);
+    deadline.join();
+    EXPECT_TRUE(run.stop_requested());
+  }
+  {
+    // Stopped itself (the run returning) long before its hour: it ends at
+    // once and leaves the run alone.
+    std::stop_source run;
+    std::jthread deadline = StartDeadline(run, 1h);
+    deadline.request_stop();
+    deadline.join();
+    EXPECT_FALSE(run.stop_requested());
+  }
+  {
+    // The run stopped by another path: the deadline ends with it.
+    std::stop_source run;
+    std::jthread deadline = StartDeadline(run, 1h);
+    run.request_stop();
+    deadline.join();
+  }
+  std::stop_source run;
+  EXPECT_FALSE(StartDeadline(run, 0ms).joinable()) << "no limit, no thread";
 }
 
 }  // namespace

@@ -12,14 +12,15 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "radius/embedded.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_support.hpp"
+#include "support/waiting.hpp"
 #include "util/log.hpp"
 
 namespace vexlon::capture {
@@ -44,10 +45,6 @@ class DetailFileTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    util::log::SetSink([this](std::string_view line) {
-      std::lock_guard lock(log_mu_);
-      log_.emplace_back(line);
-    });
     path_ = dir_.path() / "detail-20240305";
     Append(path_, "");
   }
@@ -55,17 +52,19 @@ class DetailFileTest : public ::testing::Test {
   void TearDown() override {
     // A test that cares how the follower ended has already stopped it and looked.
     (void)Stop();
-    util::log::SetSink(nullptr);
   }
 
   // Runs the follower on its own thread, as the capture task does, and waits
   // until it has opened the file and taken its starting position.
   void Start(const std::filesystem::path& path, size_t queue_capacity = kPacketQueueCapacity) {
+    StartThread(path, queue_capacity);
+    ASSERT_TRUE(testing::WaitForStop(source_->Ready())) << "follower did not start";
+    EXPECT_TRUE(log_.Has("Detail file reader started")) << "logged by the time it is ready";
+  }
+  void StartThread(const std::filesystem::path& path, size_t queue_capacity) {
     queue_ = std::make_unique<PacketQueue>(queue_capacity);
     source_ = NewDetailFile(path.string());
     thread_ = std::thread([this] { result_ = source_->Start(stop_.get_token(), decoder_, *queue_); });
-    ASSERT_TRUE(WaitForLog("Detail file reader started")) << "follower did not start";
-    std::this_thread::sleep_for(30ms);  // the position is taken right after the line
   }
 
   util::Status Stop() {
@@ -76,44 +75,23 @@ class DetailFileTest : public ::testing::Test {
     return result_.value_or(util::Status());
   }
 
-  bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout = 5s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (LogHas(text)) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-  bool LogHas(std::string_view text) {
-    std::lock_guard lock(log_mu_);
-    for (const auto& l : log_) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout = 5s) { return log_.WaitFor(text, timeout); }
+  bool LogHas(std::string_view text) const { return log_.Has(text); }
 
   // The next n packets, or fewer when they do not come in time.
   std::vector<radius::PacketRef> Packets(size_t n, std::chrono::milliseconds timeout = 5s) {
-    std::vector<radius::PacketRef> out;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
-      if (auto p = queue_->TryPop()) {
-        out.push_back(std::move(*p));
-      } else {
-        std::this_thread::sleep_for(2ms);
-      }
-    }
-    return out;
+    return testing::PopN(*queue_, n, timeout);
   }
 
-  // True when no packet arrives for a while (longer than a few pauses).
+  // True when no packet arrives for a while (longer than a few pauses). An
+  // absence has no event to wait for: watching for the while is the check.
   bool Quiet(std::chrono::milliseconds wait = 350ms) {
     std::this_thread::sleep_for(wait);
     return queue_->Size() == 0;
   }
 
   static radius::Dictionary* dict;
+  testing::LogCapture log_;  // first: it outlives the follower
   radius::Decoder decoder_{*dict};
   testing::TempDir dir_;
   std::filesystem::path path_;
@@ -122,8 +100,6 @@ class DetailFileTest : public ::testing::Test {
   std::stop_source stop_;
   std::thread thread_;
   std::optional<util::Status> result_;
-  std::mutex log_mu_;
-  std::vector<std::string> log_;
 };
 
 radius::Dictionary* DetailFileTest::dict = nullptr;
@@ -152,8 +128,7 @@ TEST_F(DetailFileTest, MissingFileFailsWithoutLogging) {
   EXPECT_EQ(status.error().Message(),
             "opening detail file \"" + missing.string() + "\": open " + missing.string() + ": no such file or directory");
   EXPECT_NE(status.error().Find(util::ErrorKind::NotFound), nullptr);
-  std::lock_guard lock(log_mu_);
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(DetailFileTest, ReadErrorEndsTheRun) {
@@ -298,9 +273,7 @@ TEST_F(DetailFileTest, MovedFileWithNothingAtThePathIsStillRead) {
 TEST_F(DetailFileTest, PipeIsReadFromItsBeginningAfterAWarning) {
   auto fifo = dir_.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  queue_ = std::make_unique<PacketQueue>(10);
-  source_ = NewDetailFile(fifo.string());
-  thread_ = std::thread([this] { result_ = source_->Start(stop_.get_token(), decoder_, *queue_); });
+  StartThread(fifo, 10);
   int writer = ::open(fifo.c_str(), O_WRONLY);  // pairs with the follower's open
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, kStartRecord.data(), kStartRecord.size()), static_cast<ssize_t>(kStartRecord.size()));
@@ -328,10 +301,8 @@ TEST_F(DetailFileTest, CancellationEndsAnIdleFollowerWithinAPause) {
 TEST_F(DetailFileTest, CancellationEndsAWaitForRoomInTheQueue) {
   Start(path_, 1);
   for (int i = 0; i < 3; ++i) Append(path_, kStartRecord);
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (queue_->Size() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(queue_->Size(), 1u);
-  std::this_thread::sleep_for(100ms);  // the follower now waits for room with the second record
+  // The queue is full and the follower waits for room with the second record.
+  ASSERT_TRUE(testing::Eventually([&] { return queue_->Size() == 1 && queue_->WaitingProducers() == 1; }));
   EXPECT_TRUE(Stop().has_value());
   EXPECT_EQ(queue_->Size(), 1u);
 }
@@ -367,12 +338,8 @@ TEST_F(DetailFileTest, OversizedRecordIsCutWithOneWarning) {
   EXPECT_LE(packets[1]->Attributes().size(), DetailFile::kMaxRecordBytes / long_value.size());
   EXPECT_GE(packets[1]->Attributes().size(), 1u);
   EXPECT_EQ(packets[2]->GetString("User-Name"), "bob") << "the next record is whole again";
-  std::lock_guard lock(log_mu_);
-  size_t warnings = 0;
-  for (const auto& l : log_) {
-    if (l.find("WARN Detail record too large, dropping the rest of it") != std::string::npos) ++warnings;
-  }
-  EXPECT_EQ(warnings, 2u) << "one line for each record that was cut";
+  EXPECT_EQ(log_.Count("WARN Detail record too large, dropping the rest of it"), 2u)
+      << "one line for each record that was cut";
 }
 
 // Whatever the path names, a stop ends the follower at once.
@@ -390,10 +357,8 @@ TEST_F(DetailFileTest, StopsPromptlyOnFilesThatNeverEndALine) {
 TEST_F(DetailFileTest, FifoWithoutWriterDoesNotBlockTheStart) {
   auto fifo = dir_.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  queue_ = std::make_unique<PacketQueue>(10);
-  source_ = NewDetailFile(fifo.string());
-  thread_ = std::thread([this] { result_ = source_->Start(stop_.get_token(), decoder_, *queue_); });
-  const bool started = WaitForLog("Detail file reader started", 2s);
+  StartThread(fifo, 10);
+  const bool started = testing::WaitForStop(source_->Ready(), 2s);
   if (!started) {
     // Blocked in open(): a writer lets it go, so the test can end.
     int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,8 +17,10 @@
 #include "radius/embedded.hpp"
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
+#include "support/log_capture.hpp"
 #include "support/scoped_time_zone.hpp"
 #include "support/test_support.hpp"
+#include "support/waiting.hpp"
 #include "util/log.hpp"
 
 namespace vexlon::capture {
@@ -37,17 +38,10 @@ struct Follower {
     stop.request_stop();
     thread.join();
   }
+  // True once the follower has taken its position at the end of the file.
+  bool Ready() const { return testing::WaitForStop(source->Ready()); }
   std::vector<radius::PacketRef> Packets(size_t n, std::chrono::milliseconds timeout) {
-    std::vector<radius::PacketRef> out;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
-      if (auto p = queue.TryPop()) {
-        out.push_back(std::move(*p));
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    return out;
+    return testing::PopN(queue, n, timeout);
   }
 
   std::unique_ptr<DetailFile> source;
@@ -65,29 +59,15 @@ TEST(DetailFreeRadiusTest, FollowsTheDetailFilesOfARealServer) {
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
 
-  std::mutex log_mu;
-  int started = 0;
-  struct SinkReset {
-    ~SinkReset() { util::log::SetSink(nullptr); }
-  } sink_reset;
-  util::log::SetSink([&](std::string_view line) {
-    std::lock_guard lock(log_mu);
-    if (line.find("Detail file reader started") != std::string_view::npos) ++started;
-  });
+  testing::LogCapture log;
   auto dict = radius::LoadEmbeddedDictionaries();
   radius::Decoder decoder(*dict);
   {
     // Both files exist (the warm-up request made them); the followers start at their ends.
     Follower stock(server.StockDetailFile(), decoder);
     Follower with_header(server.HeaderDetailFile(), decoder);
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard lock(log_mu);
-        if (started == 2) break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(100ms);  // the position is taken right after the start line
+    ASSERT_TRUE(stock.Ready());
+    ASSERT_TRUE(with_header.Ready());
 
     const auto& session = testing::AccountingSession();
     int64_t sent_from = util::Timestamp::Now().UnixSeconds();
@@ -146,8 +126,9 @@ TEST(DetailFreeRadiusTest, TagsAndUnknownValueNamesSurviveTheRoundTrip) {
   ASSERT_TRUE(server.Start(error)) << error;
   auto dict = radius::LoadEmbeddedDictionaries();
   radius::Decoder decoder(*dict);
+  testing::LogCapture log;
   Follower follower(server.HeaderDetailFile(), decoder);
-  std::this_thread::sleep_for(300ms);  // the follower takes its position at the end of the file
+  ASSERT_TRUE(follower.Ready());
 
   ASSERT_TRUE(server.SendAccounting("User-Name = \"tagged\"\nAcct-Status-Type = Start\nNAS-IP-Address = 192.0.2.1\n"
                                     "Acct-Session-Id = \"t-1\"\nTunnel-Type:1 = VLAN\nTunnel-Medium-Type:1 = IEEE-802\n"

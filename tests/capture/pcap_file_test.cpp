@@ -54,6 +54,13 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
+// How many descriptors the process holds.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 struct ReadResult {
   util::Status status;
   std::vector<radius::PacketRef> packets;
@@ -166,16 +173,20 @@ TEST_F(PcapFileSource, FilesThatCannotBeReadFailToOpen) {
       {Write("wifi.pcap", testing::PcapFile(105, {})), "link type 105 (IEEE802_11) is not supported"},
       {dir_.path().string(), "not a regular file"},
   };
+  const size_t descriptors = OpenDescriptors();
   for (const auto& c : cases) {
     PcapFile file(c.path);
     auto st = file.Open();
     ASSERT_FALSE(st) << c.path;
     EXPECT_NE(st.error().Message().find(c.message), std::string::npos) << st.error().Message();
+    // A file that opened but is no capture leaves no descriptor behind.
+    EXPECT_EQ(OpenDescriptors(), descriptors) << c.path;
   }
   PcapFile bad_filter(Write("ok.pcap", testing::PcapFile(1, {})), "udp and");
   auto st = bad_filter.Open();
   ASSERT_FALSE(st);
   EXPECT_NE(st.error().Message().find("invalid capture filter"), std::string::npos);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST_F(PcapFileSource, CaptureFilesAreKnownByNameOrByTheirFirstOctets) {

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "radius/embedded.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_support.hpp"
+#include "support/waiting.hpp"
 #include "support/wire.hpp"
 
 namespace vexlon::capture {
@@ -29,19 +31,20 @@ TEST(UDPMirror, ReceivesThenStopsWhenAskedFromAnotherThread) {
     std::stop_source stop;
     std::optional<util::Status> result;
     auto source = NewUDPMirror("127.0.0.1:" + std::to_string(port));
+    testing::LogCapture log;
     std::thread capture([&] { result = source->Start(stop.get_token(), decoder, queue); });
 
-    std::optional<radius::PacketRef> got;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!got && std::chrono::steady_clock::now() < deadline) {
+    // Listening once it says so: one datagram is enough.
+    const bool listening = log.WaitFor("UDP mirror receiver started");
+    if (listening) {
       testing::SendUDP(port, {testing::WireBuilder(1, static_cast<uint8_t>(round)).String(1, "bob").Bytes()});
-      std::this_thread::sleep_for(5ms);
-      got = queue.TryPop();
     }
+    auto got = testing::PopN(queue, 1);
     stop.request_stop();
     capture.join();
-    ASSERT_TRUE(got.has_value()) << "nothing received";
-    EXPECT_EQ((*got)->GetString("User-Name"), "bob");
+    ASSERT_TRUE(listening);
+    ASSERT_EQ(got.size(), 1u) << "nothing received";
+    EXPECT_EQ(got[0]->GetString("User-Name"), "bob");
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->has_value()) << result->error().Message();
   }

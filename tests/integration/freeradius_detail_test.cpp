@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,9 @@ TEST(FreeRadiusDetail, HeadlessJsonReportsEveryRecordTheServerWrites) {
     runs.push_back(std::make_unique<Process>(
         std::vector<std::string>{"--detail", file, "--headless", "--format", "json"},
         std::vector<std::string>{"HOME=" + dir.path().string(), "TZ=UTC"}));
+    // Logged once the reader has taken its position at the end.
     ASSERT_TRUE(runs.back()->WaitForStderr("Detail file reader started", 10000)) << runs.back()->err();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the position is taken right after the line
 
   const auto& session = AccountingSession();
   int64_t sent_from = util::Timestamp::Now().UnixSeconds();

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +20,31 @@
 #include "support/freeradius_server.hpp"
 #include "support/json_lines.hpp"
 #include "support/test_support.hpp"
+#include "support/waiting.hpp"
 
 namespace vexlon::testing {
 namespace {
 
 constexpr const char* kTcpdump = "/usr/bin/tcpdump";
+
+// How many whole frame records a classic pcap file in this host's byte order
+// holds so far (tcpdump -U writes each frame as it captures it).
+size_t PcapRecords(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t kFileHeader = 24, kRecordHeader = 16;
+  size_t n = 0;
+  size_t at = kFileHeader;
+  while (at + kRecordHeader <= bytes.size()) {
+    uint32_t captured = 0;
+    std::memcpy(&captured, bytes.data() + at + 8, sizeof captured);
+    const size_t end = at + kRecordHeader + captured;
+    if (end > bytes.size()) break;
+    ++n;
+    at = end;
+  }
+  return n;
+}
 
 TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
   if (std::string missing = FreeRadiusServer::MissingReason(); !missing.empty()) GTEST_SKIP() << missing;
@@ -41,7 +64,8 @@ TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
   const auto& session = AccountingSession();
   for (const auto& record : session) ASSERT_TRUE(server.SendAccounting(record.RadclientInput(), error)) << error;
   // The last answer has reached radclient; tcpdump may still be writing it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t frames = 2 * session.size();
+  EXPECT_TRUE(Eventually([&] { return PcapRecords(capture) >= frames; }, std::chrono::seconds(5)));
   tcpdump->Signal(SIGINT);
   auto dumped = tcpdump->Wait(5000);
   ASSERT_NE(dumped.err.find(std::to_string(2 * session.size()) + " packets captured"), std::string::npos)

@@ -4,6 +4,7 @@
 // ends the run at once and the run ends with its summary, never an abort.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "support/sanitizers.hpp"
 #include "support/test_support.hpp"
+#include "support/waiting.hpp"
 #include "support/wire.hpp"
 
 namespace vexlon::testing {
@@ -33,19 +35,19 @@ std::string MakeFifo(const TempDir& dir, const std::string& name) {
 // True once some process holds path open (the tests' own children are the
 // only ones that could).
 bool SomeProcessHasOpen(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
-      std::error_code fd_ec;
-      for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
-        std::error_code link_ec;
-        if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return true;
-      }
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
+  return Eventually(
+      [&] {
+        std::error_code ec;
+        for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+          std::error_code fd_ec;
+          for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+            std::error_code link_ec;
+            if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return true;
+          }
+        }
+        return false;
+      },
+      timeout);
 }
 
 // Runs vexlon through the shell so that its standard output can go to a file
@@ -130,7 +132,11 @@ TEST(HostileRun, StalledReaderEndsTheRunAfterAShortGrace) {
     burst.push_back(WireBuilder(1, static_cast<uint8_t>(i)).String(1, std::string(200, 'u')).String(18, std::string(200, 'r')).Bytes());
   }
   for (int round = 0; round < 5; ++round) SendUDP(port, burst);
-  std::this_thread::sleep_for(300ms);
+  // The end the test holds writes too: the pipe is full once it cannot.
+  EXPECT_TRUE(Eventually([&] {
+    pollfd room{held, POLLOUT, 0};
+    return ::poll(&room, 1, 0) == 0;
+  })) << "the output never filled the pipe";
   proc->Signal(SIGTERM);
   auto r = proc->Wait(4000);
   ::close(held);

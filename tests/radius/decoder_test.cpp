@@ -92,40 +92,68 @@ class DecoderTest : public ::testing::Test {
 const Dictionary* DecoderTest::dict = nullptr;
 
 TEST_F(DecoderTest, RejectedDatagrams) {
+  using F = DecodeFailure;
   struct Case {
     const char* what;
     std::vector<uint8_t> datagram;
     const char* want;
+    DecodeProblem problem;
   };
   std::vector<uint8_t> big = Datagram(4097, std::vector<uint8_t>(4077, 0));
   const Case cases[] = {
-      {"empty", {}, "packet too short: 0 bytes (minimum 20)"},
-      {"19 octets", std::vector<uint8_t>(19, 1), "packet too short: 19 bytes (minimum 20)"},
-      {"declared 4097", big, "invalid packet length: 4097"},
-      {"declared 19", Datagram(19, {}), "invalid packet length: 19"},
-      {"declared 0", Datagram(0, {}), "invalid packet length: 0"},
-      {"declared 40, 30 present", Datagram(40, std::vector<uint8_t>(10, 0)), "packet length 40 exceeds available data 30"},
+      {"empty", {}, "packet too short: 0 bytes (minimum 20)", {F::kPacketTooShort, 0, 0, 0}},
+      {"19 octets", std::vector<uint8_t>(19, 1), "packet too short: 19 bytes (minimum 20)",
+       {F::kPacketTooShort, 0, 19, 0}},
+      {"declared 4097", big, "invalid packet length: 4097", {F::kInvalidPacketLength, 0, 4097, 0}},
+      {"declared 19", Datagram(19, {}), "invalid packet length: 19", {F::kInvalidPacketLength, 0, 19, 0}},
+      {"declared 0", Datagram(0, {}), "invalid packet length: 0", {F::kInvalidPacketLength, 0, 0, 0}},
+      {"declared 40, 30 present", Datagram(40, std::vector<uint8_t>(10, 0)),
+       "packet length 40 exceeds available data 30", {F::kLengthExceedsData, 0, 40, 30}},
       {"length 1 after a 6-octet attribute", Datagram(28, {1, 6, 'a', 'b', 'c', 'd', 5, 1}),
-       "decoding attributes: invalid attribute length 1 at offset 6"},
-      {"length 0 first", Datagram(22, {1, 0}), "decoding attributes: invalid attribute length 0 at offset 0"},
+       "decoding attributes: invalid attribute length 1 at offset 6", {F::kInvalidAttributeLength, 6, 1, 0}},
+      {"length 0 first", Datagram(22, {1, 0}), "decoding attributes: invalid attribute length 0 at offset 0",
+       {F::kInvalidAttributeLength, 0, 0, 0}},
       {"stray octet at the end", Datagram(27, {1, 6, 'a', 'b', 'c', 'd', 5}),
-       "decoding attributes: truncated attribute at offset 6"},
+       "decoding attributes: truncated attribute at offset 6", {F::kTruncatedAttribute, 6, 0, 0}},
       {"attribute longer than the area", Datagram(26, {1, 10, 'a', 'b', 'c', 'd'}),
-       "decoding attributes: attribute length 10 exceeds remaining data at offset 0"},
+       "decoding attributes: attribute length 10 exceeds remaining data at offset 0",
+       {F::kAttributeExceedsData, 0, 10, 0}},
       // The declared length cuts the area, not the datagram's size.
       {"attribute past the declared length", Datagram(24, {1, 6, 'a', 'b', 'c', 'd'}),
-       "decoding attributes: attribute length 6 exceeds remaining data at offset 0"},
+       "decoding attributes: attribute length 6 exceeds remaining data at offset 0",
+       {F::kAttributeExceedsData, 0, 6, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Decode(c.datagram);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), c.want);
+    EXPECT_EQ(r.error().Kind(), util::ErrorKind::Decode);
+    // The reason and place travel as values; the message is written from them.
+    const DecodeProblem* problem = DecodeProblemOf(r.error());
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->reason, c.problem.reason);
+    EXPECT_EQ(problem->offset, c.problem.offset);
+    EXPECT_EQ(problem->length, c.problem.length);
+    EXPECT_EQ(problem->available, c.problem.available);
+    EXPECT_EQ(DecodeError(*problem).Message(), c.want);
     // DecodeWithAddr returns the same error unchanged.
     auto r2 = Decoder(*dict).DecodeWithAddr(c.datagram, IPAddr::Parse("10.0.0.1"), 1812, std::nullopt, 0);
     ASSERT_FALSE(r2);
     EXPECT_EQ(r2.error().Message(), c.want);
+    ASSERT_NE(DecodeProblemOf(r2.error()), nullptr);
+    EXPECT_EQ(DecodeProblemOf(r2.error())->reason, c.problem.reason);
   }
+}
+
+TEST_F(DecoderTest, ProblemIsFoundOnlyOnDecodeErrors) {
+  EXPECT_EQ(DecodeProblemOf(util::Error("packet too short: 3 bytes (minimum 20)")), nullptr);
+  // Wrapped further by a caller, the problem stays reachable.
+  auto r = Decode(Datagram(22, {1, 0}));
+  ASSERT_FALSE(r);
+  const util::Error outer = util::Error::Wrap("reading capture", r.error());
+  ASSERT_NE(DecodeProblemOf(outer), nullptr);
+  EXPECT_EQ(DecodeProblemOf(outer)->reason, DecodeFailure::kInvalidAttributeLength);
 }
 
 TEST_F(DecoderTest, AttributeErrorKeepsTheInnerError) {

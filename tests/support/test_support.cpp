@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -110,6 +110,8 @@ void Process::Spawn(const std::vector<std::string>& argv, const std::vector<std:
   if (err_pipe[1] >= 0) close(err_pipe[1]);
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
+  // Lets a wait for the exit poll instead of sleeping between looks.
+  exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
 Process::~Process() {
@@ -119,15 +121,14 @@ Process::~Process() {
   }
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
+  if (exit_fd_ >= 0) close(exit_fd_);
 }
 
+// Reads what the process wrote, waiting up to timeout_ms for output or for
+// its end, whichever comes first.
 void Process::Pump(int timeout_ms) {
-  if (out_fd_ < 0 && err_fd_ < 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    return;
-  }
-  pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-  if (poll(fds, 2, timeout_ms) <= 0) return;
+  pollfd fds[3] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
+  if (poll(fds, 3, timeout_ms) <= 0) return;
   for (int i = 0; i < 2; ++i) {
     if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buf[65536];
@@ -168,6 +169,9 @@ bool Process::Reap(int options) {
   int status = 0;
   if (waitpid(pid_, &status, options) != pid_) return false;
   waited_ = true;
+  // Ended: it would only wake every later wait for output at once.
+  if (exit_fd_ >= 0) close(exit_fd_);
+  exit_fd_ = -1;
   result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return true;
 }

@@ -79,6 +79,7 @@ class Process {
   int pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  int exit_fd_ = -1;  // a pidfd: readable once the process has ended
   std::string out_, err_;
   bool waited_ = false;
   ProcessResult result_;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/waiting.hpp"
 #include "ui/flex.hpp"
 #include "ui/input_field.hpp"
 #include "ui/memory_screen.hpp"
@@ -27,15 +28,7 @@ using test::row;
 
 constexpr auto kWait = 5s;
 
-// Polls cond until it holds or kWait has passed.
-bool Eventually(const std::function<bool()>& cond) {
-  auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::Eventually;
 
 // A widget that records the keys it is given.
 class KeyRecorder : public TextView {
@@ -194,7 +187,7 @@ TEST_F(ApplicationTest, QueueHoldsAHundredUpdatesThenMakesCallersWait) {
     app_->QueueUpdate([&] { ++ran; });
     returned = true;
   });
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Eventually([&] { return app_->UpdatesWaitingForRoom() == 1; }));
   EXPECT_FALSE(returned.load()) << "the 101st update waits for room";
   Start();
   blocked.join();
@@ -206,7 +199,7 @@ TEST_F(ApplicationTest, WaitingForRoomEndsWithTheStopToken) {
   for (size_t i = 0; i < Application::kUpdateCapacity; ++i) app_->QueueUpdate([] {});
   std::stop_source stop;
   auto waiter = std::async(std::launch::async, [&] { return app_->QueueUpdate([] {}, stop.get_token()).Wait(); });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Eventually([&] { return app_->UpdatesWaitingForRoom() == 1; }));
   stop.request_stop();
   ASSERT_EQ(waiter.wait_for(kWait), std::future_status::ready);
   EXPECT_FALSE(waiter.get());

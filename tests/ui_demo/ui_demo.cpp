@@ -19,6 +19,7 @@
 #include "ui/pages.hpp"
 #include "ui/table.hpp"
 #include "ui/text_view.hpp"
+#include "util/sleep.hpp"
 
 namespace ui = vexlon::ui;
 
@@ -157,7 +158,7 @@ int main() {
     while (!stop.stop_requested()) {
       auto ticket = app.QueueUpdateDraw([&] { ++status->ticks; }, stop);
       if (!ticket.Wait(stop)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!vexlon::util::SleepFor(stop, std::chrono::milliseconds(200))) return;
     }
   });
 

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
 
+#include "support/waiting.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/queue.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::util {
 namespace {
@@ -35,6 +39,56 @@ TEST(Log, DebugLinesAreDropped) {
   EXPECT_NE(lines[0].find(" INFO UDP mirror receiver started addr=:1813"), std::string::npos);
 }
 
+// Standard error, taken into a pipe while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read_.Reset(fds[0]);
+    UniqueFd write(fds[1]);
+    saved_.Reset(::dup(STDERR_FILENO));
+    ::dup2(write.Get(), STDERR_FILENO);
+  }
+  ~StderrCapture() { Restore(); }
+  // Puts standard error back and returns what was written to it meanwhile.
+  std::string Restore() {
+    if (!saved_) return text_;
+    ::dup2(saved_.Get(), STDERR_FILENO);
+    saved_.Reset();
+    char buf[4096];
+    for (ssize_t n; (n = ::read(read_.Get(), buf, sizeof buf)) > 0;) text_.append(buf, static_cast<size_t>(n));
+    return text_;
+  }
+
+ private:
+  UniqueFd read_;
+  UniqueFd saved_;
+  std::string text_;
+};
+
+TEST(Log, TheWriteObserverRunsAfterTheLineOutsideTheLoggersLock) {
+  int calls = 0;
+  StderrCapture err;
+  // The interface repaints from the observer, and may log while it does: that
+  // line is written (the logger's lock is not held) and calls no observer.
+  log::SetWriteObserver([&] {
+    ++calls;
+    log::Info("repainting");
+  });
+  log::Info("a line to repaint over");
+  log::SetWriteObserver(nullptr);
+  log::Info("after");
+  const std::string text = err.Restore();
+  EXPECT_EQ(calls, 1);
+  const size_t line = text.find("INFO a line to repaint over\n");
+  const size_t nested = text.find("INFO repainting\n");
+  ASSERT_NE(line, std::string::npos) << text;
+  ASSERT_NE(nested, std::string::npos) << text;
+  EXPECT_LT(line, nested);
+  EXPECT_NE(text.find("INFO after\n"), std::string::npos) << text;
+}
+
 TEST(Error, WrapKeepsTheCauseReachable) {
   Error inner = Error::AtPosition("truncated attribute at offset 3", {.pos = 3, .line = 1, .col = 4});
   Error outer = Error::Wrap("decoding attributes", inner);
@@ -44,6 +98,20 @@ TEST(Error, WrapKeepsTheCauseReachable) {
   ASSERT_NE(outer.Find(ErrorKind::Parse), nullptr);
   ASSERT_NE(outer.Find(ErrorKind::Parse)->Position(), nullptr);
   EXPECT_EQ(outer.Find(ErrorKind::Parse)->Position()->pos, 3);
+}
+
+TEST(Error, DetailIsFoundByItsTypeThroughWraps) {
+  struct Place {
+    int offset;
+  };
+  const Error inner = Error::WithDetail("bad octet", ErrorKind::Decode, Place{7});
+  const Error outer = Error::Wrap("reading", inner);
+  EXPECT_EQ(outer.Message(), "reading: bad octet");
+  EXPECT_EQ(outer.Kind(), ErrorKind::Decode);
+  ASSERT_NE(outer.Detail<Place>(), nullptr);
+  EXPECT_EQ(outer.Detail<Place>()->offset, 7);
+  EXPECT_EQ(outer.Detail<int>(), nullptr);
+  EXPECT_EQ(Error("plain").Detail<Place>(), nullptr);
 }
 
 TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
@@ -57,7 +125,7 @@ TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
     third_pushed = q.Push(3, stop.get_token());
     third_returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::Eventually([&] { return q.WaitingProducers() == 1; }));
   EXPECT_FALSE(third_returned);  // blocked on the full queue
   stop.request_stop();
   producer.join();
@@ -68,7 +136,7 @@ TEST(BoundedQueue, FullQueueWaitsAndStopReleasesBothSides) {
   EXPECT_EQ(q.TryPop(), 1);
   EXPECT_EQ(q.Pop(fresh.get_token()), 2);
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testing::Eventually([&] { return q.WaitingConsumers() == 1; }));
     fresh.request_stop();
   });
   EXPECT_FALSE(q.Pop(fresh.get_token()));  // empty queue: waits until the stop
@@ -95,7 +163,7 @@ TEST(BoundedQueue, BatchesKeepOrderAndWaitForRoom) {
   // Full queue, nobody taking: a stop returns what was not queued.
   std::vector<int> more{6, 7, 8, 9};
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testing::Eventually([&] { return q.WaitingProducers() == 1; }));
     stop.request_stop();
   });
   EXPECT_FALSE(q.PushAll(more, stop.get_token()));
