@@ -51,7 +51,7 @@ bool SomeProcessHasOpen(const std::filesystem::path& path, std::chrono::millisec
 // Runs vexlon through the shell so that its standard output can go to a file
 // the test names (the shell execs it: the process is vexlon itself).
 std::unique_ptr<Process> VexlonWithStdout(const std::string& out_path, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "exec env HOME=/nonexistent \"$0\" \"$@\" >\"$OUT\"", VEXLON_BINARY};
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec env HOME=/nonexistent \"$0\" \"$@\" >\"$OUT\"", VexlonBinary()};
   argv[2] = "OUT='" + out_path + "'; " + argv[2];
   argv.insert(argv.end(), args.begin(), args.end());
   return Process::Program(argv);
@@ -165,7 +165,7 @@ TEST(HostileRun, RunningOutOfMemoryEndsWithTheSummaryAndAnError) {
   // before the store drops anything.
   auto config = dir.Write("config.yaml", "buffer:\n  max_bytes: 17179869184\n");
   const int port = FreeUDPPort();
-  auto proc = Process::Program({"/usr/bin/prlimit", "--as=" + std::to_string(300 << 20), "--", VEXLON_BINARY,
+  auto proc = Process::Program({"/usr/bin/prlimit", "--as=" + std::to_string(300 << 20), "--", VexlonBinary(),
                                 "--config", config.string(), "--listen", "127.0.0.1:" + std::to_string(port),
                                 "--headless", "--format", "json", "--filter", "packet.type == Access-Reject"});
   ASSERT_TRUE(proc->WaitForStderr("UDP mirror receiver started")) << proc->err();

@@ -34,7 +34,7 @@ TEST(InterfacePages, SessionsStatisticsExportAndPresetsOverARealServer) {
   // The detail file is followed from its end: the run must be up before the
   // exchange is sent. TMPDIR puts the export dialog's default path here.
   TmuxSession tmux(dir);
-  tmux.Start({VEXLON_BINARY, "--detail", server.HeaderDetailFile().string()}, "xterm-256color", 160, 45,
+  tmux.Start({VexlonBinary(), "--detail", server.HeaderDetailFile().string()}, "xterm-256color", 160, 45,
              {"HOME=" + dir.path().string(), "TMPDIR=" + dir.path().string(), "TZ=UTC"});
   ASSERT_TRUE(tmux.WaitFor("F10 Quit")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("Source:")) << tmux.Screen();

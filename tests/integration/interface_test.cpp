@@ -49,7 +49,7 @@ class InterfaceTest : public ::testing::Test {
     port_ = testing::FreeUDPPort();
   }
   void Start(std::vector<std::string> args, const std::string& wait_for = "F10 Quit") {
-    args.insert(args.begin(), VEXLON_BINARY);
+    args.insert(args.begin(), testing::VexlonBinary());
     // A home of its own: no configuration or presets of the machine's user.
     tmux_.Start(args, "xterm-256color", 160, 40, {"HOME=" + dir_.path().string()});
     ASSERT_TRUE(tmux_.WaitFor(wait_for)) << tmux_.Screen();

@@ -247,7 +247,7 @@ TEST(PcapLive, WithoutThePrivilegeTheRunFailsAtOnceNamingIt) {
     GTEST_SKIP() << "needs root and setpriv (util-linux) to drop the capture privilege";
   }
   for (const char* iface : {"lo", "any"}) {
-    auto r = RunProgram({"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-net_raw,-net_admin", VEXLON_BINARY,
+    auto r = RunProgram({"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-net_raw,-net_admin", VexlonBinary(),
                          "-i", iface, "--headless"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(std::string("Error: capturing on interface ") + iface +

@@ -46,6 +46,11 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
   return p;
 }
 
+const std::string& VexlonBinary() {
+  static const std::string path = VEXLON_BINARY;
+  return path;
+}
+
 ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
                         const std::vector<std::string>& env) {
   Process proc(args, env);
@@ -54,7 +59,7 @@ ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
 
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
-  std::vector<std::string> argv{VEXLON_BINARY};
+  std::vector<std::string> argv{VexlonBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   Spawn(argv, env, stdout_pipe, "");
 }
