@@ -15,8 +15,8 @@
 #include "util/log.hpp"
 #include "util/open_file.hpp"
 #include "util/system_error.hpp"
-#include "util/unique_fd.hpp"
 #include "util/text.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vexlon::capture {
 namespace {
@@ -105,8 +105,7 @@ util::Status PcapFile::Start(std::stop_token stop, const radius::Decoder& decode
       break;
     }
     if (got == 0) continue;
-    auto st = ingest.Frame(header->ts.tv_sec, header->ts.tv_usec,
-                           std::span<const uint8_t>(data, header->caplen));
+    auto st = ingest.Frame(header->ts.tv_sec, header->ts.tv_usec, std::span<const uint8_t>(data, header->caplen));
     if (!st) {
       result = util::Fail(st.error());
       break;

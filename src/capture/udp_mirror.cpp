@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
-#include <fmt/format.h>
 
 #include "util/log.hpp"
 #include "util/system_error.hpp"

@@ -20,9 +20,9 @@ namespace vexlon::ui {
 class Form : public Widget {
  public:
   std::shared_ptr<DropDown> AddDropDown(std::string label, std::vector<std::string> options, int initial,
-                                          std::function<void(const std::string&, int)> selected = {});
+                                        std::function<void(const std::string&, int)> selected = {});
   std::shared_ptr<InputField> AddInputField(std::string label, std::string text, int field_width,
-                                              std::function<void(const std::string&)> changed = {});
+                                            std::function<void(const std::string&)> changed = {});
   std::shared_ptr<Button> AddButton(std::string label, std::function<void()> pressed);
 
   int ItemCount() const { return static_cast<int>(items_.size()); }

@@ -16,7 +16,7 @@ void List::AppendText(std::vector<Glyph>& out, std::string_view text, Style styl
 }
 
 void List::AddItem(std::string main_text, std::string secondary_text, char32_t shortcut,
-                    std::function<void()> selected) {
+                   std::function<void()> selected) {
   items_.push_back({std::move(main_text), std::move(secondary_text), shortcut, std::move(selected)});
 }
 

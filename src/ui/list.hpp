@@ -2,8 +2,8 @@
 // A selectable list of items, each a main line (markup) with an optional
 // secondary line under it, an optional one-key shortcut and an action.
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/widget.hpp"

@@ -50,11 +50,7 @@ TEST(RingBuffer, KeepsTheNewestInArrivalOrder) {
     int64_t added;
     std::vector<int64_t> want;
   } cases[] = {
-      {4, 3, {0, 1, 2}},
-      {4, 4, {0, 1, 2, 3}},
-      {4, 5, {1, 2, 3, 4}},
-      {4, 11, {7, 8, 9, 10}},
-      {1, 3, {2}},
+      {4, 3, {0, 1, 2}}, {4, 4, {0, 1, 2, 3}}, {4, 5, {1, 2, 3, 4}}, {4, 11, {7, 8, 9, 10}}, {1, 3, {2}},
   };
   for (const auto& c : cases) {
     RingBuffer ring(c.capacity);

@@ -149,8 +149,8 @@ TEST_F(DetailFileTest, MissingFileFailsWithoutLogging) {
   PacketQueue queue(10);
   auto status = NewDetailFile(missing.string())->Start(stop_.get_token(), decoder_, queue);
   ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().Message(),
-            "opening detail file \"" + missing.string() + "\": open " + missing.string() + ": no such file or directory");
+  EXPECT_EQ(status.error().Message(), "opening detail file \"" + missing.string() + "\": open " + missing.string() +
+                                          ": no such file or directory");
   EXPECT_NE(status.error().Find(util::ErrorKind::NotFound), nullptr);
   std::lock_guard lock(log_mu_);
   EXPECT_TRUE(log_.empty());

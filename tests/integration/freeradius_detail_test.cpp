@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
-#include "support/scoped_time_zone.hpp"
 #include "support/json_lines.hpp"
+#include "support/scoped_time_zone.hpp"
 #include "support/test_support.hpp"
 #include "util/time.hpp"
 
@@ -38,9 +38,9 @@ TEST(FreeRadiusDetail, HeadlessJsonReportsEveryRecordTheServerWrites) {
   const std::vector<std::string> files = {server.StockDetailFile().string(), server.HeaderDetailFile().string()};
   std::vector<std::unique_ptr<Process>> runs;
   for (const auto& file : files) {
-    runs.push_back(std::make_unique<Process>(
-        std::vector<std::string>{"--detail", file, "--headless", "--format", "json"},
-        std::vector<std::string>{"HOME=" + dir.path().string(), "TZ=UTC"}));
+    runs.push_back(
+        std::make_unique<Process>(std::vector<std::string>{"--detail", file, "--headless", "--format", "json"},
+                                  std::vector<std::string>{"HOME=" + dir.path().string(), "TZ=UTC"}));
     ASSERT_TRUE(runs.back()->WaitForStderr("Detail file reader started", 10000)) << runs.back()->err();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the position is taken right after the line

@@ -80,9 +80,11 @@ TEST(HostileRun, PathsNamingFifosAreRefusedWithoutBlocking) {
     std::vector<std::string> args;
     std::string want_err;
   } cases[] = {
-      {"configuration file", {"--config", fifo},
+      {"configuration file",
+       {"--config", fifo},
        "WARN Failed to load config file error=\"reading config: open " + fifo + ": not a regular file\""},
-      {"dictionary", {"--dictionary", fifo},
+      {"dictionary",
+       {"--dictionary", fifo},
        "WARN Failed to load dictionary path=" + fifo + " error=\"opening dictionary " + fifo +
            ": not a regular file\""},
   };
@@ -127,7 +129,10 @@ TEST(HostileRun, StalledReaderEndsTheRunAfterAShortGrace) {
   // Far more text than a pipe holds.
   std::vector<std::vector<uint8_t>> burst;
   for (int i = 0; i < 200; ++i) {
-    burst.push_back(WireBuilder(1, static_cast<uint8_t>(i)).String(1, std::string(200, 'u')).String(18, std::string(200, 'r')).Bytes());
+    burst.push_back(WireBuilder(1, static_cast<uint8_t>(i))
+                        .String(1, std::string(200, 'u'))
+                        .String(18, std::string(200, 'r'))
+                        .Bytes());
   }
   for (int round = 0; round < 5; ++round) SendUDP(port, burst);
   std::this_thread::sleep_for(300ms);

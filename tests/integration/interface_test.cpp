@@ -63,8 +63,8 @@ class InterfaceTest : public ::testing::Test {
 
 TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   Start({"--listen", Listen()});
-  testing::SendUDP(port_, {Request("alice", 1), Reject("alice", 1), AccountingStart("bob", "S-42", 2),
-                           Request("carol", 3)});
+  testing::SendUDP(port_,
+                   {Request("alice", 1), Reject("alice", 1), AccountingStart("bob", "S-42", 2), Request("carol", 3)});
   ASSERT_TRUE(tmux_.WaitFor("Captured: 4")) << tmux_.Screen();
   ASSERT_TRUE(tmux_.WaitFor("Acct-Req")) << tmux_.Screen();
 

@@ -104,7 +104,8 @@ TEST_F(DecoderTest, RejectedDatagrams) {
       {"declared 4097", big, "invalid packet length: 4097"},
       {"declared 19", Datagram(19, {}), "invalid packet length: 19"},
       {"declared 0", Datagram(0, {}), "invalid packet length: 0"},
-      {"declared 40, 30 present", Datagram(40, std::vector<uint8_t>(10, 0)), "packet length 40 exceeds available data 30"},
+      {"declared 40, 30 present", Datagram(40, std::vector<uint8_t>(10, 0)),
+       "packet length 40 exceeds available data 30"},
       {"length 1 after a 6-octet attribute", Datagram(28, {1, 6, 'a', 'b', 'c', 'd', 5, 1}),
        "decoding attributes: invalid attribute length 1 at offset 6"},
       {"length 0 first", Datagram(22, {1, 0}), "decoding attributes: invalid attribute length 0 at offset 0"},
@@ -149,7 +150,8 @@ TEST_F(DecoderTest, HeaderRawAndAddresses) {
   EXPECT_EQ(p.Length(), 40);
   EXPECT_EQ(std::vector<uint8_t>(p.Authenticator().begin(), p.Authenticator().end()),
             std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 20));
-  EXPECT_EQ(std::vector<uint8_t>(p.Raw().begin(), p.Raw().end()), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+  EXPECT_EQ(std::vector<uint8_t>(p.Raw().begin(), p.Raw().end()),
+            std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
   EXPECT_FALSE(p.SrcIP());
   EXPECT_FALSE(p.DstIP());
   EXPECT_EQ(p.SrcPort(), 0);
@@ -185,6 +187,8 @@ struct AttrCase {
 };
 
 TEST_F(DecoderTest, SingleAttributeValues) {
+  // Laid out by hand, a case to a row: the formatter would give each field a line.
+  // clang-format off
   const AttrCase cases[] = {
       {"unknown type 250", WireBuilder(1).Raw(250, {0xca, 0xfe}).Bytes(), "Attr-250", AttrType::Octets, "0xcafe", "",
        0, std::nullopt, {0xca, 0xfe}},
@@ -239,6 +243,7 @@ TEST_F(DecoderTest, SingleAttributeValues) {
       {"tagged integer of two value octets", WireBuilder(1).Raw(64, {0x02, 0, 0x0d}).Bytes(), "Tunnel-Type",
        AttrType::Uint32, "0", "", 0, 2, {0x02, 0, 0x0d}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Decode(c.datagram);
@@ -280,8 +285,8 @@ TEST_F(DecoderTest, DatesInTheLocalZone) {
 
 TEST_F(DecoderTest, VendorSpecificBetweenNeighbours) {
   std::vector<uint8_t> vsa = Be32(9);
-  const std::vector<uint8_t> subs = {1, 7, 'a', '=', 'b', 'c', 'd',  // AVPair "a=bcd"
-                                     250, 3, 'z'};                    // undefined sub-type
+  const std::vector<uint8_t> subs = {1,   7, 'a', '=', 'b', 'c', 'd',  // AVPair "a=bcd"
+                                     250, 3, 'z'};                     // undefined sub-type
   vsa.insert(vsa.end(), subs.begin(), subs.end());
   auto bytes = WireBuilder(1).String(1, "bob").Raw(26, vsa).U32(5, 3).Bytes();
   auto r = Decode(bytes);
@@ -323,11 +328,15 @@ TEST_F(DecoderTest, VendorSubAttributeLayouts) {
       {"second sub-attribute overruns", Cat(Be32(9), {1, 3, 'a', 1, 9, 'b'}), {"Cisco-AVPair"}, {"a"}},
       {"trailing octet after a good sub-attribute", Cat(Be32(9), {1, 3, 'a', 1}), {"Cisco-AVPair"}, {"a"}},
       {"empty payload", Cat(Be32(9), {1, 2}), {"Cisco-AVPair"}, {""}},
-      {"tags are not looked for in sub-attributes", Cat(Be32(9), {2, 4, 0x05, 'x'}), {"Cisco-Tagged-Looking"},
+      {"tags are not looked for in sub-attributes",
+       Cat(Be32(9), {2, 4, 0x05, 'x'}),
+       {"Cisco-Tagged-Looking"},
        {"\x05x"}},
       {"two-octet type", Cat(Be32(4000), {0x00, 0x03, 5, 'h', 'i'}), {"Wide-Name"}, {"hi"}},
       {"no length field takes the rest", Cat(Be32(4001), {7, 'a', 'b', 'c'}), {"NoLen-Attr-7"}, {"0x616263"}},
-      {"two-octet length", Cat(Be32(4002), {8, 0, 5, 'x', 'y', 8, 0, 4, 'z'}), {"LongLen-Attr-8", "LongLen-Attr-8"},
+      {"two-octet length",
+       Cat(Be32(4002), {8, 0, 5, 'x', 'y', 8, 0, 4, 'z'}),
+       {"LongLen-Attr-8", "LongLen-Attr-8"},
        {"0x7879", "0x7a"}},
       {"negative width yields nothing", Cat(Be32(4003), {0, 0, 0, 0, 0, 0}), {}, {}},
       {"huge widths yield nothing", Cat(Be32(4004), {1, 4, 'a', 'b'}), {}, {}},
@@ -374,8 +383,8 @@ TEST_F(DecoderTest, VendorIdZeroAndWideTypeFields) {
        429, 0x9823, AttrType::Integer, "56000"},
       {"four-octet type, every bit set", Cat(Be32(429), {0xff, 0xff, 0xff, 0xff, 'x'}), "Usr-Top-Of-Field", 429,
        0xffffffffu, AttrType::String, "x"},
-      {"four-octet type without a definition", Cat(Be32(429), {0, 1, 0x23, 0x45, 0xab}), "Usr-Attr-74565", 429,
-       74565, AttrType::Octets, "0xab"},
+      {"four-octet type without a definition", Cat(Be32(429), {0, 1, 0x23, 0x45, 0xab}), "Usr-Attr-74565", 429, 74565,
+       AttrType::Octets, "0xab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,11 +474,24 @@ TEST(PacketCodeTest, Names) {
     PacketCode code;
     const char* name;
   } cases[] = {
-      {1, "Access-Request"},       {2, "Access-Accept"},      {3, "Access-Reject"},  {4, "Accounting-Request"},
-      {5, "Accounting-Response"},  {11, "Access-Challenge"},  {12, "Status-Server"}, {13, "Status-Client"},
-      {40, "Disconnect-Request"},  {41, "Disconnect-ACK"},    {42, "Disconnect-NAK"}, {43, "CoA-Request"},
-      {44, "CoA-ACK"},             {45, "CoA-NAK"},           {0, "Unknown-0"},      {7, "Unknown-7"},
-      {99, "Unknown-99"},          {255, "Unknown-255"},
+      {1, "Access-Request"},
+      {2, "Access-Accept"},
+      {3, "Access-Reject"},
+      {4, "Accounting-Request"},
+      {5, "Accounting-Response"},
+      {11, "Access-Challenge"},
+      {12, "Status-Server"},
+      {13, "Status-Client"},
+      {40, "Disconnect-Request"},
+      {41, "Disconnect-ACK"},
+      {42, "Disconnect-NAK"},
+      {43, "CoA-Request"},
+      {44, "CoA-ACK"},
+      {45, "CoA-NAK"},
+      {0, "Unknown-0"},
+      {7, "Unknown-7"},
+      {99, "Unknown-99"},
+      {255, "Unknown-255"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PacketCodeString(c.code), c.name);

@@ -175,8 +175,8 @@ void ExpectSame(const Session& got, const Session& want) {
 
 radius::PacketRef RandomPacket(std::mt19937& rng) {
   auto pick = [&](auto const& options) { return options[rng() % std::size(options)]; };
-  const uint8_t codes[] = {code::kAccessRequest,     code::kAccessRequest,  code::kAccessAccept,
-                           code::kAccessReject,      code::kAccessChallenge, code::kAccountingRequest,
+  const uint8_t codes[] = {code::kAccessRequest,     code::kAccessRequest,     code::kAccessAccept,
+                           code::kAccessReject,      code::kAccessChallenge,   code::kAccountingRequest,
                            code::kAccountingRequest, code::kAccountingRequest, code::kDisconnectRequest,
                            code::kCoARequest,        code::kAccountingResponse};
   const char* users[] = {"a", "b", "c", "", nullptr};

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -51,12 +51,10 @@ const std::string& VexlonBinary() {
   return path;
 }
 
-ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
-                        const std::vector<std::string>& env) {
+ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms, const std::vector<std::string>& env) {
   Process proc(args, env);
   return proc.Wait(timeout_ms);
 }
-
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
   std::vector<std::string> argv{VexlonBinary()};
