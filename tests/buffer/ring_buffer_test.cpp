@@ -97,7 +97,8 @@ TEST(RingBuffer, OverwrittenPacketsAreReleased) {
 // The budget counts what the allocator really handed out, which is never less
 // than the packet asked for.
 TEST(RingBuffer, APacketCostsAtLeastItsAllocation) {
-  for (size_t payload : {0, 1, 7, 100, 253, 1000, 4000}) {
+  constexpr size_t kPayloads[] = {0, 1, 7, 100, 253, 1000, 4000};
+  for (const size_t payload : kPayloads) {
     const auto p = Sized(0, payload);
     EXPECT_GE(StoredBytes(*p), p->AllocationSize() + sizeof(size_t)) << payload;
   }

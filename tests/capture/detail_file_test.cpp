@@ -345,7 +345,7 @@ TEST_F(DetailFileTest, FullQueueLosesNothing) {
   Append(path_, records);
   auto packets = Packets(200);
   ASSERT_EQ(packets.size(), 200u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(packets[i]->GetString("Acct-Session-Id"), "s" + std::to_string(i));
+  for (size_t i = 0; i < 200; ++i) EXPECT_EQ(packets[i]->GetString("Acct-Session-Id"), "s" + std::to_string(i));
 }
 
 TEST_F(DetailFileTest, OversizedRecordIsCutWithOneWarning) {

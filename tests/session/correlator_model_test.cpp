@@ -194,7 +194,7 @@ radius::PacketRef RandomPacket(std::mt19937& rng) {
   if (rng() % 4 == 0) m.Framed(rng() % 2 ? "100.64.0.1" : "100.64.0.2");
   if (rng() % 4 == 0) m.InOctets(static_cast<uint32_t>(rng() % 1000));
   if (rng() % 4 == 0) m.SessionTime(static_cast<uint32_t>(rng() % 1000));
-  if (rng() % 5 == 0) m.Cause(1 + rng() % 5);
+  if (rng() % 5 == 0) m.Cause(static_cast<uint32_t>(1 + rng() % 5));
   if (rng() % 5 == 0) m.Calling(rng() % 2 ? "aa" : "bb");
   if (const char* a = pick(addrs)) m.From(a);
   if (const char* a = pick(addrs)) m.To(a);

@@ -46,7 +46,7 @@ TEST_F(PresetsViewTest, BuiltinPresetsInOrderWithDigitShortcuts) {
   for (int i = 0; i < 6; ++i) {
     const auto& item = list->Item(i);
     EXPECT_EQ(item.main_text, "[yellow]" + names[static_cast<size_t>(i)] + "[white]");
-    EXPECT_EQ(item.shortcut, static_cast<char32_t>(U'1' + i));
+    EXPECT_EQ(item.shortcut, U'1' + static_cast<char32_t>(i));
   }
   EXPECT_EQ(list->Item(3).secondary_text, "[gray]Sessions active longer than 1 hour — Acct-Session-Time > 3600[white]");
 
