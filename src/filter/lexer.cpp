@@ -16,7 +16,7 @@ bool IsHexDigit(char32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c 
 bool IsIdentStart(char32_t c) { return c == '_' || IsLetter(c); }
 bool IsIdentChar(char32_t c) { return c == '_' || c == '-' || c == '.' || IsLetter(c) || IsDecimalDigit(c); }
 
-// %q of one character: single quotes, with the quote and the backslash escaped
+// One character quoted: single quotes, with the quote and the backslash escaped
 // and non-printable characters written as escapes, as string quoting does.
 std::string QuoteChar(char32_t c) {
   if (c == '\'') return "'\\''";

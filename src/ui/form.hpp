@@ -27,7 +27,6 @@ class Form : public Widget {
 
   int ItemCount() const { return static_cast<int>(items_.size()); }
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
-  const std::shared_ptr<Button>& ButtonAt(int index) const { return buttons_[static_cast<size_t>(index)]; }
   // The item with this label, or null.
   std::shared_ptr<Widget> ItemByLabel(std::string_view label) const;
   std::shared_ptr<DropDown> DropDownNamed(std::string_view label) const;
