@@ -251,7 +251,7 @@ void BmStoreMillion(benchmark::State& state) {
     ring.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPackets));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPackets));
 }
 BENCHMARK(BmStoreMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -20,7 +20,7 @@ void BmLoadEmbeddedDictionaries(benchmark::State& state) {
     auto dict = LoadEmbeddedDictionaries();
     benchmark::DoNotOptimize(dict.get());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BmLoadEmbeddedDictionaries)->Unit(benchmark::kMillisecond);
 
@@ -36,7 +36,7 @@ void BmParseLargestFile(benchmark::State& state) {
     if (!st) state.SkipWithError(st.error().Message().c_str());
     benchmark::DoNotOptimize(&dict);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BmParseLargestFile)->Unit(benchmark::kMicrosecond);
 

@@ -73,7 +73,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 // The walk alone, with no filter: what every pass pays before matching.
 BENCHMARK_CAPTURE(Refilter, NoFilter, std::string(""))->Apply(Sizes);
-BENCHMARK_CAPTURE(Refilter, ContainsAndType, std::string("User-Name contains \"guest\" AND packet.type == Access-Reject"))
+BENCHMARK_CAPTURE(Refilter, ContainsAndType,
+                  std::string("User-Name contains \"guest\" AND packet.type == Access-Reject"))
     ->Apply(Sizes);
 BENCHMARK_CAPTURE(Refilter, InNetwork, std::string("NAS-IP-Address in 10.0.0.0/8"))->Apply(Sizes);
 BENCHMARK_CAPTURE(Refilter, RegexPrefix, std::string("User-Name =~ /^gu/"))->Apply(Sizes);
@@ -102,4 +103,3 @@ BENCHMARK_CAPTURE(BmCompile, HundredCharsWithRegex,
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   std::printf("ready\n");
   std::fflush(stdout);
-  constexpr int kBatch = 64;
+  constexpr size_t kBatch = 64;
   static std::array<std::array<char, 4096>, kBatch> bufs;
   std::array<iovec, kBatch> iov;
   std::array<mmsghdr, kBatch> msgs;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   while (true) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, started ? 2000 : 60000) <= 0) break;
-    for (int i = 0; i < kBatch; ++i) {
+    for (size_t i = 0; i < kBatch; ++i) {
       iov[i] = {bufs[i].data(), bufs[i].size()};
       msgs[i] = {};
       msgs[i].msg_hdr.msg_iov = &iov[i];

@@ -27,8 +27,8 @@ struct VendorAttr {
   const char* value;
 };
 constexpr VendorAttr kVendors[] = {
-    {10415, 1, "001010123456789"}, {17713, 30, "ap-profile-7"},  {9, 1, "shell:priv-lvl=15"},
-    {2011, 26, "gold-service"},    {2636, 1, "super-user"},      {311, 9, "MSCHAP-Error"},
+    {10415, 1, "001010123456789"}, {17713, 30, "ap-profile-7"}, {9, 1, "shell:priv-lvl=15"},
+    {2011, 26, "gold-service"},    {2636, 1, "super-user"},     {311, 9, "MSCHAP-Error"},
     {14988, 8, "10M/10M"},         {6527, 12, "sub-profile-3"},
 };
 
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
       const Bytes ip = i == 0 ? vexlon::testing::UDPv4(client, nas_port, server, port, pair[i])
                               : vexlon::testing::UDPv4(server, port, client, nas_port, pair[i]);
       micros += 20;
-      frames.push_back({micros / 1000000, static_cast<uint32_t>(micros % 1000000), vexlon::testing::Ethernet(0x0800, ip)});
+      frames.push_back(
+          {micros / 1000000, static_cast<uint32_t>(micros % 1000000), vexlon::testing::Ethernet(0x0800, ip)});
     }
   }
   std::ofstream(argv[1], std::ios::binary) << vexlon::testing::PcapFile(1, frames);

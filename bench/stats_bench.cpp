@@ -25,13 +25,20 @@ std::vector<radius::PacketRef> Mix(int nas_count, int packets) {
     const std::string user = "user" + std::to_string(i % 5000) + "@example.net";
     switch (i % 6) {
       case 0:
-        out.push_back(Message(code::kAccessRequest).User(user).NAS(nas_ip).Calling("aa-bb").U32(5, 1).From(nas_ip).Build());
+        out.push_back(
+            Message(code::kAccessRequest).User(user).NAS(nas_ip).Calling("aa-bb").U32(5, 1).From(nas_ip).Build());
         break;
       case 1:
         if (i % 5 == 0) {
-          out.push_back(Message(code::kAccessReject).User(user).Reply("reason " + std::to_string(i % 37)).From("192.0.2.10").To(nas_ip).Build());
+          out.push_back(Message(code::kAccessReject)
+                            .User(user)
+                            .Reply("reason " + std::to_string(i % 37))
+                            .From("192.0.2.10")
+                            .To(nas_ip)
+                            .Build());
         } else {
-          out.push_back(Message(code::kAccessAccept).User(user).Framed("100.64.0.1").From("192.0.2.10").To(nas_ip).Build());
+          out.push_back(
+              Message(code::kAccessAccept).User(user).Framed("100.64.0.1").From("192.0.2.10").To(nas_ip).Build());
         }
         break;
       case 2:

@@ -39,10 +39,28 @@ std::vector<uint8_t> Datagram(size_t i) {
   const std::string sid = "S" + std::to_string(session);
   const auto id = static_cast<uint8_t>(i);
   switch (i % 10) {
-    case 0: return testing::WireBuilder(1, id).String(1, user).IPv4(4, nas).U32(5, 7).String(31, "00-11-22-33-44-55").Bytes();
-    case 1: return testing::WireBuilder(2, id).String(1, user).U32(27, 3600).Bytes();
-    case 2: return testing::WireBuilder(4, id).String(1, user).IPv4(4, nas).U32(40, 1).String(44, sid).IPv4(8, "100.64.0.9").Bytes();
-    default: return testing::WireBuilder(4, id).String(1, user).IPv4(4, nas).U32(40, 3).String(44, sid).U32(42, 1000).U32(43, 2000).U32(46, 60).Bytes();
+    case 0:
+      return testing::WireBuilder(1, id).String(1, user).IPv4(4, nas).U32(5, 7).String(31, "00-11-22-33-44-55").Bytes();
+    case 1:
+      return testing::WireBuilder(2, id).String(1, user).U32(27, 3600).Bytes();
+    case 2:
+      return testing::WireBuilder(4, id)
+          .String(1, user)
+          .IPv4(4, nas)
+          .U32(40, 1)
+          .String(44, sid)
+          .IPv4(8, "100.64.0.9")
+          .Bytes();
+    default:
+      return testing::WireBuilder(4, id)
+          .String(1, user)
+          .IPv4(4, nas)
+          .U32(40, 3)
+          .String(44, sid)
+          .U32(42, 1000)
+          .U32(43, 2000)
+          .U32(46, 60)
+          .Bytes();
   }
 }
 

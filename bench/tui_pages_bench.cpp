@@ -101,7 +101,8 @@ stats::Snapshot FullSnapshot() {
   s.Uptime = std::chrono::hours(30) + std::chrono::milliseconds(1234);
   s.TotalPackets = 123456789;
   s.Rate = 98765.4;
-  for (radius::PacketCode c : {1, 2, 3, 4, 5, 11, 12, 13, 40, 41, 42, 43, 44, 45}) {
+  constexpr radius::PacketCode kCodes[] = {1, 2, 3, 4, 5, 11, 12, 13, 40, 41, 42, 43, 44, 45};
+  for (const radius::PacketCode c : kCodes) {
     s.PacketTypes.push_back({c, radius::PacketCodeString(c), 1000000u - c});
   }
   s.AuthAccepts = 40000000;

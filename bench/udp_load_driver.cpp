@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
     // Pace by batches: wait until the schedule allows the next one.
     auto due = start + std::chrono::duration<double>(static_cast<double>(sent) / rate);
     std::this_thread::sleep_until(due);
-    int n = static_cast<int>(std::min<long>(kBatch, total - sent));
-    for (int i = 0; i < n; ++i) {
-      const long k = sent + i;
+    const auto n = static_cast<size_t>(std::min<long>(kBatch, total - sent));
+    for (size_t i = 0; i < n; ++i) {
+      const long k = sent + static_cast<long>(i);
       const long slot = k % 1000;
       const std::vector<uint8_t>* d = &mix[static_cast<size_t>(k) % mix.size()];
       if (slot < malformed_per_mille) {

@@ -17,9 +17,9 @@
 namespace {
 
 std::string Describe(const vexlon::radius::Packet& p) {
-  std::string out = std::to_string(p.Code()) + " " + p.Time().RFC3339Nano() + " " +
-                    vexlon::util::AddrText(p.SrcIP()) + ":" + std::to_string(p.SrcPort()) + " " +
-                    vexlon::util::AddrText(p.DstIP()) + ":" + std::to_string(p.DstPort()) + "\n";
+  std::string out = std::to_string(p.Code()) + " " + p.Time().RFC3339Nano() + " " + vexlon::util::AddrText(p.SrcIP()) +
+                    ":" + std::to_string(p.SrcPort()) + " " + vexlon::util::AddrText(p.DstIP()) + ":" +
+                    std::to_string(p.DstPort()) + "\n";
   for (const auto& a : p.Attributes()) {
     out.append(a.Name());
     out += '|';

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& name : dict.AttrNames()) {
     if (dict.LookupAttrByName(name) == nullptr) std::abort();
   }
-  const uint8_t packet[] = {1,  1,  0,  41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            26, 12, 0,  0,  0, 99, 8, 6, 'a', 'b', 'c', 'd',
-                            64, 6,  1,  0,  0, 13, 1, 3, 'x'};
+  const uint8_t packet[] = {1,  1, 0, 41, 0,  0, 0, 0,   0,   0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  26,
+                            12, 0, 0, 0,  99, 8, 6, 'a', 'b', 'c', 'd', 64, 6, 1, 0, 0, 13, 1, 3, 'x'};
   vexlon::radius::Decoder decoder(dict);
   if (auto pkt = decoder.Decode(packet)) {
     for (const auto& avp : (*pkt)->Attributes()) (void)avp.StringValue();

@@ -43,15 +43,15 @@ struct Fixture {
     // NAS-Port 5, Acct-Status-Type Start, Event-Timestamp 0, Framed-IPv6-Address
     // 2001::1, a Mikrotik-Rate-Limit, and an unknown attribute 250.
     const std::vector<uint8_t> wire = {
-        4, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,         // header
-        1, 10, 'g', 'u', 0xc3, 0xa9, 's', 't', '-', '7',                        // User-Name
-        4, 6, 10, 0, 0, 1,                                                      // NAS-IP-Address
-        5, 6, 0, 0, 0, 5,                                                       // NAS-Port
-        40, 6, 0, 0, 0, 1,                                                      // Acct-Status-Type
-        55, 6, 0, 0, 0, 0,                                                      // Event-Timestamp
-        168, 18, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,             // Framed-IPv6-Address
-        26, 15, 0, 0, 0x3a, 0x8c, 8, 9, '1', '0', 'M', '/', '1', '0', 'M',      // Mikrotik-Rate-Limit
-        250, 4, 0xff, 0x00,                                                     // Attr-250
+        4,   1,  0,    0,    0,    1,    2,   3,   4,   5,   6,   7,   8,   9,   10,  11, 12, 13, 14, 15,  // header
+        1,   10, 'g',  'u',  0xc3, 0xa9, 's', 't', '-', '7',                                               // User-Name
+        4,   6,  10,   0,    0,    1,                                                             // NAS-IP-Address
+        5,   6,  0,    0,    0,    5,                                                             // NAS-Port
+        40,  6,  0,    0,    0,    1,                                                             // Acct-Status-Type
+        55,  6,  0,    0,    0,    0,                                                             // Event-Timestamp
+        168, 18, 0x20, 1,    0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  0,  1,  // Framed-IPv6-Address
+        26,  15, 0,    0,    0x3a, 0x8c, 8,   9,   '1', '0', 'M', '/', '1', '0', 'M',             // Mikrotik-Rate-Limit
+        250, 4,  0xff, 0x00,                                                                      // Attr-250
     };
     std::vector<uint8_t> datagram = wire;
     datagram[2] = static_cast<uint8_t>(datagram.size() >> 8);

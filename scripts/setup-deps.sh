@@ -9,6 +9,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev clang-tidy-16
+  clang-format-16 ccache
   tmux freeradius freeradius-utils tcpdump tshark
 )
 

@@ -33,8 +33,7 @@ constexpr Flag kFlags[] = {
     {"format", 0, Kind::String, "Output format for headless mode: text, json, csv, detail", "\"text\""},
     {"write", 0, Kind::String, "Write captured packets to file", ""},
     {"pcap-filter", 0, Kind::String,
-     "Traffic --interface and --read keep: UDP ports (e.g. 1812,1813) or a BPF expression (default: RADIUS ports)",
-     ""},
+     "Traffic --interface and --read keep: UDP ports (e.g. 1812,1813) or a BPF expression (default: RADIUS ports)", ""},
     {"duration", 0, Kind::Duration, "Capture duration (e.g. 30s, 5m)", ""},
     {"dictionary", 0, Kind::StringList, "Additional dictionary files to load", ""},
     {"secret", 0, Kind::String, "Default RADIUS shared secret", ""},
@@ -59,10 +58,14 @@ const Flag* FindShort(char c) {
 
 const char* TypeWord(Kind k) {
   switch (k) {
-    case Kind::String: return "string";
-    case Kind::Duration: return "duration";
-    case Kind::StringList: return "strings";
-    case Kind::Bool: return "";
+    case Kind::String:
+      return "string";
+    case Kind::Duration:
+      return "duration";
+    case Kind::StringList:
+      return "strings";
+    case Kind::Bool:
+      return "";
   }
   return "";
 }
@@ -78,8 +81,8 @@ util::Result<bool> ParseBool(std::string_view v) {
 // Stores one flag's value; `value` is empty for a bool flag given bare.
 util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool bare) {
   auto invalid = [&](const util::Error& e) {
-    return util::Fail(fmt::format("invalid argument {} for \"--{}\" flag: {}", util::Quote(value), flag.name,
-                                  e.Message()));
+    return util::Fail(
+        fmt::format("invalid argument {} for \"--{}\" flag: {}", util::Quote(value), flag.name, e.Message()));
   };
   config::Config& s = cmd.settings;
   std::string_view name = flag.name;
@@ -114,16 +117,26 @@ util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool 
     return {};
   }
   std::string v(value);
-  if (name == "interface") s.Interface = v;
-  else if (name == "detail") s.DetailFile = v;
-  else if (name == "listen") s.ListenAddr = v;
-  else if (name == "read") s.ReadFile = v;
-  else if (name == "filter") s.Filter = v;
-  else if (name == "format") s.Format = v;
-  else if (name == "write") s.WriteFile = v;
-  else if (name == "pcap-filter") s.PcapFilter = v;
-  else if (name == "secret") s.Secret = v;
-  else if (name == "config") s.ConfigFile = v;
+  if (name == "interface")
+    s.Interface = v;
+  else if (name == "detail")
+    s.DetailFile = v;
+  else if (name == "listen")
+    s.ListenAddr = v;
+  else if (name == "read")
+    s.ReadFile = v;
+  else if (name == "filter")
+    s.Filter = v;
+  else if (name == "format")
+    s.Format = v;
+  else if (name == "write")
+    s.WriteFile = v;
+  else if (name == "pcap-filter")
+    s.PcapFilter = v;
+  else if (name == "secret")
+    s.Secret = v;
+  else if (name == "config")
+    s.ConfigFile = v;
   return {};
 }
 
@@ -194,7 +207,8 @@ std::string HelpText() {
   std::vector<std::string> left;
   size_t width = 0;
   for (const Flag* f : sorted) {
-    std::string l = f->shorthand ? fmt::format("  -{}, --{}", f->shorthand, f->name) : fmt::format("      --{}", f->name);
+    std::string l =
+        f->shorthand ? fmt::format("  -{}, --{}", f->shorthand, f->name) : fmt::format("      --{}", f->name);
     if (*TypeWord(f->kind)) l += std::string(" ") + TypeWord(f->kind);
     width = std::max(width, l.size());
     left.push_back(std::move(l));

@@ -17,7 +17,7 @@ struct Command {
   std::vector<std::string> positional;  // accepted and ignored
 };
 
-// Parses the arguments after the program name into the settings (FromCommand).
+// Parses the arguments after the program name into the settings.
 util::Result<Command> ParseCommandLine(const std::vector<std::string>& args);
 
 std::string HelpText();

@@ -29,9 +29,9 @@ void WriteSummary(uint64_t captured, uint64_t matched, std::chrono::steady_clock
   } catch (const std::bad_alloc&) {
   }
   char text[256];
-  auto res = fmt::format_to_n(text, sizeof text,
-                              "\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
-                              captured, matched, duration, pps);
+  auto res = fmt::format_to_n(
+      text, sizeof text, "\n--- Vexlon statistics ---\nCaptured: {} packets, Matched: {}, Duration: {} ({:.1f} pps)\n",
+      captured, matched, duration, pps);
   util::WriteAll(STDERR_FILENO, std::string_view(text, std::min(res.size, sizeof text)));
 }
 
@@ -48,9 +48,9 @@ util::Duration NearestRank(const std::vector<util::Duration>& sorted, int p) {
 void WriteTransactionSummary(const transaction::Tracker& tracker) {
   const transaction::TrackerCounts& c = tracker.Counts();
   if (c.Seen() == 0) return;
-  std::string line = fmt::format(
-      "Transactions: {} answered, {} unanswered, {} retransmissions, {} duplicate responses, {} unmatched", c.answered,
-      c.unanswered, c.retransmissions, c.duplicate_responses, c.unmatched);
+  std::string line =
+      fmt::format("Transactions: {} answered, {} unanswered, {} retransmissions, {} duplicate responses, {} unmatched",
+                  c.answered, c.unanswered, c.retransmissions, c.duplicate_responses, c.unmatched);
   std::vector<util::Duration> sorted = tracker.Latencies();
   if (!sorted.empty()) {
     std::sort(sorted.begin(), sorted.end());

@@ -90,9 +90,11 @@ util::Status Run(config::Config settings) {
   auto source = SelectCaptureSource(settings);
   if (!source) return util::Fail(source.error());
   if (!*source) {
-    util::WriteAll(STDOUT_FILENO, fmt::format("Vexlon {}\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
-                                        "Run 'vexlon --help' for usage information.\n",
-                                        kVersion));
+    util::WriteAll(
+        STDOUT_FILENO,
+        fmt::format("Vexlon {}\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
+                    "Run 'vexlon --help' for usage information.\n",
+                    kVersion));
     return {};
   }
   capture::Source& src = **source;
@@ -125,8 +127,8 @@ util::Status Run(config::Config settings) {
     auto f = filter::Compile(settings.Filter, dict.get());
     if (!f) return util::Wrap("invalid filter", f.error());
     compiled = *f;
-    util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {} (filter: {})\n", kVersion, src.Name(),
-                                        settings.Filter));
+    util::WriteAll(STDERR_FILENO,
+                   fmt::format("Vexlon {} — capturing from {} (filter: {})\n", kVersion, src.Name(), settings.Filter));
   } else {
     util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
   }
@@ -143,9 +145,8 @@ util::Status Run(config::Config settings) {
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
-  auto result =
-      RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
-                  src.Type() == "udpmirror");
+  auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
+                            src.Type() == "udpmirror");
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

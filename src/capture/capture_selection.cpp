@@ -38,7 +38,8 @@ util::Result<CaptureSelection> CaptureSelection::Parse(std::string_view setting)
     unsigned port = 0;
     auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), port);
     if (item.empty() || ec != std::errc() || end != item.data() + item.size() || port == 0 || port > 65535) {
-      return util::Fail(fmt::format("invalid port {} in the capture filter {}", util::Quote(item), util::Quote(setting)));
+      return util::Fail(
+          fmt::format("invalid port {} in the capture filter {}", util::Quote(item), util::Quote(setting)));
     }
     if (!s.port_set_.test(port)) {
       s.ports_.push_back(static_cast<uint16_t>(port));

@@ -66,7 +66,7 @@ util::Status DetailFile::Start(std::stop_token stop, const radius::Decoder& deco
 
   DetailRecordParser parser(*decoder.Dict);
   PendingRecord pending;
-  bool cut = false;  // the pending record lost lines to the cap
+  bool cut = false;             // the pending record lost lines to the cap
   util::Timestamp record_time;  // of the last header seen; the zero time before the first
 
   // Makes the pending record into a packet and offers it to the queue; false

@@ -52,7 +52,8 @@ class DetailFile : public Source {
 };
 
 // Only stores the path; nothing is opened until Start.
-inline std::unique_ptr<DetailFile> NewDetailFile(std::string path, DetailFile::StartAt start = DetailFile::StartAt::kEnd) {
+inline std::unique_ptr<DetailFile> NewDetailFile(std::string path,
+                                                 DetailFile::StartAt start = DetailFile::StartAt::kEnd) {
   return std::make_unique<DetailFile>(std::move(path), start);
 }
 

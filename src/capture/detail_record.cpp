@@ -84,9 +84,7 @@ bool MayBeNamed(const radius::DictAttr& attr, std::string_view text) {
   return !IsDecimal(text) || (attr.values != nullptr && !attr.values->empty());
 }
 
-bool IsNamedIntegerType(AttrType t) {
-  return radius::IsIntegerType(t) || t == AttrType::Byte || t == AttrType::Short;
-}
+bool IsNamedIntegerType(AttrType t) { return radius::IsIntegerType(t) || t == AttrType::Byte || t == AttrType::Short; }
 
 // FreeRADIUS writes a tagged attribute (RFC 2868) as "Name:tag = value", the
 // tag in decimal from 0 to 31. Attribute names hold no colon, so a key that
@@ -315,8 +313,7 @@ std::optional<radius::PacketRef> DetailRecordParser::Parse(std::span<const std::
 }
 
 std::optional<radius::PacketRef> ParseDetailRecord(std::span<const std::string_view> lines,
-                                                   const util::Timestamp& record_time,
-                                                   const radius::Dictionary& dict) {
+                                                   const util::Timestamp& record_time, const radius::Dictionary& dict) {
   DetailRecordParser parser(dict);
   return parser.Parse(lines, record_time);
 }

@@ -27,8 +27,7 @@ class DetailRecordParser {
   explicit DetailRecordParser(const radius::Dictionary& dict) : dict_(dict) {}
 
   // No packet for an empty list of lines.
-  std::optional<radius::PacketRef> Parse(std::span<const std::string_view> lines,
-                                         const util::Timestamp& record_time);
+  std::optional<radius::PacketRef> Parse(std::span<const std::string_view> lines, const util::Timestamp& record_time);
 
  private:
   struct TransparentHash {
@@ -44,7 +43,7 @@ class DetailRecordParser {
 
   const radius::Dictionary& dict_;
   radius::PacketBuilder builder_;
-  Cache attrs_;   // key as written -> DictAttr or nullptr
+  Cache attrs_;  // key as written -> DictAttr or nullptr
   // The key last seen at each line position: records of one file repeat their
   // keys in the same order, so most lookups end in one comparison.
   std::vector<std::pair<std::string, const radius::DictAttr*>> by_position_;
@@ -59,7 +58,6 @@ class DetailRecordParser {
 // The packet a record's lines describe, stamped with the record time unless a
 // Timestamp line says otherwise; none for an empty list of lines.
 std::optional<radius::PacketRef> ParseDetailRecord(std::span<const std::string_view> lines,
-                                                   const util::Timestamp& record_time,
-                                                   const radius::Dictionary& dict);
+                                                   const util::Timestamp& record_time, const radius::Dictionary& dict);
 
 }  // namespace vexlon::capture

@@ -41,11 +41,11 @@ class FragmentReassembler {
   static constexpr int64_t kTimeoutNanos = 30'000'000'000;
 
   enum class Outcome : uint8_t {
-    kHeld,         // kept; the datagram is not complete yet
-    kComplete,     // `out` holds the whole datagram
-    kOverlap,      // fragments overlapped with different bytes: the datagram is dropped
-    kTooLarge,     // the datagram would pass kMaxDatagram: dropped
-    kDuplicate,    // a fragment already held, byte for byte: ignored
+    kHeld,       // kept; the datagram is not complete yet
+    kComplete,   // `out` holds the whole datagram
+    kOverlap,    // fragments overlapped with different bytes: the datagram is dropped
+    kTooLarge,   // the datagram would pass kMaxDatagram: dropped
+    kDuplicate,  // a fragment already held, byte for byte: ignored
   };
 
   // Adds one fragment seen at `now` (capture time). On kComplete, out holds the

@@ -29,7 +29,14 @@ bool IsVlanTag(uint16_t type) {
 // mobility, HIP, shim6 and the two experimental values.
 bool IsPlainExtension(uint8_t next) {
   switch (next) {
-    case 0: case 43: case 60: case 135: case 139: case 140: case 253: case 254:
+    case 0:
+    case 43:
+    case 60:
+    case 135:
+    case 139:
+    case 140:
+    case 253:
+    case 254:
       return true;
     default:
       return false;
@@ -43,13 +50,20 @@ bool IsIPv6Family(uint32_t family) { return family == 10 || family == 24 || fami
 
 std::string_view FrameOutcomeText(FrameOutcome outcome) {
   switch (outcome) {
-    case FrameOutcome::kDatagram: return "datagram";
-    case FrameOutcome::kFragmentHeld: return "fragment held";
-    case FrameOutcome::kNotUDP: return "not UDP";
-    case FrameOutcome::kTruncated: return "truncated";
-    case FrameOutcome::kMalformed: return "malformed";
-    case FrameOutcome::kFragmentDropped: return "fragment dropped";
-    case FrameOutcome::kUnsupportedLink: return "unsupported link layer";
+    case FrameOutcome::kDatagram:
+      return "datagram";
+    case FrameOutcome::kFragmentHeld:
+      return "fragment held";
+    case FrameOutcome::kNotUDP:
+      return "not UDP";
+    case FrameOutcome::kTruncated:
+      return "truncated";
+    case FrameOutcome::kMalformed:
+      return "malformed";
+    case FrameOutcome::kFragmentDropped:
+      return "fragment dropped";
+    case FrameOutcome::kUnsupportedLink:
+      return "unsupported link layer";
   }
   return "";
 }
@@ -58,16 +72,24 @@ bool FrameParser::Supports(int32_t link_type) { return LinkName(link_type) != "u
 
 std::string_view FrameParser::LinkName(int32_t link_type) {
   switch (static_cast<LinkType>(link_type)) {
-    case LinkType::kNull: return "BSD loopback";
-    case LinkType::kLoop: return "OpenBSD loopback";
-    case LinkType::kEthernet: return "Ethernet";
+    case LinkType::kNull:
+      return "BSD loopback";
+    case LinkType::kLoop:
+      return "OpenBSD loopback";
+    case LinkType::kEthernet:
+      return "Ethernet";
     case LinkType::kRaw:
     case LinkType::kRawOpenBSD:
-    case LinkType::kRawFile: return "raw IP";
-    case LinkType::kIPv4: return "IPv4";
-    case LinkType::kIPv6: return "IPv6";
-    case LinkType::kLinuxSll: return "Linux cooked v1";
-    case LinkType::kLinuxSll2: return "Linux cooked v2";
+    case LinkType::kRawFile:
+      return "raw IP";
+    case LinkType::kIPv4:
+      return "IPv4";
+    case LinkType::kIPv6:
+      return "IPv6";
+    case LinkType::kLinuxSll:
+      return "Linux cooked v1";
+    case LinkType::kLinuxSll2:
+      return "Linux cooked v2";
   }
   return "unsupported";
 }
@@ -90,7 +112,8 @@ FrameOutcome FrameParser::Parse(std::span<const uint8_t> frame, int64_t capture_
       // The family is in the capturing host's byte order (kNull), which the
       // file does not say: both orders are tried, the values do not collide.
       const uint32_t big = Be32(&frame[0]);
-      const uint32_t little = (uint32_t{frame[3]} << 24) | (uint32_t{frame[2]} << 16) | (uint32_t{frame[1]} << 8) | frame[0];
+      const uint32_t little =
+          (uint32_t{frame[3]} << 24) | (uint32_t{frame[2]} << 16) | (uint32_t{frame[1]} << 8) | frame[0];
       if (big == 2 || little == 2) return IPv4(frame.subspan(4), out);
       if (IsIPv6Family(big) || IsIPv6Family(little)) return IPv6(frame.subspan(4), out);
       return FrameOutcome::kNotUDP;
@@ -161,8 +184,7 @@ FrameOutcome FrameParser::IPv6(std::span<const uint8_t> packet, UDPDatagram& out
   return IPv6Chain(packet[6], packet.subspan(40, payload), false, out);
 }
 
-FrameOutcome FrameParser::IPv6Chain(uint8_t next, std::span<const uint8_t> data, bool reassembled,
-                                    UDPDatagram& out) {
+FrameOutcome FrameParser::IPv6Chain(uint8_t next, std::span<const uint8_t> data, bool reassembled, UDPDatagram& out) {
   size_t pos = 0;
   while (true) {
     if (next == kProtoUDP) {
@@ -203,8 +225,8 @@ FrameOutcome FrameParser::IPv6Chain(uint8_t next, std::span<const uint8_t> data,
   }
 }
 
-FrameOutcome FrameParser::Reassemble(const FragmentKey& key, const Fragment& fragment,
-                                     std::span<const uint8_t>& whole, uint8_t& next_header) {
+FrameOutcome FrameParser::Reassemble(const FragmentKey& key, const Fragment& fragment, std::span<const uint8_t>& whole,
+                                     uint8_t& next_header) {
   switch (fragments_.Add(key, fragment, now_, whole, next_header)) {
     case FragmentReassembler::Outcome::kComplete:
       return FrameOutcome::kDatagram;

@@ -108,8 +108,7 @@ util::Status PcapFile::Start(std::stop_token stop, const radius::Decoder& decode
       break;
     }
     if (got == 0) continue;
-    auto st = ingest.Frame(header->ts.tv_sec, header->ts.tv_usec,
-                           std::span<const uint8_t>(data, header->caplen));
+    auto st = ingest.Frame(header->ts.tv_sec, header->ts.tv_usec, std::span<const uint8_t>(data, header->caplen));
     if (!st) {
       result = util::Fail(st.error());
       break;

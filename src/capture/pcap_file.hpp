@@ -19,8 +19,8 @@ class PcapFile : public Source {
       : path_(std::move(path)), selection_text_(std::move(selection)) {}
 
   std::string Name() const override { return "pcap file " + path_; }
-  // Opens the file and reads its header: "opening capture file %q: ..." when
-  // it is missing, unreadable or not a capture file.
+  // Opens the file and reads its header: "opening capture file <quoted path>:
+  // ..." when it is missing, unreadable or not a capture file.
   util::Status Open() override;
   // Returns success at the end of the file, or earlier once stop is requested.
   util::Status Start(std::stop_token stop, const radius::Decoder& decoder, PacketQueue& queue) override;

@@ -16,7 +16,7 @@ struct PcapCloser {
 using PcapHandle = std::unique_ptr<pcap_t, PcapCloser>;
 
 // Compiles expression for the handle and installs it; "invalid capture filter
-// %q: <libpcap's reason>" when it does not compile.
+// <quoted expression>: <libpcap's reason>" when it does not compile.
 util::Status InstallFilter(pcap_t* handle, const std::string& expression);
 
 }  // namespace vexlon::capture

@@ -61,10 +61,14 @@ util::Status PcapIngest::Frame(int64_t seconds, int64_t nanos, std::span<const u
 
 void PcapIngest::LogCounts(std::string_view message, std::string_view source_key, std::string_view source,
                            std::optional<LiveDrops> drops) const {
-  const std::string n[] = {std::to_string(counts_.frames),      std::to_string(counts_.radius),
-                           std::to_string(counts_.not_radius),  std::to_string(counts_.truncated),
-                           std::to_string(counts_.malformed),   std::to_string(counts_.undecodable),
-                           std::to_string(IncompleteDatagrams()), std::to_string(drops ? drops->kernel : 0),
+  const std::string n[] = {std::to_string(counts_.frames),
+                           std::to_string(counts_.radius),
+                           std::to_string(counts_.not_radius),
+                           std::to_string(counts_.truncated),
+                           std::to_string(counts_.malformed),
+                           std::to_string(counts_.undecodable),
+                           std::to_string(IncompleteDatagrams()),
+                           std::to_string(drops ? drops->kernel : 0),
                            std::to_string(drops ? drops->interface : 0)};
   const util::log::Attr attrs[] = {{source_key, source},
                                    {"frames", n[0]},

@@ -22,12 +22,12 @@ namespace vexlon::capture {
 
 struct CaptureCounts {
   uint64_t frames = 0;
-  uint64_t radius = 0;        // packets decoded and handed on
-  uint64_t not_radius = 0;    // not IP/UDP, or UDP on other ports
-  uint64_t truncated = 0;     // cut by the capture's snap length
-  uint64_t malformed = 0;     // broken headers, and fragments given up as overlapping or too large
-  uint64_t undecodable = 0;   // UDP on a RADIUS port that is no RADIUS packet
-  uint64_t fragments = 0;     // fragments taken in for reassembly
+  uint64_t radius = 0;       // packets decoded and handed on
+  uint64_t not_radius = 0;   // not IP/UDP, or UDP on other ports
+  uint64_t truncated = 0;    // cut by the capture's snap length
+  uint64_t malformed = 0;    // broken headers, and fragments given up as overlapping or too large
+  uint64_t undecodable = 0;  // UDP on a RADIUS port that is no RADIUS packet
+  uint64_t fragments = 0;    // fragments taken in for reassembly
 };
 
 class PcapIngest {

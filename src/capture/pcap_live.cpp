@@ -48,7 +48,8 @@ struct DispatchState {
 void OnFrame(u_char* user, const pcap_pkthdr* header, const u_char* bytes) {
   auto* state = reinterpret_cast<DispatchState*>(user);
   if (!state->failure) return;
-  auto st = state->ingest->Frame(header->ts.tv_sec, header->ts.tv_usec, std::span<const uint8_t>(bytes, header->caplen));
+  auto st =
+      state->ingest->Frame(header->ts.tv_sec, header->ts.tv_usec, std::span<const uint8_t>(bytes, header->caplen));
   if (!st) {
     state->failure = util::Fail(st.error());
     pcap_breakloop(state->handle);
@@ -165,7 +166,8 @@ util::Status PcapLive::Start(std::stop_token stop, const radius::Decoder& decode
   }
   pcap_stat stats{};
   if (pcap_stats(handle.get(), &stats) != 0) stats = {};
-  ingest.LogCounts("Interface capture stopped", "interface", iface_, PcapIngest::LiveDrops{stats.ps_drop, stats.ps_ifdrop});
+  ingest.LogCounts("Interface capture stopped", "interface", iface_,
+                   PcapIngest::LiveDrops{stats.ps_drop, stats.ps_ifdrop});
   return result;
 }
 

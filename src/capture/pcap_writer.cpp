@@ -151,7 +151,8 @@ util::Status PcapWriter::Record(const radius::Packet& packet) {
 
 util::Status PcapWriter::Flush() {
   if (buffer_.empty() || !fd_) return {};
-  const int err = util::WriteAll(fd_.Get(), std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
+  const int err =
+      util::WriteAll(fd_.Get(), std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
   buffer_.clear();
   if (err != 0) {
     if (err == util::kShortWrite) return util::Fail("write " + path_ + ": short write");

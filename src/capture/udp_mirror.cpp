@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
-#include <fmt/format.h>
 
 #include "util/log.hpp"
 #include "util/system_error.hpp"
@@ -24,7 +24,7 @@ namespace vexlon::capture {
 namespace {
 
 // Datagrams taken from the kernel per system call.
-constexpr int kBatch = 64;
+constexpr size_t kBatch = 64;
 
 util::Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view addr) {
   auto missing_port = [&] { return util::Fail(fmt::format("address {}: missing port in address", addr)); };
@@ -229,7 +229,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
     }
     if (stop.stop_requested()) break;
     if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
-    for (int i = 0; i < kBatch; ++i) {
+    for (size_t i = 0; i < kBatch; ++i) {
       iov[i] = {buffers[i].data(), buffers[i].size()};
       msgs[i] = {};
       msgs[i].msg_hdr.msg_iov = &iov[i];
@@ -244,7 +244,7 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
       util::log::Warn("UDP read error", {{"error", util::SystemErrorText(errno)}});
       continue;
     }
-    for (int i = 0; i < got; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
       size_t len = msgs[i].msg_len;
       if (len < radius::kMinPacketLength) {
         dropped.Add(radius::DecodeFailure::kPacketTooShort);

@@ -27,7 +27,7 @@ std::string CleanPath(std::string_view path) {
         parts.pop_back();
       } else if (!rooted) {
         parts.push_back(part);  // a relative path may climb above its start
-      }  // "/.." is "/"
+      }                         // "/.." is "/"
       continue;
     }
     parts.push_back(part);

@@ -122,7 +122,7 @@ util::Status DecodeTransactions(Reader& r, const std::vector<Entry>& root, Trans
   auto st = DecodeFields(r, *s, "transactions", {{"timeout", &timeout}, {"duplicate_window", &window}});
   if (!st) return st;
   const std::pair<const std::string*, util::Duration*> fields[] = {{&timeout, &out.Timeout},
-                                                                    {&window, &out.DuplicateWindow}};
+                                                                   {&window, &out.DuplicateWindow}};
   const char* names[] = {"transactions::timeout", "transactions::duplicate_window"};
   for (size_t i = 0; i < 2; ++i) {
     if (fields[i].first->empty()) continue;
@@ -143,8 +143,8 @@ util::Status DecodePresets(Reader& r, const std::vector<Entry>& root, std::map<s
     auto fields = r.Mapping(e.value, path);
     if (!fields) return util::Fail(fields.error());
     Preset p;
-    auto st = DecodeFields(r, *fields, path,
-                           {{"name", &p.Name}, {"filter", &p.Filter}, {"description", &p.Description}});
+    auto st =
+        DecodeFields(r, *fields, path, {{"name", &p.Name}, {"filter", &p.Filter}, {"description", &p.Description}});
     if (!st) return st;
     out[e.key] = std::move(p);
   }
@@ -164,7 +164,7 @@ util::Status Decode(Reader& r, const std::vector<Entry>& root, FileConfig& out) 
 // A search candidate counts when it exists and is not a directory; a name
 // that cannot even be examined counts as absent.
 bool IsCandidate(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

@@ -23,7 +23,7 @@ struct CaptureConfig {
 
 // Shared secrets are stored but never used, and never written anywhere.
 struct SecretsConfig {
-  std::string Default;                          // secrets::default
+  std::string Default;                           // secrets::default
   std::map<std::string, std::string> Overrides;  // secrets::overrides, keys lower-cased
   friend bool operator==(const SecretsConfig&, const SecretsConfig&) = default;
 };
@@ -31,8 +31,8 @@ struct SecretsConfig {
 // Read and checked. Only MaxBytes is used: the packet store's capacity in
 // packets is fixed.
 struct BufferConfig {
-  int64_t MaxPackets = 0;  // buffer::max_packets
-  bool Persist = false;    // buffer::persist
+  int64_t MaxPackets = 0;   // buffer::max_packets
+  bool Persist = false;     // buffer::persist
   std::string PersistPath;  // buffer::persist_path
   std::string Retention;    // buffer::retention
   int64_t MaxBytes = 0;     // buffer::max_bytes: the store's memory budget

@@ -34,8 +34,7 @@ util::Result<std::vector<PresetEntry>> LoadPresets(const std::string& config_pat
 
   // User presets replace the built-ins entirely rather than adding to them.
   if (entries.empty()) entries = BuiltinPresets();
-  std::sort(entries.begin(), entries.end(),
-            [](const PresetEntry& a, const PresetEntry& b) { return a.Key < b.Key; });
+  std::sort(entries.begin(), entries.end(), [](const PresetEntry& a, const PresetEntry& b) { return a.Key < b.Key; });
   return entries;
 }
 

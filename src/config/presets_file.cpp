@@ -17,8 +17,8 @@ util::Result<Preset> DecodePreset(yaml::Reader& r, const YAML::Node& node, const
     std::string_view key;
     std::string* out;
   };
-  for (const Target& t : {Target{"name", &p.Name}, Target{"filter", &p.Filter},
-                          Target{"description", &p.Description}}) {
+  for (const Target& t :
+       {Target{"name", &p.Name}, Target{"filter", &p.Filter}, Target{"description", &p.Description}}) {
     const yaml::Entry* e = yaml::Find(*fields, t.key);
     if (e == nullptr) continue;
     auto v = r.String(e->value, yaml::KeyPath(path, t.key));

@@ -39,10 +39,20 @@ std::string_view DigitsAndBase(std::string_view s, int& base) {
   base = 10;
   if (s.size() > 2 && s[0] == '0') {
     switch (s[1]) {
-      case 'x': case 'X': base = 16; return s.substr(2);
-      case 'o': case 'O': base = 8; return s.substr(2);
-      case 'b': case 'B': base = 2; return s.substr(2);
-      default: break;
+      case 'x':
+      case 'X':
+        base = 16;
+        return s.substr(2);
+      case 'o':
+      case 'O':
+        base = 8;
+        return s.substr(2);
+      case 'b':
+      case 'B':
+        base = 2;
+        return s.substr(2);
+      default:
+        break;
     }
   }
   return s;
@@ -195,11 +205,15 @@ std::string_view KindOf(const YAML::Node& node) {
   if (node.IsMap()) return "a mapping";
   if (node.IsSequence()) return "a sequence";
   switch (TypeOf(node)) {
-    case ScalarType::Null: return "null";
-    case ScalarType::Bool: return "a boolean";
+    case ScalarType::Null:
+      return "null";
+    case ScalarType::Bool:
+      return "a boolean";
     case ScalarType::Int:
-    case ScalarType::Float: return "a number";
-    case ScalarType::String: break;
+    case ScalarType::Float:
+      return "a number";
+    case ScalarType::String:
+      break;
   }
   return "a string";
 }
@@ -261,14 +275,18 @@ util::Result<bool> Reader::Bool(const YAML::Node& node, std::string_view path) {
   if (!node.IsScalar()) return util::Fail(Mismatch(path, node, kWant));
   const std::string& text = node.Scalar();
   switch (TypeOf(node)) {
-    case ScalarType::Null: return false;
-    case ScalarType::Bool: return text[0] == 't' || text[0] == 'T';
+    case ScalarType::Null:
+      return false;
+    case ScalarType::Bool:
+      return text[0] == 't' || text[0] == 'T';
     case ScalarType::Int: {
       int64_t v = 0;
       return ParseInteger(text, v) != IntParse::Ok || v != 0;  // out of range is not zero
     }
-    case ScalarType::Float: return ParseFloat(text) != 0.0;
-    case ScalarType::String: break;
+    case ScalarType::Float:
+      return ParseFloat(text) != 0.0;
+    case ScalarType::String:
+      break;
   }
   if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") return true;
   if (text.empty() || text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
@@ -295,9 +313,12 @@ util::Result<int64_t> Reader::Int(const YAML::Node& node, std::string_view path)
   if (type == ScalarType::String && text.empty()) return int64_t{0};
   int64_t v = 0;
   switch (ParseInteger(text, v)) {
-    case IntParse::Ok: return v;
-    case IntParse::OutOfRange: return util::Fail(At(path, node) + ": the number does not fit in a 64-bit integer");
-    case IntParse::Invalid: break;
+    case IntParse::Ok:
+      return v;
+    case IntParse::OutOfRange:
+      return util::Fail(At(path, node) + ": the number does not fit in a 64-bit integer");
+    case IntParse::Invalid:
+      break;
   }
   return util::Fail(Mismatch(path, node, "an integer"));
 }

@@ -101,8 +101,7 @@ class Feed {
   // The consumer: takes packets from the queue in bursts until stop, or, once
   // source_done fires, until the queue is empty. Running out of memory ends it
   // with "out of memory". One thread only.
-  util::Status Run(std::stop_token stop, capture::PacketQueue& queue, std::stop_token source_done,
-                   const Hooks& hooks);
+  util::Status Run(std::stop_token stop, capture::PacketQueue& queue, std::stop_token source_done, const Hooks& hooks);
   // Takes what waits in the queue now, as Run would (tests step the feed).
   void ConsumeWaiting(capture::PacketQueue& queue);
 
@@ -154,8 +153,7 @@ class Feed {
   };
 
   util::Status ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks);
-  transaction::PacketFacts Track(int64_t number, const radius::PacketRef& packet,
-                                 radius::PacketRef& paired_request);
+  transaction::PacketFacts Track(int64_t number, const radius::PacketRef& packet, radius::PacketRef& paired_request);
   util::Status HandCompleted(const Hooks& hooks);
   util::Status FinishTransactions(const Hooks& hooks);
   void WorkerLoop(std::stop_token stop);
@@ -178,8 +176,8 @@ class Feed {
   // walk of the store, a wait, or a call into another component.
   mutable util::Mutex mu_;
   DisplayList list_ GUARDED_BY(mu_);
-  filter::FilterPtr list_filter_ GUARDED_BY(mu_);     // the filter list_ was built with
-  filter::FilterPtr wanted_filter_ GUARDED_BY(mu_);   // the newest filter asked for
+  filter::FilterPtr list_filter_ GUARDED_BY(mu_);    // the filter list_ was built with
+  filter::FilterPtr wanted_filter_ GUARDED_BY(mu_);  // the newest filter asked for
   uint64_t list_generation_ GUARDED_BY(mu_) = 0;
   // Every packet numbered below this has been looked at for list_, by the
   // consumer or by the walk that built it; the consumer lists only those above.

@@ -14,16 +14,26 @@ std::string Node::String() const {
 
 std::string_view OpString(TokenType op) {
   switch (op) {
-    case TokenType::Eq: return "==";
-    case TokenType::Neq: return "!=";
-    case TokenType::Lt: return "<";
-    case TokenType::Lte: return "<=";
-    case TokenType::Gt: return ">";
-    case TokenType::Gte: return ">=";
-    case TokenType::Contains: return "contains";
-    case TokenType::Match: return "=~";
-    case TokenType::In: return "in";
-    default: return "?";
+    case TokenType::Eq:
+      return "==";
+    case TokenType::Neq:
+      return "!=";
+    case TokenType::Lt:
+      return "<";
+    case TokenType::Lte:
+      return "<=";
+    case TokenType::Gt:
+      return ">";
+    case TokenType::Gte:
+      return ">=";
+    case TokenType::Contains:
+      return "contains";
+    case TokenType::Match:
+      return "=~";
+    case TokenType::In:
+      return "in";
+    default:
+      return "?";
   }
 }
 

@@ -344,11 +344,16 @@ struct IntegerOrder {
   bool operator()(const AVP& avp) const {
     int64_t v = avp.IntegerVal();
     switch (op) {
-      case TokenType::Lt: return v < number;
-      case TokenType::Lte: return v <= number;
-      case TokenType::Gt: return v > number;
-      case TokenType::Gte: return v >= number;
-      default: return false;
+      case TokenType::Lt:
+        return v < number;
+      case TokenType::Lte:
+        return v <= number;
+      case TokenType::Gt:
+        return v > number;
+      case TokenType::Gte:
+        return v >= number;
+      default:
+        return false;
     }
   }
 };
@@ -448,11 +453,16 @@ PredicatePtr False() { return std::make_unique<Constant>(false); }
 // The text a value is compared with as a packet type name.
 std::string_view ValueText(const Node& value) {
   switch (value.Kind()) {
-    case NodeKind::String: return static_cast<const StringNode&>(value).Value;
-    case NodeKind::Ident: return static_cast<const IdentNode&>(value).Name;
-    case NodeKind::Number: return static_cast<const NumberNode&>(value).RawStr;
-    case NodeKind::IPAddr: return static_cast<const IPAddrNode&>(value).Raw;
-    default: return {};
+    case NodeKind::String:
+      return static_cast<const StringNode&>(value).Value;
+    case NodeKind::Ident:
+      return static_cast<const IdentNode&>(value).Name;
+    case NodeKind::Number:
+      return static_cast<const NumberNode&>(value).RawStr;
+    case NodeKind::IPAddr:
+      return static_cast<const IPAddrNode&>(value).Raw;
+    default:
+      return {};
   }
 }
 

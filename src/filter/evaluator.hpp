@@ -23,7 +23,7 @@ struct Subject {
 };
 
 // The fields of the filter language that are not attributes.
-inline constexpr std::string_view kPacketFields[] = {"packet.type",      "packet.latency",  "packet.retransmission",
+inline constexpr std::string_view kPacketFields[] = {"packet.type",      "packet.latency",    "packet.retransmission",
                                                      "packet.duplicate", "packet.unanswered", "packet.unmatched"};
 
 class Predicate {

@@ -51,8 +51,7 @@ class Filter {
 util::Result<FilterPtr> Compile(std::string_view expression, const radius::Dictionary* dict = nullptr);
 
 // No filter matches every packet.
-inline bool Match(const Filter* filter, const radius::Packet& packet,
-                  const transaction::PacketFacts* facts = nullptr) {
+inline bool Match(const Filter* filter, const radius::Packet& packet, const transaction::PacketFacts* facts = nullptr) {
   return filter == nullptr || filter->Match(packet, facts);
 }
 inline bool Match(const FilterPtr& filter, const radius::Packet& packet) { return Match(filter.get(), packet); }

@@ -16,7 +16,7 @@ bool IsHexDigit(char32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c 
 bool IsIdentStart(char32_t c) { return c == '_' || IsLetter(c); }
 bool IsIdentChar(char32_t c) { return c == '_' || c == '-' || c == '.' || IsLetter(c) || IsDecimalDigit(c); }
 
-// %q of one character: single quotes, with the quote and the backslash escaped
+// One character quoted: single quotes, with the quote and the backslash escaped
 // and non-printable characters written as escapes, as string quoting does.
 std::string QuoteChar(char32_t c) {
   if (c == '\'') return "'\\''";
@@ -140,11 +140,16 @@ Token Lexer::NextToken() {
     case '"':
     case '\'':
       return ReadString(c);
-    case '(': return single(TokenType::LParen);
-    case ')': return single(TokenType::RParen);
-    case ',': return single(TokenType::Comma);
-    case '[': return single(TokenType::LBracket);
-    case ']': return single(TokenType::RBracket);
+    case '(':
+      return single(TokenType::LParen);
+    case ')':
+      return single(TokenType::RParen);
+    case ',':
+      return single(TokenType::Comma);
+    case '[':
+      return single(TokenType::LBracket);
+    case ']':
+      return single(TokenType::RBracket);
     case '/':
       return ReadRegex();
     case '=':
@@ -191,11 +196,21 @@ Token Lexer::ReadString(char32_t quote) {
       if (AtEnd()) continue;
       char32_t e = Peek();
       switch (e) {
-        case '"': value += '"'; break;
-        case '\'': value += '\''; break;
-        case '\\': value += '\\'; break;
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
+        case '"':
+          value += '"';
+          break;
+        case '\'':
+          value += '\'';
+          break;
+        case '\\':
+          value += '\\';
+          break;
+        case 'n':
+          value += '\n';
+          break;
+        case 't':
+          value += '\t';
+          break;
         default:
           // Unknown escapes are kept as written.
           value += '\\';
@@ -243,8 +258,8 @@ bool Lexer::ReadIPv6(Token& out) {
   // run reads as one.
   size_t end = pos_;
   bool colon = false;
-  while (end < input_.size() && (IsHexDigit(static_cast<unsigned char>(input_[end])) || input_[end] == ':' ||
-                                 input_[end] == '.')) {
+  while (end < input_.size() &&
+         (IsHexDigit(static_cast<unsigned char>(input_[end])) || input_[end] == ':' || input_[end] == '.')) {
     colon = colon || input_[end] == ':';
     ++end;
   }

@@ -10,10 +10,9 @@ namespace vexlon::filter {
 namespace {
 
 constexpr std::array<std::string_view, 29> kTokenNames = {
-    "EOF",      "error", "identifier", "string", "number",   "regex", "CIDR", "IP address",
-    "duration", "==",    "!=",         "<",      "<=",       ">",     ">=",   "contains",
-    "=~",       "in",    "AND",        "OR",     "NOT",      "(",     ")",    "[",
-    "]",        ",",     "exists",     "between", "timestamp",
+    "EOF", "error", "identifier", "string", "number", "regex",    "CIDR",   "IP address", "duration",  "==",
+    "!=",  "<",     "<=",         ">",      ">=",     "contains", "=~",     "in",         "AND",       "OR",
+    "NOT", "(",     ")",          "[",      "]",      ",",        "exists", "between",    "timestamp",
 };
 
 }  // namespace

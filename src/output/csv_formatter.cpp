@@ -19,8 +19,8 @@ constexpr std::string_view kHeader =
 
 // Attributes with a column of their own, in column order.
 constexpr std::array<std::string_view, 7> kAttrColumns = {
-    "User-Name",          "NAS-IP-Address",  "Framed-IP-Address", "Calling-Station-Id",
-    "Called-Station-Id",  "Acct-Session-Id", "Acct-Status-Type",
+    "User-Name",         "NAS-IP-Address",  "Framed-IP-Address", "Calling-Station-Id",
+    "Called-Station-Id", "Acct-Session-Id", "Acct-Status-Type",
 };
 
 class CSVFormatter final : public Formatter {

@@ -18,10 +18,14 @@ namespace {
 
 std::string DefaultName(int fd) {
   switch (fd) {
-    case 0: return "/dev/stdin";
-    case 1: return "/dev/stdout";
-    case 2: return "/dev/stderr";
-    default: return "/dev/fd/" + std::to_string(fd);
+    case 0:
+      return "/dev/stdin";
+    case 1:
+      return "/dev/stdout";
+    case 2:
+      return "/dev/stderr";
+    default:
+      return "/dev/fd/" + std::to_string(fd);
   }
 }
 

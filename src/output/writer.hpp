@@ -118,7 +118,8 @@ class FdWriter final : public Writer {
     // A file or block device never stalls; anything else (a pipe, a terminal,
     // a socket) is written in pieces it is known to take without blocking.
     bool may_stall_;
-    std::atomic<std::chrono::steady_clock::rep> give_up_at_{std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+    std::atomic<std::chrono::steady_clock::rep> give_up_at_{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   };
 
   Raw raw_;

@@ -7,26 +7,36 @@ namespace vexlon::radius {
 namespace {
 
 constexpr std::pair<std::string_view, AttrType> kTypeWords[] = {
-    {"octets", AttrType::Octets},         {"string", AttrType::String},       {"text", AttrType::Text},
-    {"integer", AttrType::Integer},       {"uint32", AttrType::Uint32},       {"ipaddr", AttrType::IPAddr},
-    {"ipv4addr", AttrType::IPv4Addr},     {"ipv6addr", AttrType::IPv6Addr},   {"date", AttrType::Date},
-    {"vsa", AttrType::VSA},               {"ifid", AttrType::IfID},           {"ipv6prefix", AttrType::IPv6Prefix},
-    {"byte", AttrType::Byte},             {"uint8", AttrType::Byte},          {"short", AttrType::Short},
-    {"uint16", AttrType::Short},          {"signed", AttrType::Signed},       {"int32", AttrType::Signed},
-    {"combo-ip", AttrType::ComboIP},      {"tlv", AttrType::TLV},             {"integer64", AttrType::Integer64},
+    {"octets", AttrType::Octets},     {"string", AttrType::String},     {"text", AttrType::Text},
+    {"integer", AttrType::Integer},   {"uint32", AttrType::Uint32},     {"ipaddr", AttrType::IPAddr},
+    {"ipv4addr", AttrType::IPv4Addr}, {"ipv6addr", AttrType::IPv6Addr}, {"date", AttrType::Date},
+    {"vsa", AttrType::VSA},           {"ifid", AttrType::IfID},         {"ipv6prefix", AttrType::IPv6Prefix},
+    {"byte", AttrType::Byte},         {"uint8", AttrType::Byte},        {"short", AttrType::Short},
+    {"uint16", AttrType::Short},      {"signed", AttrType::Signed},     {"int32", AttrType::Signed},
+    {"combo-ip", AttrType::ComboIP},  {"tlv", AttrType::TLV},           {"integer64", AttrType::Integer64},
     {"uint64", AttrType::Integer64},
 };
 
 constexpr std::string_view kTypeDisplay[] = {
-    "octets", "string", "string", "integer", "integer", "ipaddr", "ipaddr", "ipv6addr", "date",
-    "vsa", "ifid", "ipv6prefix", "byte", "short", "signed", "combo-ip", "tlv", "integer64",
+    "octets", "string", "string",     "integer", "integer", "ipaddr", "ipaddr",   "ipv6addr", "date",
+    "vsa",    "ifid",   "ipv6prefix", "byte",    "short",   "signed", "combo-ip", "tlv",      "integer64",
 };
 
 constexpr std::pair<PacketCode, std::string_view> kCodeNames[] = {
-    {1, "Access-Request"},      {2, "Access-Accept"},       {3, "Access-Reject"},   {4, "Accounting-Request"},
-    {5, "Accounting-Response"}, {11, "Access-Challenge"},   {12, "Status-Server"},  {13, "Status-Client"},
-    {40, "Disconnect-Request"}, {41, "Disconnect-ACK"},     {42, "Disconnect-NAK"}, {43, "CoA-Request"},
-    {44, "CoA-ACK"},            {45, "CoA-NAK"},
+    {1, "Access-Request"},
+    {2, "Access-Accept"},
+    {3, "Access-Reject"},
+    {4, "Accounting-Request"},
+    {5, "Accounting-Response"},
+    {11, "Access-Challenge"},
+    {12, "Status-Server"},
+    {13, "Status-Client"},
+    {40, "Disconnect-Request"},
+    {41, "Disconnect-ACK"},
+    {42, "Disconnect-NAK"},
+    {43, "CoA-Request"},
+    {44, "CoA-ACK"},
+    {45, "CoA-NAK"},
 };
 
 // Indexed by code for the packet path: one array read per lookup.

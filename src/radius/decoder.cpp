@@ -192,8 +192,8 @@ struct Addresses {
   uint16_t dst_port;
 };
 
-util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const uint8_t> data,
-                                       const Addresses* addrs, const Timestamp* captured = nullptr) {
+util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const uint8_t> data, const Addresses* addrs,
+                                       const Timestamp* captured = nullptr) {
   if (data.size() < kMinPacketLength) {
     return util::Fail(DecodeError({.reason = DecodeFailure::kPacketTooShort, .length = data.size()}));
   }
@@ -284,8 +284,8 @@ util::Result<PacketRef> Decoder::DecodeWithAddr(std::span<const uint8_t> data, s
   return DecodeDatagram(*Dict, data, &addrs);
 }
 
-util::Result<PacketRef> Decoder::DecodeCaptured(std::span<const uint8_t> data, const IPAddr& src_ip,
-                                                uint16_t src_port, const IPAddr& dst_ip, uint16_t dst_port,
+util::Result<PacketRef> Decoder::DecodeCaptured(std::span<const uint8_t> data, const IPAddr& src_ip, uint16_t src_port,
+                                                const IPAddr& dst_ip, uint16_t dst_port,
                                                 const Timestamp& captured) const {
   Addresses addrs{src_ip, src_port, dst_ip, dst_port};
   return DecodeDatagram(*Dict, data, &addrs, &captured);

@@ -21,8 +21,8 @@ class Decoder {
   explicit Decoder(const Dictionary& dict) : Dict(&dict) {}
 
   util::Result<PacketRef> Decode(std::span<const uint8_t> data) const;
-  util::Result<PacketRef> DecodeWithAddr(std::span<const uint8_t> data, std::optional<IPAddr> src_ip,
-                                         uint16_t src_port, std::optional<IPAddr> dst_ip, uint16_t dst_port) const;
+  util::Result<PacketRef> DecodeWithAddr(std::span<const uint8_t> data, std::optional<IPAddr> src_ip, uint16_t src_port,
+                                         std::optional<IPAddr> dst_ip, uint16_t dst_port) const;
   // A datagram taken from a packet capture: stamped with the capture's time,
   // not the time of decoding.
   util::Result<PacketRef> DecodeCaptured(std::span<const uint8_t> data, const IPAddr& src_ip, uint16_t src_port,

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <span>
-#include <stop_token>
 #include <vector>
 
 #include "radius/dictionary.hpp"

@@ -106,8 +106,12 @@ std::vector<std::string> Dictionary::AttrNames() const {
 Dictionary::Sizes Dictionary::IndexSizes() const {
   size_t values = 0;
   for (const auto& [name, table] : values_by_key_) values += table->size();
-  return {standard_count_ + vendor_attrs_.size(), attrs_by_name_.size(), values, values_by_name_.size(),
-          vendors_by_name_.size(), vendors_by_id_.size()};
+  return {standard_count_ + vendor_attrs_.size(),
+          attrs_by_name_.size(),
+          values,
+          values_by_name_.size(),
+          vendors_by_name_.size(),
+          vendors_by_id_.size()};
 }
 
 }  // namespace vexlon::radius

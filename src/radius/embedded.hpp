@@ -19,8 +19,8 @@ inline constexpr std::string_view kEmbeddedRFCDictionaries[] = {
     "dictionary.rfc4675", "dictionary.rfc5176", "dictionary.rfc6911",
 };
 inline constexpr std::string_view kEmbeddedVendorDictionaries[] = {
-    "dictionary.mikrotik", "dictionary.cisco",   "dictionary.juniper", "dictionary.nokia.sr", "dictionary.huawei",
-    "dictionary.cambium",  "dictionary.ubnt",    "dictionary.3gpp",    "dictionary.microsoft",
+    "dictionary.mikrotik", "dictionary.cisco", "dictionary.juniper", "dictionary.nokia.sr",  "dictionary.huawei",
+    "dictionary.cambium",  "dictionary.ubnt",  "dictionary.3gpp",    "dictionary.microsoft",
 };
 
 // A new dictionary holding every built-in file. A file that fails to load costs

@@ -54,9 +54,7 @@ class AVP {
   NameRef NameHandle() const { return name_; }
   std::span<const uint8_t> RawValue() const { return {At(raw_word_ & kOffsetMask), raw_len_}; }
   AttrType DataType() const { return static_cast<AttrType>(Bits() & kTypeMask); }
-  std::string_view StringVal() const {
-    return {reinterpret_cast<const char*>(At(str_word_ & kOffsetMask)), str_len_};
-  }
+  std::string_view StringVal() const { return {reinterpret_cast<const char*>(At(str_word_ & kOffsetMask)), str_len_}; }
   uint32_t IntegerVal() const { return HasTypedValue(kIntegerValue) ? value_ : 0; }
   std::optional<IPAddr> IPAddrVal() const;
   std::optional<IPAddr> IPv6AddrVal() const;
@@ -109,7 +107,7 @@ class AVP {
   // which 24 bits hold; the high octets hold the rest without growing the AVP.
   static constexpr uint32_t kOffsetMask = 0xffffff;
   static constexpr uint32_t kTagMask = 0x7f;  // RFC 2868 tags run to 31
-  uint32_t raw_word_ = 0;  // raw value offset; tag in bits 24-30; bit 31: vendor sub-attribute
+  uint32_t raw_word_ = 0;                     // raw value offset; tag in bits 24-30; bit 31: vendor sub-attribute
   uint32_t str_word_ = 0;  // string value offset; bits 24-31: data type, tagged, from-text, has-value
   uint16_t raw_len_ = 0;
   uint16_t str_len_ = 0;
@@ -149,9 +147,7 @@ class Packet {
   friend class PacketBuilder;
   friend class PacketRef;
   Packet() = default;
-  const uint8_t* Arena() const {
-    return reinterpret_cast<const uint8_t*>(this + 1) + sizeof(AVP) * attr_count_;
-  }
+  const uint8_t* Arena() const { return reinterpret_cast<const uint8_t*>(this + 1) + sizeof(AVP) * attr_count_; }
 
   mutable std::atomic<uint32_t> refs_{0};
   uint32_t attr_count_ = 0;

@@ -25,10 +25,6 @@ uint32_t PacketBuilder::Append(const void* data, size_t len) {
   return off;
 }
 
-void PacketBuilder::SetAuthenticator(std::span<const uint8_t> auth16) {
-  std::memcpy(auth_, auth16.data(), std::min<size_t>(16, auth16.size()));
-}
-
 void PacketBuilder::SetRaw(std::span<const uint8_t> raw) {
   arena_.clear();
   arena_.reserve(raw.size() + 256);

@@ -17,7 +17,6 @@ class PacketBuilder {
   void SetCode(PacketCode c) { code_ = c; }
   void SetIdentifier(uint8_t id) { identifier_ = id; }
   void SetLength(uint16_t len) { length_ = len; }
-  void SetAuthenticator(std::span<const uint8_t> auth16);
   // Copies the datagram into the arena as Raw (the authenticator too when it has
   // 20 octets). Must come before any attribute; value offsets of the *At setters
   // count from its first octet.
@@ -49,10 +48,6 @@ class PacketBuilder {
   void SetIPv6At(uint32_t raw_offset);
   void SetIPv6(const uint8_t bytes[16]);
   void SetDate(uint32_t unix_seconds);
-
-  size_t AttrCount() const { return attrs_.size(); }
-  // Drops every attribute added after the first n.
-  void TruncateAttrs(size_t n) { attrs_.resize(n); }
 
   // The packet, in one allocation of at most kMaxPacketAllocation bytes:
   // attributes that would carry it past that are left out, with all after them.

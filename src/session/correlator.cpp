@@ -52,7 +52,7 @@ class Correlator::Incoming {
 
   const radius::Packet& packet;
   PacketFields fields;
-  const PacketRef* ref;  // the packet being added; null for a lookup
+  const PacketRef* ref;                  // the packet being added; null for a lookup
   const radius::Packet* paired_request;  // an answer's request, when the tracker paired them
 
  private:
@@ -70,7 +70,7 @@ constexpr size_t kTypicalPackets = 4;
 }  // namespace
 
 size_t Correlator::AuthKeyHash::Hash(uint8_t id, std::string_view nas) {
-  return std::hash<std::string_view>{}(nas) * 31 + id;
+  return std::hash<std::string_view>{}(nas)*31 + id;
 }
 
 Correlator::Correlator(size_t max_sessions) : max_sessions_(std::max<size_t>(max_sessions, 1)) {

@@ -17,9 +17,7 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }
 
 // Whether a whole second lies before the instant sec + nanos.
-bool SecondBefore(int64_t second, int64_t sec, uint32_t nanos) {
-  return second < sec || (second == sec && nanos > 0);
-}
+bool SecondBefore(int64_t second, int64_t sec, uint32_t nanos) { return second < sec || (second == sec && nanos > 0); }
 
 util::Duration Since(const util::Timestamp& from, const util::Timestamp& to) {
   constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000000000 - 1;

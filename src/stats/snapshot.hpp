@@ -34,12 +34,12 @@ struct TrendBucket {
 struct Snapshot {
   util::Duration Uptime{};
   uint64_t TotalPackets = 0;
-  double Rate = 0;  // packets per second over the last 5 seconds
+  double Rate = 0;                     // packets per second over the last 5 seconds
   std::vector<TypeCount> PacketTypes;  // every code seen, most frequent first
   uint64_t AuthAccepts = 0;
   uint64_t AuthRejects = 0;
   uint64_t AuthChallenges = 0;
-  std::vector<NASCount> TopNAS;              // at most 10, most frequent first
+  std::vector<NASCount> TopNAS;               // at most 10, most frequent first
   std::vector<ReasonCount> TopRejectReasons;  // at most 10, most frequent first
   int64_t ActiveSessions = 0;
   // 15 one-minute buckets of all packets, oldest first; empty before the first packet.

@@ -12,8 +12,8 @@ constexpr radius::PacketCode kCoARequest = 43;
 }  // namespace
 
 bool IsRequest(radius::PacketCode code) {
-  return code == kAccessRequest || code == kAccountingRequest || code == kStatusServer ||
-         code == kDisconnectRequest || code == kCoARequest;
+  return code == kAccessRequest || code == kAccountingRequest || code == kStatusServer || code == kDisconnectRequest ||
+         code == kCoARequest;
 }
 
 bool IsAnswer(radius::PacketCode code) { return !IsRequest(code) && Family(code) != 0; }

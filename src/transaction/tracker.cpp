@@ -105,7 +105,8 @@ std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::Pack
   // The authenticator tells requests apart, and answers by their content; the
   // bytes themselves decide.
   size_t hash = HashBytes(p.Authenticator());
-  hash = Mix(hash, (size_t{p.Code()} << 40) | (size_t{p.Identifier()} << 32) | (size_t{p.SrcPort()} << 16) | p.DstPort());
+  hash =
+      Mix(hash, (size_t{p.Code()} << 40) | (size_t{p.Identifier()} << 32) | (size_t{p.SrcPort()} << 16) | p.DstPort());
   if (p.SrcIP()) hash = Mix(hash, HashBytes(p.SrcIP()->Bytes()));
   if (p.DstIP()) hash = Mix(hash, HashBytes(p.DstIP()->Bytes()));
   if (auto found = recent_.find(hash); found != recent_.end()) {

@@ -22,9 +22,9 @@ struct Endpoint {
 };
 
 struct Transaction {
-  int64_t request = -1;       // store number of the first transmission
-  int64_t last_request = -1;  // of the latest transmission
-  int64_t response = -1;      // of the answer, or -1
+  int64_t request = -1;                // store number of the first transmission
+  int64_t last_request = -1;           // of the latest transmission
+  int64_t response = -1;               // of the answer, or -1
   radius::PacketCode code = 0;         // the request's
   radius::PacketCode result_code = 0;  // the answer's, or 0
   uint8_t identifier = 0;
@@ -39,7 +39,7 @@ struct Transaction {
   util::Timestamp last_sent;
   util::Timestamp answered_at;
   Outcome outcome = Outcome::Pending;
-  bool evicted = false;  // ended unanswered to keep the tracker's memory bounded
+  bool evicted = false;              // ended unanswered to keep the tracker's memory bounded
   radius::PacketRef request_packet;  // the first transmission, to filter and show it
 
   // From the first transmission (what the client waited) and from the latest
@@ -64,8 +64,8 @@ enum class Role : uint8_t {
 struct PacketFacts {
   Role role = Role::None;
   int64_t related = -1;
-  uint32_t transmission = 1;  // a request's place among the transmissions: 2 is the first retransmission
-  std::optional<util::Duration> latency;       // an answer's, from the first transmission
+  uint32_t transmission = 1;              // a request's place among the transmissions: 2 is the first retransmission
+  std::optional<util::Duration> latency;  // an answer's, from the first transmission
   std::optional<util::Duration> latency_last;  // an answer's, from the latest transmission before it
   Outcome outcome = Outcome::Pending;          // a request's (first transmission or not)
 

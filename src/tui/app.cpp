@@ -22,9 +22,9 @@ std::shared_ptr<ui::TextView> Line(std::string text) {
 
 }  // namespace
 
-util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring,
-                                       capture::PacketQueue& queue, const radius::Dictionary& dict,
-                                       std::string source_name, std::string filter_text, AppOptions options) {
+util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
+                                       const radius::Dictionary& dict, std::string source_name, std::string filter_text,
+                                       AppOptions options) {
   filter::FilterPtr filter;
   if (!filter_text.empty()) {
     auto compiled = filter::Compile(filter_text, &dict);
@@ -195,9 +195,8 @@ SourceState App::CollectSourceState() const {
 void App::RepaintStatus() {
   // After a failure the refresh task has stopped with the run; paint the line
   // once more. Not waited for: a loop that has ended just refuses it.
-  (void)app_.QueueUpdateDraw([this, feed = feed_.Status(), source = CollectSourceState()] {
-    status_bar_->SetText(StatusText(feed, source));
-  });
+  (void)app_.QueueUpdateDraw(
+      [this, feed = feed_.Status(), source = CollectSourceState()] { status_bar_->SetText(StatusText(feed, source)); });
 }
 
 }  // namespace vexlon::tui

@@ -160,7 +160,7 @@ class App {
 
   // Interface thread only.
   std::string filter_text_;
-  std::string unknown_names_;  // names in the filter the dictionary does not know
+  std::string unknown_names_;               // names in the filter the dictionary does not know
   std::optional<int64_t> selected_number_;  // the store number of the packet in the detail pane
   bool focus_detail_ = false;
 
@@ -177,8 +177,8 @@ class App {
 
 // Builds the interface. An invalid initial filter text is "invalid filter: %w",
 // returned before anything touches the terminal.
-util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring,
-                                       capture::PacketQueue& queue, const radius::Dictionary& dict,
-                                       std::string source_name, std::string filter_text, AppOptions options = {});
+util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
+                                       const radius::Dictionary& dict, std::string source_name, std::string filter_text,
+                                       AppOptions options = {});
 
 }  // namespace vexlon::tui

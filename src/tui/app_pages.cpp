@@ -15,19 +15,19 @@ void App::BuildPages() {
   });
   sessions_page_ = sessions->Primitive();
   sessions_focus_ = sessions->Table();
-  update_sessions_ = [sessions](std::shared_ptr<const session::SessionList> list) { sessions->Update(std::move(list)); };
+  update_sessions_ = [sessions](std::shared_ptr<const session::SessionList> list) {
+    sessions->Update(std::move(list));
+  };
 
   auto stats = StatsView::NewStatsView();
   stats_page_ = stats->Primitive();
   update_stats_ = [stats](const stats::Snapshot& snapshot) { stats->Update(snapshot); };
 
-  auto exporter = ExportView::NewExportView(
-      [this] { return feed_.ListedPackets(); },
-      [this] { ShowPage("main"); },
-      [this](const std::string& message) {
-        status_bar_->SetText(" " + message);
-        app_.Draw();
-      });
+  auto exporter = ExportView::NewExportView([this] { return feed_.ListedPackets(); }, [this] { ShowPage("main"); },
+                                            [this](const std::string& message) {
+                                              status_bar_->SetText(" " + message);
+                                              app_.Draw();
+                                            });
   export_page_ = exporter->Primitive();
 
   auto presets = PresetsView::NewPresetsView(

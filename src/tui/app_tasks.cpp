@@ -20,8 +20,7 @@ std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& sou
 App::Refresh App::CollectRefresh() const {
   const session::Correlator& sessions = feed_.Correlator();
   return Refresh{feed_.Status(), CollectSourceState(),
-                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())),
-                 sessions.Sessions()};
+                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())), sessions.Sessions()};
 }
 
 void App::ApplyRefresh(const Refresh& refresh) {

@@ -17,53 +17,98 @@ std::string CodeName(radius::PacketCode code) {
 
 std::string ShortCode(radius::PacketCode code) {
   switch (code) {
-    case 1: return "Auth-Req";
-    case 2: return "Auth-Accept";
-    case 3: return "Auth-Reject";
-    case 4: return "Acct-Req";
-    case 5: return "Acct-Resp";
-    case 11: return "Auth-Chall";
-    case 12: return "Status-Srv";
-    case 40: return "Disc-Req";
-    case 41: return "Disc-ACK";
-    case 42: return "Disc-NAK";
-    case 43: return "CoA-Req";
-    case 44: return "CoA-ACK";
-    case 45: return "CoA-NAK";
-    default: return CodeName(code);
+    case 1:
+      return "Auth-Req";
+    case 2:
+      return "Auth-Accept";
+    case 3:
+      return "Auth-Reject";
+    case 4:
+      return "Acct-Req";
+    case 5:
+      return "Acct-Resp";
+    case 11:
+      return "Auth-Chall";
+    case 12:
+      return "Status-Srv";
+    case 40:
+      return "Disc-Req";
+    case 41:
+      return "Disc-ACK";
+    case 42:
+      return "Disc-NAK";
+    case 43:
+      return "CoA-Req";
+    case 44:
+      return "CoA-ACK";
+    case 45:
+      return "CoA-NAK";
+    default:
+      return CodeName(code);
   }
 }
 
 std::string_view CodeColorTag(radius::PacketCode code) {
   switch (code) {
-    case 1: return "aqua";
-    case 2: case 41: case 44: return "green";
-    case 3: case 42: case 45: return "red";
-    case 4: case 5: return "blue";
-    case 11: return "yellow";
-    case 40: case 43: return "orange";
-    default: return "white";
+    case 1:
+      return "aqua";
+    case 2:
+    case 41:
+    case 44:
+      return "green";
+    case 3:
+    case 42:
+    case 45:
+      return "red";
+    case 4:
+    case 5:
+      return "blue";
+    case 11:
+      return "yellow";
+    case 40:
+    case 43:
+      return "orange";
+    default:
+      return "white";
   }
 }
 
 std::string_view ResultString(radius::PacketCode code) {
   switch (code) {
-    case 2: return "Accept";
-    case 3: return "Reject";
-    case 5: return "OK";
-    case 11: return "Challenge";
-    case 41: case 44: return "ACK";
-    case 42: case 45: return "NAK";
-    default: return "";
+    case 2:
+      return "Accept";
+    case 3:
+      return "Reject";
+    case 5:
+      return "OK";
+    case 11:
+      return "Challenge";
+    case 41:
+    case 44:
+      return "ACK";
+    case 42:
+    case 45:
+      return "NAK";
+    default:
+      return "";
   }
 }
 
 std::string_view ResultColor(radius::PacketCode code) {
   switch (code) {
-    case 2: case 5: case 41: case 44: return "green";
-    case 3: case 42: case 45: return "red";
-    case 11: return "yellow";
-    default: return "";
+    case 2:
+    case 5:
+    case 41:
+    case 44:
+      return "green";
+    case 3:
+    case 42:
+    case 45:
+      return "red";
+    case 11:
+      return "yellow";
+    default:
+      return "";
   }
 }
 

@@ -107,7 +107,7 @@ util::Status Application::Run() {
   if (!screen_) screen_ = std::make_unique<TerminalScreen>();
   loop_thread_.store(std::this_thread::get_id());
   running_.store(true);
-  // Whatever way run() ends, the screen is given back before waiting callers
+  // Whatever way Run() ends, the screen is given back before waiting callers
   // learn that their updates will not run.
   struct Finish {
     Application& app;

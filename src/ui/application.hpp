@@ -1,9 +1,9 @@
 #pragma once
-// The interface's event loop. It runs on the thread that calls run(), waits in
+// The interface's event loop. It runs on the thread that calls Run(), waits in
 // poll() on the screen and a self-pipe (no busy waiting, no redraw on a timer),
 // and handles one thing at a time: a key (the input capture first, then the
 // focused widget), a resize, or work queued by another thread. It redraws after
-// keys, resizes and queue_update_draw(), and when asked to.
+// keys, resizes and QueueUpdateDraw(), and when asked to.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,19 +22,19 @@ class Application {
  public:
   static constexpr size_t kUpdateCapacity = 100;
 
-  // Without a screen, run() takes over the terminal (TerminalScreen).
+  // Without a screen, Run() takes over the terminal (TerminalScreen).
   explicit Application(std::unique_ptr<Screen> screen = nullptr);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The widget that fills the screen. Interface thread (or before run()).
+  // The widget that fills the screen. Interface thread (or before Run()).
   void SetRoot(std::shared_ptr<Widget> root);
   const std::shared_ptr<Widget>& Root() const { return root_; }
 
   // Gives the keyboard to widget's focus target (a container hands it on to its
   // own). When the focused widget ends up hidden by something else than a
-  // set_focus (a page switch), the focus moves to the root's focus target.
+  // SetFocus (a page switch), the focus moves to the root's focus target.
   void SetFocus(const std::shared_ptr<Widget>& widget);
   std::shared_ptr<Widget> GetFocus() const { return focus_.lock(); }
 
@@ -42,7 +42,7 @@ class Application {
   // A Ctrl-C it does not consume stops the loop.
   void SetInputCapture(std::function<bool(const Key&)> capture) { capture_ = std::move(capture); }
 
-  // Runs the loop until stop(), an unconsumed Ctrl-C, or a screen error (which
+  // Runs the loop until Stop(), an unconsumed Ctrl-C, or a screen error (which
   // it returns). The screen is given back on every way out. Once only.
   util::Status Run();
   // Ends the loop after what it is doing now. Any thread.
@@ -81,7 +81,7 @@ class Application {
   std::unique_ptr<Screen> screen_;
   std::shared_ptr<Widget> root_;
   std::weak_ptr<Widget> focus_;
-  bool focus_set_ = false;  // set_focus was called by the handler running now
+  bool focus_set_ = false;  // SetFocus was called by the handler running now
   std::function<bool(const Key&)> capture_;
   Canvas canvas_;
   WakePipe wake_;

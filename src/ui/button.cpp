@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace vexlon::ui {
+namespace {
+
+// Colours when not focused; focused, the two are swapped.
+constexpr Color kLabelColor = colors::kWhite;
+constexpr Color kButtonColor = colors::kBlue;
+
+}  // namespace
 
 int Button::PreferredWidth() const { return TextWidth(label_) + 4; }
 
@@ -15,7 +22,7 @@ bool Button::HandleKey(const Key& key) {
 }
 
 void Button::DrawContent(Region& inner) {
-  Style style = HasFocus() ? Style{button_bg_, label_color_, AttrBold} : Style{label_color_, button_bg_, AttrNone};
+  Style style = HasFocus() ? Style{kButtonColor, kLabelColor, AttrBold} : Style{kLabelColor, kButtonColor, AttrNone};
   inner.Fill(style);
   int x = std::max(0, (inner.Width() - TextWidth(label_)) / 2);
   inner.Print(x, inner.Height() / 2, label_, style);

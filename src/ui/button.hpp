@@ -13,8 +13,6 @@ class Button : public Widget {
   const std::string& Label() const { return label_; }
   void SetLabel(std::string label) { label_ = std::move(label); }
   void SetPressedFunc(std::function<void()> fn) { pressed_ = std::move(fn); }
-  // Colours when not focused; focused, the two are swapped.
-  void SetColors(Color label, Color background) { label_color_ = label, button_bg_ = background; }
   // Columns the button wants: its label with two blanks either side.
   int PreferredWidth() const;
 
@@ -26,8 +24,6 @@ class Button : public Widget {
  private:
   std::string label_;
   std::function<void()> pressed_;
-  Color label_color_ = colors::kWhite;
-  Color button_bg_ = colors::kBlue;
 };
 
 }  // namespace vexlon::ui

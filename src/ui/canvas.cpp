@@ -89,7 +89,7 @@ void Region::Fill(Style style, char32_t ch) {
     }
     return;
   }
-  // Only the edges can cut a wide character in half; put() repairs those.
+  // Only the edges can cut a wide character in half; Put() repairs those.
   for (int y = 0; y < area_.height; ++y) {
     int last = area_.width - 1;
     Put(0, y, ch, style);

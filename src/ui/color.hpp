@@ -14,7 +14,6 @@ class Color {
   enum class Kind : uint8_t { Default, Palette, Rgb };
 
   constexpr Color() = default;
-  static constexpr Color DefaultColor() { return Color(); }
   static constexpr Color Palette(uint8_t index) { return Color(Kind::Palette, index); }
   static constexpr Color Rgb(uint32_t rgb) { return Color(Kind::Rgb, rgb & 0xffffff); }
   static constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {

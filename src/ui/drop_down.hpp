@@ -22,7 +22,6 @@ class DropDown : public Widget, public FormItem {
 
   // Options are plain text.
   void SetOptions(std::vector<std::string> options);
-  void AddOption(std::string option) { options_.push_back(std::move(option)); }
   const std::vector<std::string>& Options() const { return options_; }
   // Selects an option (-1 for none) and reports it.
   void SetCurrentOption(int index);

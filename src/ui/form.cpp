@@ -23,7 +23,7 @@ void Form::AddItem(std::shared_ptr<Widget> widget, FormItem* item) {
 }
 
 std::shared_ptr<DropDown> Form::AddDropDown(std::string label, std::vector<std::string> options, int initial,
-                                              std::function<void(const std::string&, int)> selected) {
+                                            std::function<void(const std::string&, int)> selected) {
   auto drop = std::make_shared<DropDown>();
   drop->SetLabel(std::move(label));
   drop->SetOptions(std::move(options));
@@ -34,7 +34,7 @@ std::shared_ptr<DropDown> Form::AddDropDown(std::string label, std::vector<std::
 }
 
 std::shared_ptr<InputField> Form::AddInputField(std::string label, std::string text, int field_width,
-                                                  std::function<void(const std::string&)> changed) {
+                                                std::function<void(const std::string&)> changed) {
   auto input = std::make_shared<InputField>();
   input->SetLabel(std::move(label));
   input->SetText(std::move(text));

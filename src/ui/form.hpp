@@ -20,14 +20,13 @@ namespace vexlon::ui {
 class Form : public Widget {
  public:
   std::shared_ptr<DropDown> AddDropDown(std::string label, std::vector<std::string> options, int initial,
-                                          std::function<void(const std::string&, int)> selected = {});
+                                        std::function<void(const std::string&, int)> selected = {});
   std::shared_ptr<InputField> AddInputField(std::string label, std::string text, int field_width,
-                                              std::function<void(const std::string&)> changed = {});
+                                            std::function<void(const std::string&)> changed = {});
   std::shared_ptr<Button> AddButton(std::string label, std::function<void()> pressed);
 
   int ItemCount() const { return static_cast<int>(items_.size()); }
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
-  const std::shared_ptr<Button>& ButtonAt(int index) const { return buttons_[static_cast<size_t>(index)]; }
   // The item with this label, or null.
   std::shared_ptr<Widget> ItemByLabel(std::string_view label) const;
   std::shared_ptr<DropDown> DropDownNamed(std::string_view label) const;

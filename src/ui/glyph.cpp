@@ -14,7 +14,6 @@ void AppendAscii(std::vector<Glyph>& out, std::string_view ascii, Style style) {
   for (char c : ascii) out.push_back({static_cast<char32_t>(c), 1, style});
 }
 
-
 }  // namespace
 
 void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, bool keep_line_breaks) {

@@ -33,7 +33,7 @@ std::vector<Glyph> ToGlyphs(std::string_view text, Style style = {});
 
 // Sum of the glyphs' widths.
 int GlyphsWidth(std::span<const Glyph> glyphs);
-// Display width of plain text as append_glyphs would show it.
+// Display width of plain text as AppendGlyphs would show it.
 int TextWidth(std::string_view text);
 
 }  // namespace vexlon::ui

@@ -25,7 +25,7 @@ class InputField : public Widget, public FormItem {
   // Replaces the text, puts the cursor at its end and reports the change.
   void SetText(std::string text);
   const std::string& Text() const { return text_; }
-  // The cursor's byte offset in text().
+  // The cursor's byte offset in Text().
   size_t Cursor() const { return cursor_; }
   // Moves the cursor to byte offset pos (clamped to the text, and back to the
   // start of the character it would split).

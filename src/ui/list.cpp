@@ -6,6 +6,11 @@
 #include "util/text.hpp"
 
 namespace vexlon::ui {
+namespace {
+
+constexpr Color kShortcutColor = colors::kYellow;
+
+}  // namespace
 
 void List::AppendText(std::vector<Glyph>& out, std::string_view text, Style style) const {
   if (markup_) {
@@ -16,7 +21,7 @@ void List::AppendText(std::vector<Glyph>& out, std::string_view text, Style styl
 }
 
 void List::AddItem(std::string main_text, std::string secondary_text, char32_t shortcut,
-                    std::function<void()> selected) {
+                   std::function<void()> selected) {
   items_.push_back({std::move(main_text), std::move(secondary_text), shortcut, std::move(selected)});
 }
 
@@ -56,10 +61,10 @@ bool List::HandleKey(const Key& key) {
   switch (key.code) {
     case KeyCode::Up:
     case KeyCode::Backtab:
-      MoveTo(current_ > 0 ? current_ - 1 : (wrap_around_ ? last : 0));
+      MoveTo(current_ > 0 ? current_ - 1 : last);
       return true;
     case KeyCode::Down:
-      MoveTo(current_ < last ? current_ + 1 : (wrap_around_ ? 0 : last));
+      MoveTo(current_ < last ? current_ + 1 : 0);
       return true;
     case KeyCode::PageUp:
       MoveTo(std::max(current_ - page_, 0));
@@ -118,7 +123,7 @@ void List::DrawContent(Region& inner) {
         util::AppendUTF8(label, item.shortcut);
         label += ")";
       }
-      AppendGlyphs(line, label, base.WithFg(shortcut_color_));
+      AppendGlyphs(line, label, base.WithFg(kShortcutColor));
       while (GlyphsWidth(line) < 4) line.push_back({U' ', 1, base});
     }
     AppendText(line, item.main_text, base);

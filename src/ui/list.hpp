@@ -2,8 +2,8 @@
 // A selectable list of items, each a main line (markup) with an optional
 // secondary line under it, an optional one-key shortcut and an action.
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/widget.hpp"
@@ -34,9 +34,6 @@ class List : public Widget {
   // Highlight the selected main line across the whole width, not just its text.
   void SetHighlightFullLine(bool on) { full_line_ = on; }
   void SetSelectedBackgroundColor(Color c) { selected_bg_ = c; }
-  void SetShortcutColor(Color c) { shortcut_color_ = c; }
-  // Up on the first item goes to the last and Down on the last to the first (on by default).
-  void SetWrapAround(bool on) { wrap_around_ = on; }
 
   // Called with the index when an item is chosen (Enter, space, its shortcut),
   // after the item's own action.
@@ -46,8 +43,9 @@ class List : public Widget {
   // Called on Escape.
   void SetDoneFunc(std::function<void()> fn) { done_ = std::move(fn); }
 
-  // Up, Down, Backtab, PgUp, PgDn, Home and End move the selection; Enter or
-  // space chooses the selected item, a shortcut key its item; Escape is done.
+  // Up, Down, Backtab, PgUp, PgDn, Home and End move the selection (Up on the
+  // first item goes to the last, Down on the last to the first); Enter or space
+  // chooses the selected item, a shortcut key its item; Escape is done.
   bool HandleKey(const Key& key) override;
 
  protected:
@@ -66,9 +64,7 @@ class List : public Widget {
   bool show_secondary_ = true;
   bool markup_ = false;
   bool full_line_ = false;
-  bool wrap_around_ = true;
   Color selected_bg_ = colors::kTeal;
-  Color shortcut_color_ = colors::kYellow;
   std::function<void(int)> selected_;
   std::function<void(int)> changed_;
   std::function<void()> done_;

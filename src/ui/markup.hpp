@@ -7,7 +7,7 @@
 // i italic, u underline, r reverse, and replace the attributes in force. A
 // bracket group that is not a valid tag ("[Access-Request, Access-Reject]",
 // "[]", "[::]") is shown as written. "[text[]" shows "[text]": that is how
-// escape() keeps outside text from ever acting as a tag.
+// Escape() keeps outside text from ever acting as a tag.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +26,7 @@ int MarkupWidth(std::string_view markup);
 // The text markup shows, without its tags (control characters as they are).
 std::string StripMarkup(std::string_view markup);
 
-// text made inert as markup: parse_markup(escape(t)) shows t exactly, whatever
+// text made inert as markup: ParseMarkup(Escape(t)) shows t exactly, whatever
 // brackets it holds.
 std::string Escape(std::string_view text);
 

@@ -26,7 +26,7 @@ struct Size {
 class Screen {
  public:
   virtual ~Screen() = default;
-  // Takes the screen over; the Application calls stop() on every way out.
+  // Takes the screen over; the Application calls Stop() on every way out.
   virtual util::Status Start() = 0;
   // Gives the screen back as it was. Safe to call twice.
   virtual void Stop() = 0;

@@ -302,7 +302,8 @@ void Table::DrawContent(Region& inner) {
       aligns_[slot] = Align::Left;
       if (!present_[slot]) continue;
       const TableCell& cell = cells_[slot];
-      if (selectable_ && !cleared_ && cell.selectable && rows_in_view_[i] == selected_row_) highlight_index = static_cast<int>(i);
+      if (selectable_ && !cleared_ && cell.selectable && rows_in_view_[i] == selected_row_)
+        highlight_index = static_cast<int>(i);
       Style style{cell.color.IsDefault() ? base.fg : cell.color, base.bg, cell.attrs};
       if (cell.markup) {
         AppendMarkup(glyphs, cell.text, style);

@@ -18,7 +18,7 @@ struct TableCell {
   // is set: only fixed labels should set it, never text that came from outside.
   std::string text;
   bool markup = false;
-  Color color;       // text colour; the default colour takes the table's
+  Color color;  // text colour; the default colour takes the table's
   uint8_t attrs = AttrNone;
   bool selectable = true;
   // Share of the width left over once every column is as wide as its widest

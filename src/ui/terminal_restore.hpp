@@ -17,7 +17,7 @@ void Install(int tty_fd, const termios& saved_modes);
 // cursor, plain attributes), known once ncurses has read the terminal's
 // description.
 void SetResetSequence(std::string_view sequence);
-// Puts back the handlers found by install(); the terminal is being restored the
+// Puts back the handlers found by Install(); the terminal is being restored the
 // normal way.
 void Uninstall();
 // Writes the reset sequence and restores the saved modes, once. Async-signal-safe.

@@ -109,7 +109,7 @@ util::Status TerminalScreen::Start() {
   }
   set_term(screen_.get());
   terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
-                                       Capability("rmcup"));
+                                     Capability("rmcup"));
   raw();
   noecho();
   nonl();

@@ -26,8 +26,6 @@ class TextView : public Widget {
   void ScrollTo(int line) { offset_ = line < 0 ? 0 : line; }
   void ScrollToBeginning() { offset_ = 0; }
   void ScrollToEnd() { offset_ = kEnd; }
-  // Screen lines of the text at the width last drawn.
-  int LineCount() const { return static_cast<int>(rows_.size()); }
 
   bool HandleKey(const Key& key) override;
 

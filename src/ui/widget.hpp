@@ -44,7 +44,6 @@ class Widget : public std::enable_shared_from_this<Widget> {
   const Rect& DrawnRect() const { return rect_; }
 
   void SetBorder(bool border) { border_ = border; }
-  bool Border() const { return border_; }
   // Plain text: brackets and control characters show as they are (visibly).
   void SetTitle(std::string title) { title_ = std::move(title); }
   const std::string& Title() const { return title_; }
@@ -55,7 +54,6 @@ class Widget : public std::enable_shared_from_this<Widget> {
   Color BackgroundColor() const { return background_; }
   // The colour of text that sets none of its own.
   void SetTextColor(Color c) { text_color_ = c; }
-  Color TextColor() const { return text_color_; }
 
   // Text colour on background: what markup "-" fields return to.
   Style BaseStyle() const { return Style{text_color_, background_, AttrNone}; }

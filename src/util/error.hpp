@@ -38,7 +38,7 @@ class [[nodiscard]] Error {
 
   // An error of kind Parse at a position of the parsed text.
   static Error AtPosition(std::string message, ParsePosition position);
-  // "context: inner message", keeping inner reachable through cause().
+  // "context: inner message", keeping inner reachable through Cause().
   static Error Wrap(std::string_view context, const Error& inner);
   // An error carrying a value that says what went wrong, found again with
   // Detail<T>() on it and on every error that wraps it.

@@ -10,9 +10,8 @@ bool IsPrintable(char32_t cp) {
   const detail::CodePointRange* begin = detail::kNotPrintableRanges;
   const detail::CodePointRange* end = begin + detail::kNotPrintableRangesSize;
   // The first range that ends at or after cp.
-  const auto* r = std::lower_bound(begin, end, cp, [](const detail::CodePointRange& range, char32_t c) {
-    return range.hi < c;
-  });
+  const auto* r =
+      std::lower_bound(begin, end, cp, [](const detail::CodePointRange& range, char32_t c) { return range.hi < c; });
   return r == end || cp < r->lo;
 }
 

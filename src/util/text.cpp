@@ -29,14 +29,29 @@ void AppendCodePointEscape(std::string& out, char32_t cp) {
 // The short escapes shared by quoting and terminal escaping; false if c has none.
 bool AppendShortEscape(std::string& out, char32_t c) {
   switch (c) {
-    case '\a': out += "\\a"; return true;
-    case '\b': out += "\\b"; return true;
-    case '\f': out += "\\f"; return true;
-    case '\n': out += "\\n"; return true;
-    case '\r': out += "\\r"; return true;
-    case '\t': out += "\\t"; return true;
-    case '\v': out += "\\v"; return true;
-    default: return false;
+    case '\a':
+      out += "\\a";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\v':
+      out += "\\v";
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers shared by messages and output formats: Go-style %q quoting,
+// Text helpers shared by messages and output formats: quoting (Quote),
 // padding by code points, lower-casing, hex, and making untrusted text safe to
 // show on a terminal.
 #include <cstdint>

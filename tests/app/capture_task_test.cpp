@@ -90,8 +90,8 @@ TEST(CaptureTaskTest, TheFailureNotificationMayAskTheTask) {
 TEST(CaptureTaskTest, ASourceThatRunsOutOfInputFinishes) {
   testing::TempDir dir;
   // A capture file with its header and no frame.
-  const auto empty = dir.Write("empty.pcap", std::string("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8) +
-                                                 std::string(8, '\0') + std::string("\xff\xff\x00\x00\x01\x00\x00\x00", 8));
+  const auto empty = dir.Write("empty.pcap", std::string("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8) + std::string(8, '\0') +
+                                                 std::string("\xff\xff\x00\x00\x01\x00\x00\x00", 8));
   testing::LogCapture log;
   radius::Dictionary dict;
   radius::Decoder decoder(dict);

@@ -14,10 +14,13 @@ Command Parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, EveryFlagWithItsForms) {
+  // Laid out by hand: the formatter would give each word a line, parting flags from their values.
+  // clang-format off
   auto c = Parse({"-i", "eth0", "--detail=/var/log/detail", "--listen", ":1813", "--read", "x.pcap", "-f",
                   "User-Name exists", "--headless", "--format", "json", "--write", "out", "--duration", "1h30m",
                   "--dictionary", "a.dict,b.dict", "--dictionary=c.dict", "--secret", "s3", "--config", "c.yaml",
                   "positional"});
+  // clang-format on
   const auto& s = c.settings;
   EXPECT_EQ(c.action, Command::Action::Run);
   EXPECT_EQ(s.Interface, "eth0");
@@ -76,7 +79,10 @@ TEST(CommandLine, ErrorsInTheParsersWords) {
 
 TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = HelpText();
-  EXPECT_EQ(help.rfind("Vexlon captures, parses, indexes, and displays RADIUS traffic\nin real-time with powerful filtering.", 0), 0u);
+  EXPECT_EQ(
+      help.rfind("Vexlon captures, parses, indexes, and displays RADIUS traffic\nin real-time with powerful filtering.",
+                 0),
+      0u);
   EXPECT_NE(help.find("Usage:\n  vexlon [flags]\n"), std::string::npos);
   for (const char* line : {"  -i, --interface string", "      --detail string", "      --listen string",
                            "      --read string", "  -f, --filter string", "      --headless ", "      --format string",
@@ -84,7 +90,8 @@ TEST(CommandLine, HelpListsEveryFlag) {
                            "      --secret string", "      --config string", "  -h, --help ", "  -v, --version "}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
-  EXPECT_NE(help.find("Output format for headless mode: text, json, csv, detail (default \"text\")"), std::string::npos);
+  EXPECT_NE(help.find("Output format for headless mode: text, json, csv, detail (default \"text\")"),
+            std::string::npos);
   EXPECT_EQ(VersionText(), "vexlon version 0.1.0 (commit: none, built: 2026-03-25T03:33:05Z)\n");
 }
 

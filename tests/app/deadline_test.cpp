@@ -27,8 +27,8 @@ TEST(DeadlineAfter, LimitsTheClockCannotReachMeanNoLimit) {
       {"one second", std::chrono::seconds(1), now + std::chrono::seconds(1)},
       {"a century", std::chrono::hours(24 * 36525), now + std::chrono::hours(24 * 36525)},
       {"the largest duration", max_ns, std::nullopt},
-      {"just past the clock's end", std::chrono::duration_cast<nanoseconds>(Clock::time_point::max() - now) + nanoseconds(1),
-       std::nullopt},
+      {"just past the clock's end",
+       std::chrono::duration_cast<nanoseconds>(Clock::time_point::max() - now) + nanoseconds(1), std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DeadlineAfter(now, c.limit), c.want) << c.name;

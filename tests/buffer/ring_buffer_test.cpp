@@ -50,11 +50,7 @@ TEST(RingBuffer, KeepsTheNewestInArrivalOrder) {
     int64_t added;
     std::vector<int64_t> want;
   } cases[] = {
-      {4, 3, {0, 1, 2}},
-      {4, 4, {0, 1, 2, 3}},
-      {4, 5, {1, 2, 3, 4}},
-      {4, 11, {7, 8, 9, 10}},
-      {1, 3, {2}},
+      {4, 3, {0, 1, 2}}, {4, 4, {0, 1, 2, 3}}, {4, 5, {1, 2, 3, 4}}, {4, 11, {7, 8, 9, 10}}, {1, 3, {2}},
   };
   for (const auto& c : cases) {
     RingBuffer ring(c.capacity);
@@ -101,7 +97,8 @@ TEST(RingBuffer, OverwrittenPacketsAreReleased) {
 // The budget counts what the allocator really handed out, which is never less
 // than the packet asked for.
 TEST(RingBuffer, APacketCostsAtLeastItsAllocation) {
-  for (size_t payload : {0, 1, 7, 100, 253, 1000, 4000}) {
+  constexpr size_t kPayloads[] = {0, 1, 7, 100, 253, 1000, 4000};
+  for (const size_t payload : kPayloads) {
     const auto p = Sized(0, payload);
     EXPECT_GE(StoredBytes(*p), p->AllocationSize() + sizeof(size_t)) << payload;
   }

@@ -74,8 +74,7 @@ TEST_F(KernelFilter, PassesRadiusAndFragmentsAndNothingElse) {
     return testing::Ethernet((ip[0] >> 4) == 6 ? 0x86dd : 0x0800, ip, tags);
   };
   const auto v4_fragments = testing::IPv4Fragments("192.0.2.1", 40000, "192.0.2.2", 1812, Bytes(3000, 1), 1400, 5);
-  const auto v6_fragments =
-      testing::IPv6Fragments("2001:db8::1", 40000, "2001:db8::2", 1812, Bytes(3000, 1), 1400, 5);
+  const auto v6_fragments = testing::IPv6Fragments("2001:db8::1", 40000, "2001:db8::2", 1812, Bytes(3000, 1), 1400, 5);
   struct Case {
     const char* name;
     Bytes frame;

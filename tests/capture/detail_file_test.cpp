@@ -125,8 +125,8 @@ TEST_F(DetailFileTest, MissingFileFailsWithoutLogging) {
   PacketQueue queue(10);
   auto status = NewDetailFile(missing.string())->Start(stop_.get_token(), decoder_, queue);
   ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().Message(),
-            "opening detail file \"" + missing.string() + "\": open " + missing.string() + ": no such file or directory");
+  EXPECT_EQ(status.error().Message(), "opening detail file \"" + missing.string() + "\": open " + missing.string() +
+                                          ": no such file or directory");
   EXPECT_NE(status.error().Find(util::ErrorKind::NotFound), nullptr);
   EXPECT_TRUE(log_.Lines().empty());
 }
@@ -316,7 +316,7 @@ TEST_F(DetailFileTest, FullQueueLosesNothing) {
   Append(path_, records);
   auto packets = Packets(200);
   ASSERT_EQ(packets.size(), 200u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(packets[i]->GetString("Acct-Session-Id"), "s" + std::to_string(i));
+  for (size_t i = 0; i < 200; ++i) EXPECT_EQ(packets[i]->GetString("Acct-Session-Id"), "s" + std::to_string(i));
 }
 
 TEST_F(DetailFileTest, OversizedRecordIsCutWithOneWarning) {

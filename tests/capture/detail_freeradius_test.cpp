@@ -130,10 +130,11 @@ TEST(DetailFreeRadiusTest, TagsAndUnknownValueNamesSurviveTheRoundTrip) {
   Follower follower(server.HeaderDetailFile(), decoder);
   ASSERT_TRUE(follower.Ready());
 
-  ASSERT_TRUE(server.SendAccounting("User-Name = \"tagged\"\nAcct-Status-Type = Start\nNAS-IP-Address = 192.0.2.1\n"
-                                    "Acct-Session-Id = \"t-1\"\nTunnel-Type:1 = VLAN\nTunnel-Medium-Type:1 = IEEE-802\n"
-                                    "Tunnel-Private-Group-Id:2 = \"100\"\nFramed-Protocol = GPRS-PDP-Context\n",
-                                    error))
+  ASSERT_TRUE(
+      server.SendAccounting("User-Name = \"tagged\"\nAcct-Status-Type = Start\nNAS-IP-Address = 192.0.2.1\n"
+                            "Acct-Session-Id = \"t-1\"\nTunnel-Type:1 = VLAN\nTunnel-Medium-Type:1 = IEEE-802\n"
+                            "Tunnel-Private-Group-Id:2 = \"100\"\nFramed-Protocol = GPRS-PDP-Context\n",
+                            error))
       << error;
   auto packets = follower.Packets(1, 10s);
   ASSERT_EQ(packets.size(), 1u) << server.Log();

@@ -86,16 +86,15 @@ TEST_F(DetailRecordTest, AttributeLinesAreTypedThroughTheDictionary) {
       {"\tUser-Name = \"a\\tb\"", "User-Name", AttrType::String, "a\\tb", "a\\tb", 0},
       {"\tUser-Name = ", "User-Name", AttrType::String, "", "", 0},
       {"\tAcct-Status-Type = Start", "Acct-Status-Type", AttrType::Uint32, "Start", "Start", 1},
-      {"\tAcct-Status-Type = interim-update", "Acct-Status-Type", AttrType::Uint32, "Interim-Update",
-       "Interim-Update", 3},
+      {"\tAcct-Status-Type = interim-update", "Acct-Status-Type", AttrType::Uint32, "Interim-Update", "Interim-Update",
+       3},
       {"\tAcct-Status-Type = 7", "Acct-Status-Type", AttrType::Uint32, "7", "", 7},
       // A value name or number this dictionary cannot read keeps its text.
       {"\tAcct-Status-Type = Bogus", "Acct-Status-Type", AttrType::Uint32, "Bogus", "Bogus", 0},
       {"\tFramed-Protocol = GPRS-PDP-Context", "Framed-Protocol", AttrType::Uint32, "GPRS-PDP-Context",
        "GPRS-PDP-Context", 0},
       {"\tFramed-Protocol = PPP", "Framed-Protocol", AttrType::Uint32, "PPP", "PPP", 1},
-      {"\tAcct-Session-Time = 4294967295", "Acct-Session-Time", AttrType::Uint32, "4294967295", "",
-       4294967295u},
+      {"\tAcct-Session-Time = 4294967295", "Acct-Session-Time", AttrType::Uint32, "4294967295", "", 4294967295u},
       {"\tAcct-Session-Time = 4294967296", "Acct-Session-Time", AttrType::Uint32, "4294967296", "4294967296", 0},
       {"\tAcct-Session-Time = -1", "Acct-Session-Time", AttrType::Uint32, "-1", "-1", 0},
       {"\tFramed-IP-Address = 10.1.2.3", "Framed-IP-Address", AttrType::IPAddr, "10.1.2.3", "", 0},
@@ -110,15 +109,15 @@ TEST_F(DetailRecordTest, AttributeLinesAreTypedThroughTheDictionary) {
       {"\tClass = 0x", "Class", AttrType::Octets, "0x", "0x", 0},
       {"\tClass = 0x123", "Class", AttrType::Octets, "0x123", "0x123", 0},
       {"\tClass = 0x12zz", "Class", AttrType::Octets, "0x12zz", "0x12zz", 0},
-      {"\tEvent-Timestamp = \"Dec 15 2026 02:07:45 UTC\"", "Event-Timestamp", AttrType::Date,
-       "2026-12-15T02:07:45Z", "", 0},
+      {"\tEvent-Timestamp = \"Dec 15 2026 02:07:45 UTC\"", "Event-Timestamp", AttrType::Date, "2026-12-15T02:07:45Z",
+       "", 0},
       {"\tEvent-Timestamp = 1709647389", "Event-Timestamp", AttrType::Date, "2024-03-05T14:03:09Z", "", 0},
       {"\tEvent-Timestamp = \"Dec 15 2026 02:07:45 JST\"", "Event-Timestamp", AttrType::Date,
        "Dec 15 2026 02:07:45 JST", "Dec 15 2026 02:07:45 JST", 0},
       {"\tFramed-IPv6-Prefix = 2001:db8::/64", "Framed-IPv6-Prefix", AttrType::IPv6Prefix, "2001:db8::/64",
        "2001:db8::/64", 0},
-      {"\tFramed-Interface-Id = 0000:0000:0000:0001", "Framed-Interface-Id", AttrType::IfID,
-       "0000:0000:0000:0001", "0000:0000:0000:0001", 0},
+      {"\tFramed-Interface-Id = 0000:0000:0000:0001", "Framed-Interface-Id", AttrType::IfID, "0000:0000:0000:0001",
+       "0000:0000:0000:0001", 0},
       {"\t3GPP-RAT-Type = UTRAN", "3GPP-RAT-Type", AttrType::Byte, "UTRAN", "UTRAN", 1},
       {"\t3GPP-RAT-Type = wlan", "3GPP-RAT-Type", AttrType::Byte, "WLAN", "WLAN", 3},
       {"\t3GPP-RAT-Type = 6", "3GPP-RAT-Type", AttrType::Byte, "6", "6", 6},
@@ -126,8 +125,7 @@ TEST_F(DetailRecordTest, AttributeLinesAreTypedThroughTheDictionary) {
       {"\tTest-Short = Low", "Test-Short", AttrType::Short, "Low", "Low", 7},
       {"\tTest-Short = 65535", "Test-Short", AttrType::Short, "65535", "65535", 65535},
       {"\tTest-Signed = -5", "Test-Signed", AttrType::Signed, "-5", "-5", 0xfffffffbu},
-      {"\tTest-Int64 = 12345678901234", "Test-Int64", AttrType::Integer64, "12345678901234", "12345678901234",
-       0},
+      {"\tTest-Int64 = 12345678901234", "Test-Int64", AttrType::Integer64, "12345678901234", "12345678901234", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -185,9 +183,9 @@ TEST_F(DetailRecordTest, TaggedAttributes) {
 }
 
 TEST_F(DetailRecordTest, TypedValuesAreReadable) {
-  auto p = Parse({"\tFramed-IP-Address = 10.1.2.3", "\tNAS-IPv6-Address = 2001:db8::1",
-                  "\tClass = 0x706c616e", "\tEvent-Timestamp = \"Dec 15 2026 02:07:45 UTC\"",
-                  "\tFramed-IP-Address = 10.1.2", "\tEvent-Timestamp = whenever"});
+  auto p = Parse({"\tFramed-IP-Address = 10.1.2.3", "\tNAS-IPv6-Address = 2001:db8::1", "\tClass = 0x706c616e",
+                  "\tEvent-Timestamp = \"Dec 15 2026 02:07:45 UTC\"", "\tFramed-IP-Address = 10.1.2",
+                  "\tEvent-Timestamp = whenever"});
   ASSERT_TRUE(p);
   auto attrs = p->Attributes();
   ASSERT_EQ(attrs.size(), 6u);
@@ -203,8 +201,8 @@ TEST_F(DetailRecordTest, TypedValuesAreReadable) {
 }
 
 TEST_F(DetailRecordTest, NumbersAndNamesComeFromTheDefinition) {
-  auto p = Parse({"\tUser-Name = \"bob\"", "\tuser-name = \"eve\"", "\tCisco-AVPair = \"shell:priv-lvl=15\"",
-                  "\tX-Made-Up = 1"});
+  auto p = Parse(
+      {"\tUser-Name = \"bob\"", "\tuser-name = \"eve\"", "\tCisco-AVPair = \"shell:priv-lvl=15\"", "\tX-Made-Up = 1"});
   ASSERT_TRUE(p);
   auto attrs = p->Attributes();
   ASSERT_EQ(attrs.size(), 4u);
@@ -257,14 +255,11 @@ TEST_F(DetailRecordTest, UnreadableSpecialValuesFollowTheirRules) {
       {
           "\tPacket-Src-Port = 1645",
           "\tPacket-Src-Port = 70000",  // not 16-bit: unchanged
-          "\tPacket-Dst-Port = x",
-          "\tClient-IP-Address = 10.0.0.1",
-          "\tPacket-Dst-IP-Address = 10.0.0.2",
+          "\tPacket-Dst-Port = x", "\tClient-IP-Address = 10.0.0.1", "\tPacket-Dst-IP-Address = 10.0.0.2",
           "\tPacket-Dst-IP-Address = nowhere",  // clears
           "\tTimestamp = soon",                 // ignored
-          "\tTimestamp = 99999999999999999999",
-          "\tPacket-Type = Accounting-Request",
-          "\tPacket-Type = Bogus-Request",  // leaves the code
+          "\tTimestamp = 99999999999999999999", "\tPacket-Type = Accounting-Request",
+          "\tPacket-Type = Bogus-Request",   // leaves the code
           "\tpacket-type = Access-Request",  // not a special key: an attribute
       },
       header);

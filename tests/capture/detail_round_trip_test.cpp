@@ -60,7 +60,8 @@ TEST(DetailRoundTripTest, WrittenRecordsFollowBackUnchanged) {
     WireBuilder wire;
   } cases[] = {
       {"tagged tunnel attributes",
-       std::move(WireBuilder(2).String(1, "bob").Raw(64, {1, 0, 0, 13}).Raw(65, {1, 0, 0, 6}).Raw(81, {1, '1', '0', '0'}))},
+       std::move(
+           WireBuilder(2).String(1, "bob").Raw(64, {1, 0, 0, 13}).Raw(65, {1, 0, 0, 6}).Raw(81, {1, '1', '0', '0'}))},
       {"tags up to 31, and a has-tag attribute without one",
        std::move(WireBuilder(2).Raw(64, {31, 0, 0, 13}).Raw(81, {0x1f, 'x'}).Raw(81, {'4', '2'}))},
       {"tagged integer without a value name", std::move(WireBuilder(2).Raw(64, {5, 0, 0, 99}))},

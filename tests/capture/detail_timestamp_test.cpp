@@ -18,11 +18,21 @@ TEST(DetailTimestampLineTest, RecognisesWeekdayPrefixesOnly) {
     bool header;
   };
   const Case cases[] = {
-      {"Mon Jan  1 00:00:00 2024", true}, {"Tue Mar  5 14:03:09 2024", true}, {"Wed x", true},
-      {"Thu ", true},                     {"Fri Dec 15 02:56:27 2026", true}, {"Sat x", true},
-      {"Sun x", true},                    {"mon Jan  1 00:00:00 2024", false}, {"MON Jan", false},
-      {" Mon Jan  1 00:00:00 2024", false}, {"Mon", false},                  {"Monday Jan 1", false},
-      {"Mon\tJan", false},                {"\tUser-Name = \"bob\"", false},   {"Xyz Jan", false},
+      {"Mon Jan  1 00:00:00 2024", true},
+      {"Tue Mar  5 14:03:09 2024", true},
+      {"Wed x", true},
+      {"Thu ", true},
+      {"Fri Dec 15 02:56:27 2026", true},
+      {"Sat x", true},
+      {"Sun x", true},
+      {"mon Jan  1 00:00:00 2024", false},
+      {"MON Jan", false},
+      {" Mon Jan  1 00:00:00 2024", false},
+      {"Mon", false},
+      {"Monday Jan 1", false},
+      {"Mon\tJan", false},
+      {"\tUser-Name = \"bob\"", false},
+      {"Xyz Jan", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsTimestampLine(c.line), c.header) << c.line;
@@ -68,14 +78,26 @@ TEST(DetailTimestampParseTest, LocalAbbreviationInEffectWins) {
 
 TEST(DetailTimestampParseTest, UnreadableHeaderGivesTheCurrentTime) {
   const char* lines[] = {
-      "Tue Foo  5 14:03:09 2024",     "Tue Feb 30 14:03:09 2024",  "Tue Mar  5 24:00:00 2024",
-      "Tue Mar  5 14:60:09 2024",     "Tue Mar  5 14:03 2024",     "Tue Mar  5 14:03:09 24",
-      "Tue Mar  5 14:03:09 2024 x",   "Tue Mar  5 14:03:09 utc 2024", "Tue Mar 123 14:03:09 2024",
-      "Tue",                          "Xyz Mar  5 14:03:09 2024",  "Tue Mar  5 14:3:09 2024",
+      "Tue Foo  5 14:03:09 2024",
+      "Tue Feb 30 14:03:09 2024",
+      "Tue Mar  5 24:00:00 2024",
+      "Tue Mar  5 14:60:09 2024",
+      "Tue Mar  5 14:03 2024",
+      "Tue Mar  5 14:03:09 24",
+      "Tue Mar  5 14:03:09 2024 x",
+      "Tue Mar  5 14:03:09 utc 2024",
+      "Tue Mar 123 14:03:09 2024",
+      "Tue",
+      "Xyz Mar  5 14:03:09 2024",
+      "Tue Mar  5 14:3:09 2024",
       // Instants a 64-bit count of nanoseconds cannot hold: never wrapped
       // round into another century.
-      "Fri Dec 31 23:59:59 9999",     "Sat Jan  1 00:00:00 0000",  "Fri Dec 31 23:59:59 UTC 9999",
-      "Sat Apr 12 00:00:00 2262",     "Mon Sep 20 00:00:00 1677",  "Fri Dec 31 23:59:59 XYZT 9999",
+      "Fri Dec 31 23:59:59 9999",
+      "Sat Jan  1 00:00:00 0000",
+      "Fri Dec 31 23:59:59 UTC 9999",
+      "Sat Apr 12 00:00:00 2262",
+      "Mon Sep 20 00:00:00 1677",
+      "Fri Dec 31 23:59:59 XYZT 9999",
   };
   for (const char* line : lines) {
     int64_t before = util::Timestamp::Now().UnixSeconds();

@@ -49,8 +49,7 @@ const Family kFamilies[] = {
 class Reassembly : public ::testing::TestWithParam<Family> {
  protected:
   // Feeds the frames in the given order; the outcome of each.
-  std::vector<FrameOutcome> Feed(const std::vector<Bytes>& frames, const std::vector<size_t>& order,
-                                 int64_t at = 0) {
+  std::vector<FrameOutcome> Feed(const std::vector<Bytes>& frames, const std::vector<size_t>& order, int64_t at = 0) {
     std::vector<FrameOutcome> out;
     for (size_t i : order) out.push_back(parser_.Parse(frames[i], at, datagram_));
     return out;
@@ -198,11 +197,11 @@ TEST(IPv6Reassembly, ExtensionHeadersInTheFragmentablePartAreSkipped) {
     const size_t n = std::min<size_t>(1400, whole.size() - off);
     Bytes part(whole.begin() + static_cast<long>(off), whole.begin() + static_cast<long>(off + n));
     outcomes.push_back(parser.Parse(
-        testing::IPv6Packet("2001:db8::10", "2001:db8::1", 0,
-                            testing::Concat({testing::IPv6Extension(44, 8),
-                                             testing::IPv6FragmentHeader(60, static_cast<uint32_t>(off),
-                                                                         off + n < whole.size(), 5),
-                                             part})),
+        testing::IPv6Packet(
+            "2001:db8::10", "2001:db8::1", 0,
+            testing::Concat({testing::IPv6Extension(44, 8),
+                             testing::IPv6FragmentHeader(60, static_cast<uint32_t>(off), off + n < whole.size(), 5),
+                             part})),
         0, d));
   }
   ASSERT_EQ(outcomes.back(), FrameOutcome::kDatagram);

@@ -14,8 +14,8 @@ namespace {
 using testing::Bytes;
 using testing::Concat;
 
-const Bytes kPayload = {1, 7, 0, 24, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
-                        0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf, 0xb0, 1, 4, 'b', 'o'};
+const Bytes kPayload = {1,    7,    0,    24,   0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
+                        0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf, 0xb0, 1,    4,    'b',  'o'};
 
 Bytes V4() { return testing::UDPv4("192.0.2.10", 40000, "198.51.100.1", 1812, kPayload); }
 Bytes V6() { return testing::UDPv6("2001:db8::10", 40001, "2001:db8::1", 1813, kPayload); }
@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IPv6Esp", kRaw, testing::IPv6Packet("2001:db8::1", "2001:db8::2", 50, Bytes(16, 0)),
                    FrameOutcome::kNotUDP},
         BrokenCase{"IPv6ExtensionBeyondPacket", kRaw,
-                   testing::IPv6Packet("2001:db8::1", "2001:db8::2", 60,
-                                       WithByte(testing::IPv6Extension(17, 8), 1, 4)),
+                   testing::IPv6Packet("2001:db8::1", "2001:db8::2", 60, WithByte(testing::IPv6Extension(17, 8), 1, 4)),
                    FrameOutcome::kTruncated},
         BrokenCase{"IPVersionFive", kRaw, WithByte(V4(), 0, 0x55), FrameOutcome::kMalformed},
         BrokenCase{"IPv4InsideIPv6Ethertype", kEth, testing::Ethernet(0x86dd, V4()), FrameOutcome::kMalformed},

@@ -87,25 +87,29 @@ class PcapFileSource : public ::testing::Test {
   std::vector<CapturedFrame> MixedCapture() {
     std::vector<CapturedFrame> frames;
     auto eth = [](const Bytes& ip) { return testing::Ethernet((ip[0] >> 4) == 6 ? 0x86dd : 0x0800, ip); };
-    frames.push_back({1700000000, 123456, eth(testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812,
-                                                             Request("alice", 1)))});
+    frames.push_back(
+        {1700000000, 123456, eth(testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812, Request("alice", 1)))});
     frames.push_back({1700000000, 200000, eth(testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 53, Bytes(30, 0)))});
-    frames.push_back({1700000001, 0, eth(testing::UDPv6("2001:db8::10", 40001, "2001:db8::1", 1813,
-                                                        Request("bob", 2)))});
+    frames.push_back(
+        {1700000001, 0, eth(testing::UDPv6("2001:db8::10", 40001, "2001:db8::1", 1813, Request("bob", 2)))});
     Bytes cut = eth(testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812, Request("carol", 3)));
     const auto wire = static_cast<uint32_t>(cut.size());
     cut.resize(cut.size() - 5);
     frames.push_back({1700000001, 5, cut, wire});
     frames.push_back({1700000002, 0, eth(testing::UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812, Bytes(30, 0xff)))});
-    for (const auto& f :
-         testing::IPv4Fragments("192.0.2.11", 40002, "192.0.2.1", 1812,
-                                testing::WireBuilder(1, 4).String(1, "dave").Raw(79, Bytes(250, 7)).Raw(79, Bytes(250, 8))
-                                    .Raw(79, Bytes(250, 9)).Bytes(),
-                                400, 44)) {
+    for (const auto& f : testing::IPv4Fragments("192.0.2.11", 40002, "192.0.2.1", 1812,
+                                                testing::WireBuilder(1, 4)
+                                                    .String(1, "dave")
+                                                    .Raw(79, Bytes(250, 7))
+                                                    .Raw(79, Bytes(250, 8))
+                                                    .Raw(79, Bytes(250, 9))
+                                                    .Bytes(),
+                                                400, 44)) {
       frames.push_back({1700000003, 0, eth(f)});
     }
-    frames.push_back({1700000004, 0, eth(testing::UDPv4("192.0.2.10", 3799, "192.0.2.1", 40000,
-                                                        testing::WireBuilder(43, 5).Bytes()))});
+    frames.push_back(
+        {1700000004, 0,
+         eth(testing::UDPv4("192.0.2.10", 3799, "192.0.2.1", 40000, testing::WireBuilder(43, 5).Bytes()))});
     return frames;
   }
 
@@ -113,9 +117,8 @@ class PcapFileSource : public ::testing::Test {
 };
 
 TEST_F(PcapFileSource, ReadsEveryRadiusPacketWithItsTimeAndAddressesThenEnds) {
-  for (const auto& [name, bytes] :
-       {std::pair{"mixed.pcap", testing::PcapFile(1, MixedCapture())},
-        std::pair{"mixed.pcapng", testing::PcapNgFile(1, MixedCapture())}}) {
+  for (const auto& [name, bytes] : {std::pair{"mixed.pcap", testing::PcapFile(1, MixedCapture())},
+                                    std::pair{"mixed.pcapng", testing::PcapNgFile(1, MixedCapture())}}) {
     LogCapture log;
     auto r = ReadAll(Write(name, bytes));
     ASSERT_TRUE(r.status) << r.status.error().Message();
@@ -167,8 +170,8 @@ TEST_F(PcapFileSource, FilesThatCannotBeReadFailToOpen) {
     std::string path;
     std::string message;
   } cases[] = {
-      {(dir_.path() / "missing.pcap").string(), "open " + (dir_.path() / "missing.pcap").string() +
-                                                    ": no such file or directory"},
+      {(dir_.path() / "missing.pcap").string(),
+       "open " + (dir_.path() / "missing.pcap").string() + ": no such file or directory"},
       {Write("text.pcap", "User-Name = bob\n"), "unknown file format"},
       {Write("wifi.pcap", testing::PcapFile(105, {})), "link type 105 (IEEE802_11) is not supported"},
       {dir_.path().string(), "not a regular file"},
@@ -249,7 +252,8 @@ TEST_F(PcapFileSource, WhatTheWriterWritesReadsBackTheSame) {
   for (size_t i = 0; i < sent.size(); ++i) {
     const auto& a = *sent[i];
     const auto& b = *back.packets[i];
-    EXPECT_EQ(std::vector<uint8_t>(a.Raw().begin(), a.Raw().end()), std::vector<uint8_t>(b.Raw().begin(), b.Raw().end()));
+    EXPECT_EQ(std::vector<uint8_t>(a.Raw().begin(), a.Raw().end()),
+              std::vector<uint8_t>(b.Raw().begin(), b.Raw().end()));
     EXPECT_EQ(a.Time().UnixNanos(), b.Time().UnixNanos());
     EXPECT_EQ(a.SrcPort(), b.SrcPort());
     EXPECT_EQ(a.DstPort(), b.DstPort());

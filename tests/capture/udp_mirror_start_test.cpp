@@ -1,7 +1,7 @@
 // The UDP receiver's start: what it needs before it may listen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -72,9 +72,15 @@ TEST(FoldKey, LowerCasesLettersAndKeepsEverythingElse) {
       {"MAX_PACKETS", "max_packets"},
       {"10.0.0.1", "10.0.0.1"},
       {"FE80::1", "fe80::1"},
-      {"\xc3\x84rger-\xc3\x9c" "BER", "\xc3\xa4rger-\xc3\xbc" "ber"},  // ÄRGER-ÜBER
-      {"\xce\xa3\xce\x9f\xce\xa6", "\xcf\x83\xce\xbf\xcf\x86"},        // ΣΟΦ
-      {"A\xff" "B\xc3", "a\xff" "b\xc3"},                              // invalid UTF-8 bytes stay
+      {"\xc3\x84rger-\xc3\x9c"
+       "BER",
+       "\xc3\xa4rger-\xc3\xbc"
+       "ber"},                                                   // ÄRGER-ÜBER
+      {"\xce\xa3\xce\x9f\xce\xa6", "\xcf\x83\xce\xbf\xcf\x86"},  // ΣΟΦ
+      {"A\xff"
+       "B\xc3",
+       "a\xff"
+       "b\xc3"},  // invalid UTF-8 bytes stay
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FoldKey(c.in), c.want) << c.in;

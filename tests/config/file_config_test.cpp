@@ -71,14 +71,14 @@ TEST(ParseFileConfig, DecodesSettings) {
          f.Presets = {{"v1.2", {"n", "f", ""}}};
        }},
       {"absent and null values keep the defaults",
-       "capture:\nbuffer:\n  max_packets: ~\ndisplay:\n  colour:\n  timestamp_format: null\n",
-       [](FileConfig&) {}},
+       "capture:\nbuffer:\n  max_packets: ~\ndisplay:\n  colour:\n  timestamp_format: null\n", [](FileConfig&) {}},
       {"null map values are absent", "secrets:\n  overrides:\n    10.0.0.1:\n    10.0.0.2: x\npresets:\n  gone:\n",
-       [](FileConfig& f) { f.Secrets.Overrides = {{"10.0.0.2", "x"}}; }},
+       [](FileConfig& f) {
+         f.Secrets.Overrides = {{"10.0.0.2", "x"}};
+       }},
       {"unknown keys are ignored", "foo: [1, {2: 3}]\ncapture:\n  bogus: {x: y}\n  listen: ':2'\n",
        [](FileConfig& f) { f.Capture.ListenAddr = ":2"; }},
-      {"strings fill booleans",
-       "buffer: {persist: 'true'}\ndisplay: {colour: 'false', utf8_borders: '0'}\n",
+      {"strings fill booleans", "buffer: {persist: 'true'}\ndisplay: {colour: 'false', utf8_borders: '0'}\n",
        [](FileConfig& f) {
          f.Buffer.Persist = true;
          f.Display.Colour = false;
@@ -115,18 +115,17 @@ TEST(ParseFileConfig, DecodesSettings) {
       {"a single string is a list of one", "dictionaries: /usr/share/freeradius/dictionary.rfc2865\n",
        [](FileConfig& f) { f.Dictionaries = {"/usr/share/freeradius/dictionary.rfc2865"}; }},
       {"an empty string is an empty list", "dictionaries: ''\n", [](FileConfig&) {}},
-      {"a number is a list of one", "display: {columns: 42}\n",
-       [](FileConfig& f) { f.Display.Columns = {"42"}; }},
+      {"a number is a list of one", "display: {columns: 42}\n", [](FileConfig& f) { f.Display.Columns = {"42"}; }},
       {"list items of any scalar kind", "dictionaries: [a, 2, true, ~]\n",
-       [](FileConfig& f) { f.Dictionaries = {"a", "2", "true", ""}; }},
-      {"integers from strings, fractions and booleans",
-       "buffer: {max_packets: '0x10'}\n", [](FileConfig& f) { f.Buffer.MaxPackets = 16; }},
+       [](FileConfig& f) {
+         f.Dictionaries = {"a", "2", "true", ""};
+       }},
+      {"integers from strings, fractions and booleans", "buffer: {max_packets: '0x10'}\n",
+       [](FileConfig& f) { f.Buffer.MaxPackets = 16; }},
       {"fraction dropped", "buffer: {max_packets: 10.9}\n", [](FileConfig& f) { f.Buffer.MaxPackets = 10; }},
       {"negative and signed", "buffer: {max_packets: -5}\n", [](FileConfig& f) { f.Buffer.MaxPackets = -5; }},
-      {"max_packets from a boolean", "buffer: {max_packets: true}\n",
-       [](FileConfig& f) { f.Buffer.MaxPackets = 1; }},
-      {"the store's budget", "buffer: {max_bytes: 268435456}\n",
-       [](FileConfig& f) { f.Buffer.MaxBytes = 268435456; }},
+      {"max_packets from a boolean", "buffer: {max_packets: true}\n", [](FileConfig& f) { f.Buffer.MaxPackets = 1; }},
+      {"the store's budget", "buffer: {max_bytes: 268435456}\n", [](FileConfig& f) { f.Buffer.MaxBytes = 268435456; }},
       {"largest integer", "buffer: {max_packets: 9223372036854775807}\n",
        [](FileConfig& f) { f.Buffer.MaxPackets = 9223372036854775807; }},
       {"quoted and block scalars are strings",
@@ -248,7 +247,7 @@ TEST(ParseFileConfig, ErrorsNeverQuoteValues) {
       "secrets:\n  default: [" + secret + "]\n",
       "secrets:\n  default: {" + secret + ": 1}\n",
       "secrets:\n  overrides:\n    10.0.0.1: {k: " + secret + "}\n",
-      "secrets:\n  default: \"" + secret + "\\q\"\n",       // unknown escape
+      "secrets:\n  default: \"" + secret + "\\q\"\n",          // unknown escape
       "secrets:\n  default: \"" + secret + "\\UFFFFFFFF\"\n",  // invalid code point
       "secrets:\n  default: " + secret + "\n\tbad: tab\n",
       "secrets:\n  default: " + secret + "\n  default: " + secret + "\n",

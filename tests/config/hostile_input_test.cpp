@@ -21,17 +21,20 @@ TEST(HostileInput, DeepNestingIsRefusedNotRecursedInto) {
     std::string text;
   } cases[] = {
       {"flow sequences", std::string(100000, '[') + std::string(100000, ']')},
-      {"flow mappings", [] {
+      {"flow mappings",
+       [] {
          std::string s;
          for (int i = 0; i < 50000; ++i) s += "{a: ";
          return s + "1" + std::string(50000, '}');
        }()},
-      {"block mappings", [] {
+      {"block mappings",
+       [] {
          std::string s;
-         for (int i = 0; i < 1000; ++i) s += std::string(static_cast<size_t>(i),  ' ') + "k:\n";
+         for (int i = 0; i < 1000; ++i) s += std::string(static_cast<size_t>(i), ' ') + "k:\n";
          return s;
        }()},
-      {"block sequences", [] {
+      {"block sequences",
+       [] {
          std::string s;
          for (int i = 0; i < 1000; ++i) s += std::string(static_cast<size_t>(i) * 2, ' ') + "-\n";
          return s;
@@ -98,7 +101,11 @@ TEST(HostileInput, BinaryGarbage) {
       {std::string("capture:\n  listen: \0\n", 21), "reading config: yaml: line 3, column 1: unknown escape character"},
       {"\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf",
        "reading config: yaml: the document (line 1, column 1): expected a mapping, got a string"},
-      {std::string("\xfe\xff\x00" "a\x00:\x00 \x00" "1", 9), ""},  // "a: 1" in UTF-16
+      {std::string("\xfe\xff\x00"
+                   "a\x00:\x00 \x00"
+                   "1",
+                   9),
+       ""},  // "a: 1" in UTF-16
       {"\t\t\t:\n:\n- - - ? ? ?", "reading config: yaml: line 1, column 4: illegal map value"},
   };
   for (const auto& c : cases) {
@@ -126,9 +133,15 @@ TEST(HostileInput, MutatedFilesNeverEscapeTheErrorContract) {
     for (int e = 0; e < edits; ++e) {
       size_t at = rng() % (text.size() + 1);
       switch (rng() % 3) {
-        case 0: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-        case 1: if (at < text.size()) text.erase(at, 1); break;
-        default: if (at < text.size()) text[at] = static_cast<char>(rng() % 256); break;
+        case 0:
+          text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = static_cast<char>(rng() % 256);
+          break;
       }
     }
     auto got = ParseFileConfig(text);

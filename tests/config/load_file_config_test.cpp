@@ -46,7 +46,7 @@ TEST(LoadFileConfig, SearchesTheConfigurationDirectory) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
-    std::string want_listen;  // "" with want_defaults: nothing was read
+    std::string want_listen;  // "": nothing was read, the defaults stand
   } cases[] = {
       {"no files", {}, ""},
       {"config.yaml", {{"config.yaml", Listen("1")}}, ":1"},

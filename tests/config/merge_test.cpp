@@ -18,16 +18,17 @@ TEST(MergeWithCLI, FillsOnlyWhatTheCommandLineLeftEmpty) {
     FileEdit file;
     ConfigEdit want;  // applied to the command-line settings
   } cases[] = {
-      {"empty file changes nothing", [](Config& c) { c.ListenAddr = ":1814"; }, [](FileConfig&) {},
-       [](Config&) {}},
-      {"file source fills an empty command line", [](Config&) {},
-       [](FileConfig& f) { f.Capture.ListenAddr = ":1813"; }, [](Config& c) { c.ListenAddr = ":1813"; }},
+      {"empty file changes nothing", [](Config& c) { c.ListenAddr = ":1814"; }, [](FileConfig&) {}, [](Config&) {}},
+      {"file source fills an empty command line", [](Config&) {}, [](FileConfig& f) { f.Capture.ListenAddr = ":1813"; },
+       [](Config& c) { c.ListenAddr = ":1813"; }},
       {"command line wins over the file", [](Config& c) { c.ListenAddr = ":1814"; },
        [](FileConfig& f) { f.Capture.ListenAddr = ":1813"; }, [](Config&) {}},
       {"each capture field on its own: two sources", [](Config& c) { c.DetailFile = "/var/log/detail"; },
        [](FileConfig& f) { f.Capture.ListenAddr = ":1813"; }, [](Config& c) { c.ListenAddr = ":1813"; }},
       {"all three capture fields", [](Config&) {},
-       [](FileConfig& f) { f.Capture = {"eth0", "/d", ":1"}; },
+       [](FileConfig& f) {
+         f.Capture = {"eth0", "/d", ":1"};
+       },
        [](Config& c) {
          c.Interface = "eth0";
          c.DetailFile = "/d";
@@ -38,15 +39,21 @@ TEST(MergeWithCLI, FillsOnlyWhatTheCommandLineLeftEmpty) {
       {"--secret wins", [](Config& c) { c.Secret = "cli"; }, [](FileConfig& f) { f.Secrets.Default = "file"; },
        [](Config&) {}},
       {"dictionaries appended after the command line's",
-       [](Config& c) { c.Dictionaries = {"a.dict", "c.dict"}; },
-       [](FileConfig& f) { f.Dictionaries = {"b.dict", "a.dict"}; },
-       [](Config& c) { c.Dictionaries = {"a.dict", "c.dict", "b.dict", "a.dict"}; }},
+       [](Config& c) {
+         c.Dictionaries = {"a.dict", "c.dict"};
+       },
+       [](FileConfig& f) {
+         f.Dictionaries = {"b.dict", "a.dict"};
+       },
+       [](Config& c) {
+         c.Dictionaries = {"a.dict", "c.dict", "b.dict", "a.dict"};
+       }},
       {"file dictionaries alone", [](Config&) {}, [](FileConfig& f) { f.Dictionaries = {"b.dict"}; },
        [](Config& c) { c.Dictionaries = {"b.dict"}; }},
-      {"the store's budget from buffer::max_bytes", [](Config&) {},
-       [](FileConfig& f) { f.Buffer.MaxBytes = 64 << 20; }, [](Config& c) { c.BufferBytes = 64 << 20; }},
-      {"a budget of zero or less keeps the default", [](Config&) {},
-       [](FileConfig& f) { f.Buffer.MaxBytes = -1; }, [](Config&) {}},
+      {"the store's budget from buffer::max_bytes", [](Config&) {}, [](FileConfig& f) { f.Buffer.MaxBytes = 64 << 20; },
+       [](Config& c) { c.BufferBytes = 64 << 20; }},
+      {"a budget of zero or less keeps the default", [](Config&) {}, [](FileConfig& f) { f.Buffer.MaxBytes = -1; },
+       [](Config&) {}},
       {"nothing else is taken from the file", [](Config& c) { c.Format = "json"; },
        [](FileConfig& f) {
          f = DefaultFileConfig();

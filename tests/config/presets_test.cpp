@@ -29,16 +29,15 @@ TEST(BuiltinPresets, TheSixInStoredOrder) {
   const std::vector<PresetEntry> want = {
       {"rejects-only", {"Auth Rejects Only", "packet.type == Access-Reject", ""}},
       {"auth-traffic",
-       {"Authentication Traffic",
-        "packet.type in [Access-Request, Access-Accept, Access-Reject, Access-Challenge]", ""}},
+       {"Authentication Traffic", "packet.type in [Access-Request, Access-Accept, Access-Reject, Access-Challenge]",
+        ""}},
       {"acct-boundaries",
        {"Session Boundaries", "Acct-Status-Type == \"Start\" OR Acct-Status-Type == \"Stop\"",
         "Show only Acct-Start and Acct-Stop (hide interim updates)"}},
       {"no-interim", {"All Except Interim Updates", "NOT Acct-Status-Type == \"Interim-Update\"", ""}},
       {"coa-disconnect",
        {"CoA & Disconnect",
-        "packet.type in [CoA-Request, CoA-ACK, CoA-NAK, Disconnect-Request, Disconnect-ACK, Disconnect-NAK]",
-        ""}},
+        "packet.type in [CoA-Request, CoA-ACK, CoA-NAK, Disconnect-Request, Disconnect-ACK, Disconnect-NAK]", ""}},
       {"long-sessions", {"Long Sessions (>1h)", "Acct-Session-Time > 3600", "Sessions active longer than 1 hour"}},
   };
   EXPECT_EQ(BuiltinPresets(), want);
@@ -58,12 +57,15 @@ TEST(ParsePresetsFile, ShapeAndExactKeys) {
        "presets:\n  VPN-Users:\n    name: VPN\n    filter: NAS-Port-Type == Virtual\n    description: tunnels\n",
        {{"VPN-Users", {"VPN", "NAS-Port-Type == Virtual", "tunnels"}}}},
       {"description may be absent", "presets:\n  a: {name: A, filter: x}\n", {{"a", {"A", "x", ""}}}},
-      {"keys are matched exactly", "Presets:\n  a: {name: A}\npresets:\n  b: {Name: B, filter: y, extra: z}\n",
+      {"keys are matched exactly",
+       "Presets:\n  a: {name: A}\npresets:\n  b: {Name: B, filter: y, extra: z}\n",
        {{"b", {"", "y", ""}}}},
-      {"scalars of any kind are text", "presets:\n  n: {name: 3600, filter: true, description: ~}\n",
+      {"scalars of any kind are text",
+       "presets:\n  n: {name: 3600, filter: true, description: ~}\n",
        {{"n", {"3600", "true", ""}}}},
       {"a null preset is an empty one", "presets:\n  blank:\n", {{"blank", {}}}},
-      {"same name in different case", "presets:\n  vpn: {name: a}\n  VPN: {name: b}\n",
+      {"same name in different case",
+       "presets:\n  vpn: {name: a}\n  VPN: {name: b}\n",
        {{"vpn", {"a", "", ""}}, {"VPN", {"b", "", ""}}}},
   };
   for (const auto& c : cases) {
@@ -125,29 +127,40 @@ TEST(LoadPresets, CombinesTheTwoFiles) {
     std::vector<PresetEntry> want;  // empty: the built-ins
   } cases[] = {
       {"neither file", std::nullopt, std::nullopt, {}},
-      {"one preset in the presets file", "presets:\n  mine: {name: Mine, filter: User-Name exists}\n",
-       std::nullopt, {{"mine", {"Mine", "User-Name exists", ""}}}},
+      {"one preset in the presets file",
+       "presets:\n  mine: {name: Mine, filter: User-Name exists}\n",
+       std::nullopt,
+       {{"mine", {"Mine", "User-Name exists", ""}}}},
       {"an empty presets file", "", std::nullopt, {}},
       {"an empty presets mapping", "presets: {}\n", "dictionaries: [a.dict]\n", {}},
-      {"configuration file presets, keys lower-cased", std::nullopt,
+      {"configuration file presets, keys lower-cased",
+       std::nullopt,
        "presets:\n  Guests: {Name: Guests, Filter: 'User-Name contains \"guest\"'}\n",
        {{"guests", {"Guests", "User-Name contains \"guest\"", ""}}}},
-      {"empty presets file falls through to the configuration file", "presets:\n",
-       "presets:\n  c: {name: C, filter: x}\n", {{"c", {"C", "x", ""}}}},
+      {"empty presets file falls through to the configuration file",
+       "presets:\n",
+       "presets:\n  c: {name: C, filter: x}\n",
+       {{"c", {"C", "x", ""}}}},
       {"the presets file wins on equal keys",
        "presets:\n  shared: {name: From filters.yaml, filter: a}\n",
        "presets:\n  shared: {name: From config.yaml, filter: b}\n  other: {name: O, filter: c}\n",
        {{"other", {"O", "c", ""}}, {"shared", {"From filters.yaml", "a", ""}}}},
-      {"equal but for case: both kept", "presets:\n  VPN: {name: upper, filter: a}\n",
+      {"equal but for case: both kept",
+       "presets:\n  VPN: {name: upper, filter: a}\n",
        "presets:\n  VPN: {name: lower, filter: b}\n",
        {{"VPN", {"upper", "a", ""}}, {"vpn", {"lower", "b", ""}}}},
-      {"sorted by key in byte order", "presets:\n  b: {}\n  B: {}\n  _x: {}\n  \xc3\xa9: {}\n  a-1: {}\n  a: {}\n",
+      {"sorted by key in byte order",
+       "presets:\n  b: {}\n  B: {}\n  _x: {}\n  \xc3\xa9: {}\n  a-1: {}\n  a: {}\n",
        std::nullopt,
        {{"B", {}}, {"_x", {}}, {"a", {}}, {"a-1", {}}, {"b", {}}, {"\xc3\xa9", {}}}},
       {"a failing configuration file is passed over", std::nullopt, "presets: [\n", {}},
-      {"a configuration file with a type error is passed over", "presets:\n  f: {name: F}\n",
-       "display: {colour: maybe}\npresets:\n  c: {name: C}\n", {{"f", {"F", "", ""}}}},
-      {"a presets file that is a directory is passed over", "<directory>", "presets:\n  c: {name: C}\n",
+      {"a configuration file with a type error is passed over",
+       "presets:\n  f: {name: F}\n",
+       "display: {colour: maybe}\npresets:\n  c: {name: C}\n",
+       {{"f", {"F", "", ""}}}},
+      {"a presets file that is a directory is passed over",
+       "<directory>",
+       "presets:\n  c: {name: C}\n",
        {{"c", {"C", "", ""}}}},
   };
   for (const auto& c : cases) {
@@ -171,8 +184,8 @@ TEST(LoadPresets, ABrokenPresetsFileFailsTheWholeCall) {
   Home home("presets:\n  a: {name: [x}\n", "presets:\n  c: {name: C}\n");
   auto got = LoadPresets("");
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().Message(), "parsing " + (home.dir / "filters.yaml").string() +
-                                       ": yaml: line 2, column 15: illegal flow end");
+  EXPECT_EQ(got.error().Message(),
+            "parsing " + (home.dir / "filters.yaml").string() + ": yaml: line 2, column 15: illegal flow end");
 
   Home shape("presets:\n  - a\n", std::nullopt);
   got = LoadPresets("");

@@ -15,9 +15,7 @@ struct Kv {
   TT type;
   std::string value;
   friend bool operator==(const Kv&, const Kv&) = default;
-  friend void PrintTo(const Kv& k, std::ostream* os) {
-    *os << Token{k.type, k.value, 0, 0, 0}.String();
-  }
+  friend void PrintTo(const Kv& k, std::ostream* os) { *os << Token{k.type, k.value, 0, 0, 0}.String(); }
 };
 
 std::vector<Kv> KindsAndValues(const std::vector<Token>& tokens) {
@@ -83,8 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {TT::RBracket, "]"},
                     {TT::Comma, ","},
                     {TT::Eof, ""}}},
-        StreamCase{"a<b>=c!d", {{TT::Ident, "a"}, {TT::Lt, "<"}, {TT::Ident, "b"}, {TT::Gte, ">="},
-                                {TT::Ident, "c"}, {TT::Not, "!"}, {TT::Ident, "d"}, {TT::Eof, ""}}},
+        StreamCase{"a<b>=c!d",
+                   {{TT::Ident, "a"},
+                    {TT::Lt, "<"},
+                    {TT::Ident, "b"},
+                    {TT::Gte, ">="},
+                    {TT::Ident, "c"},
+                    {TT::Not, "!"},
+                    {TT::Ident, "d"},
+                    {TT::Eof, ""}}},
         // Keywords in any case keep the letters as written.
         StreamCase{"in Or aNd not EXISTS Between contains timestamp",
                    {{TT::In, "in"},
@@ -111,11 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Ünïcödé-名前 x\u0663", {{TT::Ident, "Ünïcödé-名前"}, {TT::Ident, "x\u0663"}, {TT::Eof, ""}}},
         // Strings: both quote kinds, the known escapes, unknown escapes kept as written.
         StreamCase{"'say \"hi\"' \"it's\"", {{TT::String, "say \"hi\""}, {TT::String, "it's"}, {TT::Eof, ""}}},
-        StreamCase{R"("a\"b" 'c\'d' "e\\f" "g\nh\ti")",
-                   {{TT::String, "a\"b"}, {TT::String, "c'd"}, {TT::String, "e\\f"}, {TT::String, "g\nh\ti"},
-                    {TT::Eof, ""}}},
+        StreamCase{
+            R"("a\"b" 'c\'d' "e\\f" "g\nh\ti")",
+            {{TT::String, "a\"b"}, {TT::String, "c'd"}, {TT::String, "e\\f"}, {TT::String, "g\nh\ti"}, {TT::Eof, ""}}},
         StreamCase{R"("C:\temp" "C:\Temp" 'x\"y' "\'")",
-                   {{TT::String, "C:\temp"}, {TT::String, "C:\\Temp"}, {TT::String, "x\"y"}, {TT::String, "'"},
+                   {{TT::String, "C:\temp"},
+                    {TT::String, "C:\\Temp"},
+                    {TT::String, "x\"y"},
+                    {TT::String, "'"},
                     {TT::Eof, ""}}},
         StreamCase{"\"line\nbreak\"", {{TT::String, "line\nbreak"}, {TT::Eof, ""}}},
         // Regex patterns pass escapes through unchanged and take no trailing flags.
@@ -156,8 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {TT::CIDR, "fe80::/10"},
                     {TT::Eof, ""}}},
         // Hex words that are no address stay identifiers.
-        StreamCase{"face dead-beef add cafe.babe", {{TT::Ident, "face"}, {TT::Ident, "dead-beef"}, {TT::Ident, "add"},
-                                                   {TT::Ident, "cafe.babe"}, {TT::Eof, ""}}},
+        StreamCase{"face dead-beef add cafe.babe",
+                   {{TT::Ident, "face"},
+                    {TT::Ident, "dead-beef"},
+                    {TT::Ident, "add"},
+                    {TT::Ident, "cafe.babe"},
+                    {TT::Eof, ""}}},
         // Digits followed by letters or a hyphen begin a name.
         StreamCase{"3GPP-IMSI == \"001\" 3GPP-RAT-Type 3GPP2-Foo 10-20 1e5 3_x 7",
                    {{TT::Ident, "3GPP-IMSI"},
@@ -172,8 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {TT::Eof, ""}}},
         // Unicode white space separates tokens.
         StreamCase{"a\u00A0b\u3000c\u2028d\te\r\nf\u0085g",
-                   {{TT::Ident, "a"}, {TT::Ident, "b"}, {TT::Ident, "c"}, {TT::Ident, "d"}, {TT::Ident, "e"},
-                    {TT::Ident, "f"}, {TT::Ident, "g"}, {TT::Eof, ""}}},
+                   {{TT::Ident, "a"},
+                    {TT::Ident, "b"},
+                    {TT::Ident, "c"},
+                    {TT::Ident, "d"},
+                    {TT::Ident, "e"},
+                    {TT::Ident, "f"},
+                    {TT::Ident, "g"},
+                    {TT::Eof, ""}}},
         // Invalid UTF-8 inside a string reads as U+FFFD.
         StreamCase{"\"a\xff\"", {{TT::String, "a\uFFFD"}, {TT::Eof, ""}}}));
 
@@ -195,8 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
     Filter, TokenPositions,
     ::testing::Values(
         PositionCase{"   \t", {{TT::Eof, "", 4, 1, 5}}},
-        PositionCase{"a == 1", {{TT::Ident, "a", 0, 1, 1}, {TT::Eq, "==", 2, 1, 3}, {TT::Number, "1", 5, 1, 6},
-                                {TT::Eof, "", 6, 1, 7}}},
+        PositionCase{
+            "a == 1",
+            {{TT::Ident, "a", 0, 1, 1}, {TT::Eq, "==", 2, 1, 3}, {TT::Number, "1", 5, 1, 6}, {TT::Eof, "", 6, 1, 7}}},
         // Pos counts bytes across lines; Line and Col restart per line, Col in characters.
         PositionCase{"ä == 1\n  AND é",
                      {{TT::Ident, "ä", 0, 1, 1},
@@ -211,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
   std::string input;
-  std::string message;      // the whole error text
-  std::vector<Kv> tokens;   // what was read, the error token last
+  std::string message;     // the whole error text
+  std::vector<Kv> tokens;  // what was read, the error token last
   friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.input; }
 };
 
@@ -235,54 +254,73 @@ TEST_P(LexerErrors, StopAtTheFirstOne) {
 INSTANTIATE_TEST_SUITE_P(
     Filter, LexerErrors,
     ::testing::Values(
-        ErrorCase{"User-Name = guest", "lexer error at position 10 (line 1, col 11): unexpected character '='",
+        ErrorCase{"User-Name = guest",
+                  "lexer error at position 10 (line 1, col 11): unexpected character '='",
                   {{TT::Ident, "User-Name"}, {TT::Error, "unexpected character '='"}}},
-        ErrorCase{"!~", "lexer error at position 1 (line 1, col 2): unexpected character '~'",
+        ErrorCase{"!~",
+                  "lexer error at position 1 (line 1, col 2): unexpected character '~'",
                   {{TT::Not, "!"}, {TT::Error, "unexpected character '~'"}}},
-        ErrorCase{"a & b", "lexer error at position 2 (line 1, col 3): unexpected character '&'",
+        ErrorCase{"a & b",
+                  "lexer error at position 2 (line 1, col 3): unexpected character '&'",
                   {{TT::Ident, "a"}, {TT::Error, "unexpected character '&'"}}},
-        ErrorCase{"|", "lexer error at position 0 (line 1, col 1): unexpected character '|'",
+        ErrorCase{"|",
+                  "lexer error at position 0 (line 1, col 1): unexpected character '|'",
                   {{TT::Error, "unexpected character '|'"}}},
-        ErrorCase{"-1", "lexer error at position 0 (line 1, col 1): unexpected character '-'",
+        ErrorCase{"-1",
+                  "lexer error at position 0 (line 1, col 1): unexpected character '-'",
                   {{TT::Error, "unexpected character '-'"}}},
-        ErrorCase{"$", "lexer error at position 0 (line 1, col 1): unexpected character '$'",
+        ErrorCase{"$",
+                  "lexer error at position 0 (line 1, col 1): unexpected character '$'",
                   {{TT::Error, "unexpected character '$'"}}},
-        ErrorCase{"a\x01", "lexer error at position 1 (line 1, col 2): unexpected character '\\x01'",
+        ErrorCase{"a\x01",
+                  "lexer error at position 1 (line 1, col 2): unexpected character '\\x01'",
                   {{TT::Ident, "a"}, {TT::Error, "unexpected character '\\x01'"}}},
-        ErrorCase{"\\", "lexer error at position 0 (line 1, col 1): unexpected character '\\\\'",
+        ErrorCase{"\\",
+                  "lexer error at position 0 (line 1, col 1): unexpected character '\\\\'",
                   {{TT::Error, "unexpected character '\\\\'"}}},
         // Invalid UTF-8 reads as U+FFFD, one byte wide.
-        ErrorCase{"ab \xc3", "lexer error at position 3 (line 1, col 4): unexpected character '\uFFFD'",
+        ErrorCase{"ab \xc3",
+                  "lexer error at position 3 (line 1, col 4): unexpected character '\uFFFD'",
                   {{TT::Ident, "ab"}, {TT::Error, "unexpected character '\uFFFD'"}}},
-        ErrorCase{"\"abc", "lexer error at position 0 (line 1, col 1): unterminated string",
+        ErrorCase{"\"abc",
+                  "lexer error at position 0 (line 1, col 1): unterminated string",
                   {{TT::Error, "unterminated string"}}},
-        ErrorCase{"\"abc\\", "lexer error at position 0 (line 1, col 1): unterminated string",
+        ErrorCase{"\"abc\\",
+                  "lexer error at position 0 (line 1, col 1): unterminated string",
                   {{TT::Error, "unterminated string"}}},
-        ErrorCase{"x == 'it\"s", "lexer error at position 5 (line 1, col 6): unterminated string",
+        ErrorCase{"x == 'it\"s",
+                  "lexer error at position 5 (line 1, col 6): unterminated string",
                   {{TT::Ident, "x"}, {TT::Eq, "=="}, {TT::Error, "unterminated string"}}},
-        ErrorCase{"/abc", "lexer error at position 0 (line 1, col 1): unterminated regex",
+        ErrorCase{"/abc",
+                  "lexer error at position 0 (line 1, col 1): unterminated regex",
                   {{TT::Error, "unterminated regex"}}},
-        ErrorCase{"/abc\\", "lexer error at position 0 (line 1, col 1): unterminated regex",
+        ErrorCase{"/abc\\",
+                  "lexer error at position 0 (line 1, col 1): unterminated regex",
                   {{TT::Error, "unterminated regex"}}},
-        ErrorCase{"10/8", "lexer error at position 2 (line 1, col 3): unterminated regex",
+        ErrorCase{"10/8",
+                  "lexer error at position 2 (line 1, col 3): unterminated regex",
                   {{TT::Number, "10"}, {TT::Error, "unterminated regex"}}},
         // Colons that make no IPv6 address.
-        ErrorCase{"abc:def", "lexer error at position 3 (line 1, col 4): unexpected character ':'",
+        ErrorCase{"abc:def",
+                  "lexer error at position 3 (line 1, col 4): unexpected character ':'",
                   {{TT::Ident, "abc"}, {TT::Error, "unexpected character ':'"}}},
-        ErrorCase{":1", "lexer error at position 0 (line 1, col 1): unexpected character ':'",
+        ErrorCase{":1",
+                  "lexer error at position 0 (line 1, col 1): unexpected character ':'",
                   {{TT::Error, "unexpected character ':'"}}},
-        ErrorCase{":::1", "lexer error at position 0 (line 1, col 1): unexpected character ':'",
+        ErrorCase{":::1",
+                  "lexer error at position 0 (line 1, col 1): unexpected character ':'",
                   {{TT::Error, "unexpected character ':'"}}},
         // A multi-byte character adds its width to the position, one to the column.
-        ErrorCase{"名 ==\n  é = 1", "lexer error at position 12 (line 2, col 5): unexpected character '='",
+        ErrorCase{"名 ==\n  é = 1",
+                  "lexer error at position 12 (line 2, col 5): unexpected character '='",
                   {{TT::Ident, "名"}, {TT::Eq, "=="}, {TT::Ident, "é"}, {TT::Error, "unexpected character '='"}}}));
 
 TEST(FilterTokenType, DisplayNames) {
-  const std::vector<std::string> names = {
-      "EOF",      "error", "identifier", "string", "number",  "regex", "CIDR", "IP address",
-      "duration", "==",    "!=",         "<",      "<=",      ">",     ">=",   "contains",
-      "=~",       "in",    "AND",        "OR",     "NOT",     "(",     ")",    "[",
-      "]",        ",",     "exists",     "between", "timestamp"};
+  const std::vector<std::string> names = {"EOF",  "error",      "identifier", "string",   "number",   "regex",
+                                          "CIDR", "IP address", "duration",   "==",       "!=",       "<",
+                                          "<=",   ">",          ">=",         "contains", "=~",       "in",
+                                          "AND",  "OR",         "NOT",        "(",        ")",        "[",
+                                          "]",    ",",          "exists",     "between",  "timestamp"};
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(TokenTypeString(static_cast<TokenType>(i)), names[i]) << i;
   }

@@ -76,7 +76,8 @@ TEST(FilterMatch, AllocatesNothing) {
       "NOT (Acct-Session-Time > 3600) AND packet.type != Access-Request AND user-name",
   };
   for (const auto& expr : exprs) {
-    for (const radius::Dictionary* dict : {static_cast<const radius::Dictionary*>(samples.dict.get()), static_cast<const radius::Dictionary*>(nullptr)}) {
+    for (const radius::Dictionary* dict : {static_cast<const radius::Dictionary*>(samples.dict.get()),
+                                           static_cast<const radius::Dictionary*>(nullptr)}) {
       auto f = Compile(expr, dict);
       ASSERT_TRUE(f.has_value()) << expr;
       int matched = 0;

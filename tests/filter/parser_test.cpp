@@ -24,8 +24,7 @@ TEST_P(ParseTree, PrintsAs) {
 INSTANTIATE_TEST_SUITE_P(
     Filter, ParseTree,
     ::testing::Values(
-        TreeCase{"User-Name", "(exists User-Name)"},
-        TreeCase{"exists User-Name", "(exists User-Name)"},
+        TreeCase{"User-Name", "(exists User-Name)"}, TreeCase{"exists User-Name", "(exists User-Name)"},
         TreeCase{"EXISTS Framed-IP-Address", "(exists Framed-IP-Address)"},
         TreeCase{"Acct-Session-Time > 3600", "(Acct-Session-Time > 3600)"},
         TreeCase{"packet.type in [Access-Request, Access-Reject]",
@@ -33,38 +32,30 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"packet.type == Access-Reject", "(packet.type == \"Access-Reject\")"},
         TreeCase{"packet.type == \"Access-Reject\"", "(packet.type == \"Access-Reject\")"},
         TreeCase{"Acct-Status-Type == Start", "(Acct-Status-Type == \"Start\")"},
-        TreeCase{"NAS-Port == 5", "(NAS-Port == 5)"},
-        TreeCase{"NAS-Port == 007", "(NAS-Port == 007)"},
+        TreeCase{"NAS-Port == 5", "(NAS-Port == 5)"}, TreeCase{"NAS-Port == 007", "(NAS-Port == 007)"},
         TreeCase{"User-Name contains 5", "(User-Name contains 5)"},
-        TreeCase{"NAS-IP-Address in \"x\"", "(NAS-IP-Address in \"x\")"},
-        TreeCase{"timestamp > 5", "(timestamp > 5)"},
-        TreeCase{"TimeStamp", "(exists TimeStamp)"},
-        TreeCase{"a != 1", "(a != 1)"},
+        TreeCase{"NAS-IP-Address in \"x\"", "(NAS-IP-Address in \"x\")"}, TreeCase{"timestamp > 5", "(timestamp > 5)"},
+        TreeCase{"TimeStamp", "(exists TimeStamp)"}, TreeCase{"a != 1", "(a != 1)"},
         TreeCase{"a < 1 OR a <= 2 OR a >= 3", "(((a < 1) OR (a <= 2)) OR (a >= 3))"},
         TreeCase{"a =~ /^gu\\/x/", "(a =~ /^gu\\/x/)"},
-        TreeCase{"a == \"say \\\"hi\\\"\\n\"", "(a == \"say \\\"hi\\\"\\n\")"},
-        TreeCase{"a == 'x'", "(a == \"x\")"},
-        TreeCase{"a == \"and\"", "(a == \"and\")"},
-        TreeCase{"a == 10.0.0.1", "(a == 10.0.0.1)"},
-        TreeCase{"a in 10.0.0.5/24", "(a in 10.0.0.5/24)"},
-        TreeCase{"a == 2001:0:0::1", "(a == 2001:0:0::1)"},
-        TreeCase{"a in 2001::/16", "(a in 2001::/16)"},
-        TreeCase{"a in []", "(a in [])"},
+        TreeCase{"a == \"say \\\"hi\\\"\\n\"", "(a == \"say \\\"hi\\\"\\n\")"}, TreeCase{"a == 'x'", "(a == \"x\")"},
+        TreeCase{"a == \"and\"", "(a == \"and\")"}, TreeCase{"a == 10.0.0.1", "(a == 10.0.0.1)"},
+        TreeCase{"a in 10.0.0.5/24", "(a in 10.0.0.5/24)"}, TreeCase{"a == 2001:0:0::1", "(a == 2001:0:0::1)"},
+        TreeCase{"a in 2001::/16", "(a in 2001::/16)"}, TreeCase{"a in []", "(a in [])"},
         TreeCase{"a in [1, [2, 3]]", "(a in [1, [2, 3]])"},
-        TreeCase{"a in [1, \"x\", y, 10.0.0.1, 10.0.0.0/8, /r/]", "(a in [1, \"x\", \"y\", 10.0.0.1, 10.0.0.0/8, /r/])"},
+        TreeCase{"a in [1, \"x\", y, 10.0.0.1, 10.0.0.0/8, /r/]",
+                 "(a in [1, \"x\", \"y\", 10.0.0.1, 10.0.0.0/8, /r/])"},
         // Precedence: NOT over AND over OR; chains group from the left.
         TreeCase{"a OR b AND c", "((exists a) OR ((exists b) AND (exists c)))"},
         TreeCase{"a AND b OR c", "(((exists a) AND (exists b)) OR (exists c))"},
         TreeCase{"a AND b AND c", "(((exists a) AND (exists b)) AND (exists c))"},
         TreeCase{"a OR b OR c", "(((exists a) OR (exists b)) OR (exists c))"},
-        TreeCase{"NOT a AND b", "((NOT (exists a)) AND (exists b))"},
-        TreeCase{"NOT NOT a", "(NOT (NOT (exists a)))"},
+        TreeCase{"NOT a AND b", "((NOT (exists a)) AND (exists b))"}, TreeCase{"NOT NOT a", "(NOT (NOT (exists a)))"},
         TreeCase{"!a || b && !c", "((NOT (exists a)) OR ((exists b) AND (NOT (exists c))))"},
         TreeCase{"NOT packet.type == Access-Reject", "(NOT (packet.type == \"Access-Reject\"))"},
         TreeCase{"NOT (a OR b)", "(NOT ((exists a) OR (exists b)))"},
         TreeCase{"(a OR b) AND c", "(((exists a) OR (exists b)) AND (exists c))"},
-        TreeCase{"a AND (b AND c)", "((exists a) AND ((exists b) AND (exists c)))"},
-        TreeCase{"((a))", "(exists a)"},
+        TreeCase{"a AND (b AND c)", "((exists a) AND ((exists b) AND (exists c)))"}, TreeCase{"((a))", "(exists a)"},
         TreeCase{"a && b and c AND d", "((((exists a) AND (exists b)) AND (exists c)) AND (exists d))"},
         TreeCase{"a\n  AND\tb", "((exists a) AND (exists b))"}));
 
@@ -96,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"exists \"x\"",
                   "parse error at position 7: expected attribute name after 'exists', got string(\"x\")", 7, 1, 8},
         ErrorCase{"exists timestamp",
-                  "parse error at position 7: expected attribute name after 'exists', got timestamp(\"timestamp\")",
-                  7, 1, 8},
+                  "parse error at position 7: expected attribute name after 'exists', got timestamp(\"timestamp\")", 7,
+                  1, 8},
         ErrorCase{"User-Name ==", "parse error at position 12: expected value, got EOF", 12, 1, 13},
         ErrorCase{"a b", "parse error at position 2: unexpected token identifier(\"b\")", 2, 1, 3},
         ErrorCase{"a == b == c", "parse error at position 7: unexpected token ==(\"==\")", 7, 1, 8},
@@ -110,10 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "parse error at position 0: unexpected token string(\"x\"), expected expression", 0, 1, 1},
         ErrorCase{"a AND", "parse error at position 5: unexpected token EOF, expected expression", 5, 1, 6},
         ErrorCase{"NOT", "parse error at position 3: unexpected token EOF, expected expression", 3, 1, 4},
-        ErrorCase{"a AND OR b", "parse error at position 6: unexpected token OR(\"OR\"), expected expression", 6, 1,
-                  7},
-        ErrorCase{"/x/ == a", "parse error at position 0: unexpected token regex(\"x\"), expected expression", 0, 1,
-                  1},
+        ErrorCase{"a AND OR b", "parse error at position 6: unexpected token OR(\"OR\"), expected expression", 6, 1, 7},
+        ErrorCase{"/x/ == a", "parse error at position 0: unexpected token regex(\"x\"), expected expression", 0, 1, 1},
         ErrorCase{"a =~ /abc/i", "parse error at position 10: unexpected token identifier(\"i\")", 10, 1, 11},
         ErrorCase{"User-Name == and", "parse error at position 13: expected value, got AND(\"and\")", 13, 1, 14},
         ErrorCase{"a == ==", "parse error at position 5: expected value, got ==(\"==\")", 5, 1, 6},
@@ -123,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a == 10.0.1", "parse error at position 5: invalid number \"10.0.1\": invalid syntax", 5, 1, 6},
         ErrorCase{"a == 99999999999999999999",
                   "parse error at position 5: invalid number \"99999999999999999999\": value out of range", 5, 1, 6},
-        ErrorCase{"NAS-IP-Address == 300.1.1.1",
-                  "parse error at position 18: invalid IP address \"300.1.1.1\"", 18, 1, 19},
+        ErrorCase{"NAS-IP-Address == 300.1.1.1", "parse error at position 18: invalid IP address \"300.1.1.1\"", 18, 1,
+                  19},
         ErrorCase{"a == 010.0.0.1", "parse error at position 5: invalid IP address \"010.0.0.1\"", 5, 1, 6},
         ErrorCase{"a == 1.2.3.4.5", "parse error at position 5: invalid IP address \"1.2.3.4.5\"", 5, 1, 6},
         ErrorCase{"a == 1:2", "parse error at position 5: invalid IP address \"1:2\"", 5, 1, 6},
@@ -143,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a =~ /(ab/", "parse error at position 5: invalid regex /(ab/: missing ): (ab", 5, 1, 6},
         ErrorCase{"a =~ /x{2,1}/", "parse error at position 5: invalid regex /x{2,1}/: invalid repetition size: {2,1}",
                   5, 1, 6},
-        ErrorCase{"a =~ /(?<=x)y/",
-                  "parse error at position 5: invalid regex /(?<=x)y/: invalid perl operator: (?<", 5, 1, 6},
+        ErrorCase{"a =~ /(?<=x)y/", "parse error at position 5: invalid regex /(?<=x)y/: invalid perl operator: (?<", 5,
+                  1, 6},
         ErrorCase{"a in [1, 2,]", "parse error at position 11: expected value, got ](\"]\")", 11, 1, 12},
         ErrorCase{"a in [1 2]", "parse error at position 8: expected ',' or ']' in list, got number(\"2\")", 8, 1, 9},
         ErrorCase{"a in [1,, 2]", "parse error at position 8: expected value, got ,(\",\")", 8, 1, 9},
@@ -152,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a in [1, 1.5]", "parse error at position 9: invalid number \"1.5\": invalid syntax", 9, 1, 10},
         ErrorCase{"a ==\n  1.5", "parse error at position 7: invalid number \"1.5\": invalid syntax", 7, 2, 3},
         // Lexical errors come through with their own text.
-        ErrorCase{"User-Name = guest", "lexer error at position 10 (line 1, col 11): unexpected character '='", 10,
-                  1, 11}));
+        ErrorCase{"User-Name = guest", "lexer error at position 10 (line 1, col 11): unexpected character '='", 10, 1,
+                  11}));
 
 TEST(FilterParser, RefusesNestingThatCouldExhaustTheStack) {
   struct Case {
@@ -171,9 +160,9 @@ TEST(FilterParser, RefusesNestingThatCouldExhaustTheStack) {
     EXPECT_TRUE(ok.has_value()) << c.open << ": " << ok.error().Message();
     auto deep = Parse(nest(kMaxNesting + 1));
     ASSERT_FALSE(deep.has_value()) << c.open;
-    EXPECT_EQ(deep.error().Message(),
-              "parse error at position " + std::to_string(static_cast<int>(c.open.size()) * kMaxNesting) +
-                  ": expression nested too deeply (more than 256 levels)");
+    EXPECT_EQ(deep.error().Message(), "parse error at position " +
+                                          std::to_string(static_cast<int>(c.open.size()) * kMaxNesting) +
+                                          ": expression nested too deeply (more than 256 levels)");
     // Far deeper input fails the same way instead of overflowing the stack.
     EXPECT_FALSE(Parse(nest(100000)).has_value());
   }
@@ -231,7 +220,8 @@ TEST(FilterParser, PathologicalRegexesFailOrCompileQuickly) {
   // RE2 bounds both the size of a compiled pattern and the time to match it.
   auto huge = Parse("a =~ /((((a{100}){100}){100}){100})/");
   ASSERT_FALSE(huge.has_value());
-  EXPECT_TRUE(huge.error().Message().starts_with("parse error at position 5: invalid regex /((((a{100}){100}){100}){100})/: "))
+  EXPECT_TRUE(
+      huge.error().Message().starts_with("parse error at position 5: invalid regex /((((a{100}){100}){100}){100})/: "))
       << huge.error().Message();
   EXPECT_TRUE(Parse("a =~ /(a+)+$/").has_value());
   EXPECT_TRUE(Parse("a =~ /(?i)^GU/").has_value());

@@ -77,7 +77,9 @@ SamplePackets::SamplePackets() : dict(MakeDictionary()) {
                                    .Bytes());
   packets['C'] = Decode(*dict, WireBuilder(3)
                                    .String(1, "GUEST-8")
-                                   .String(18, "\xc3\x84RGER \xe2\x84\xaa" "elvin")  // ÄRGER, then KELVIN SIGN
+                                   .String(18,
+                                           "\xc3\x84RGER \xe2\x84\xaa"
+                                           "elvin")  // ÄRGER, then KELVIN SIGN
                                    .Bytes());
   packets['D'] = Decode(*dict, WireBuilder(99).Bytes());
 

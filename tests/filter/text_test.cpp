@@ -36,9 +36,8 @@ TEST(FilterCharClass, LettersDigitsAndSpace) {
 TEST(FilterCharClass, SimpleLowerCase) {
   struct Case {
     char32_t in, out;
-  } cases[] = {{'A', 'a'},     {'a', 'a'},       {'1', '1'},       {U'Ä', U'ä'},   {U'Σ', U'σ'},
-               {U'ς', U'ς'},   {0x212A, 'k'},    {0x130, 'i'},     {U'Ж', U'ж'},   {0x10400, 0x10428},
-               {U'ß', U'ß'},   {0xFFFD, 0xFFFD}};
+  } cases[] = {{'A', 'a'},    {'a', 'a'},   {'1', '1'},   {U'Ä', U'ä'},       {U'Σ', U'σ'}, {U'ς', U'ς'},
+               {0x212A, 'k'}, {0x130, 'i'}, {U'Ж', U'ж'}, {0x10400, 0x10428}, {U'ß', U'ß'}, {0xFFFD, 0xFFFD}};
   for (const auto& c : cases) EXPECT_EQ(ToLower(c.in), c.out) << std::hex << static_cast<uint32_t>(c.in);
 }
 
@@ -57,11 +56,20 @@ TEST(FilterFold, FindsNeedlesIgnoringCase) {
       {"ggu", "gggu", true},
       {"ärger", "\xc3\x84RGER", true},
       {"ÄRGER", "ärger!", true},
-      {"kelvin", "\xe2\x84\xaa" "elvin", true},  // KELVIN SIGN lower-cases to k
-      {"\xe2\x84\xaa", "k", true},              // both sides are folded: the sign is a k then
-      {"i", "\xc4\xb0", true},                   // capital I with dot lower-cases to i
-      {"\xef\xbf\xbd", "a\xff" "b", true},       // invalid UTF-8 compares as U+FFFD
-      {"ab", "a\xff" "b", false},
+      {"kelvin",
+       "\xe2\x84\xaa"
+       "elvin",
+       true},                       // KELVIN SIGN lower-cases to k
+      {"\xe2\x84\xaa", "k", true},  // both sides are folded: the sign is a k then
+      {"i", "\xc4\xb0", true},      // capital I with dot lower-cases to i
+      {"\xef\xbf\xbd",
+       "a\xff"
+       "b",
+       true},  // invalid UTF-8 compares as U+FFFD
+      {"ab",
+       "a\xff"
+       "b",
+       false},
       {"é", "cafe", false},
       {"é", "CAFÉ", true},
       {"名前", "属性名前", true},
@@ -127,18 +135,18 @@ TEST(FilterAttrText, IsTheDisplayText) {
   std::string long_hex = "0x";
   for (int k = 0; k < 1000; ++k) long_hex += "5c";
   const std::vector<std::string> expected = {
-      "4000000000",            // integer
-      "0",                     // integer too short to hold one
-      "192.0.2.1",             // IPv4
-      "<nil>",                 // address too short to hold one
-      "not-an-address",        // read from text: shown as written
-      "10.0.0.1",              // IPv4-mapped IPv6 as a dotted quad
+      "4000000000",      // integer
+      "0",               // integer too short to hold one
+      "192.0.2.1",       // IPv4
+      "<nil>",           // address too short to hold one
+      "not-an-address",  // read from text: shown as written
+      "10.0.0.1",        // IPv4-mapped IPv6 as a dotted quad
       "<nil>",
       "2023-11-14T22:13:20Z",  // date, RFC 3339 to the second
       "0xab",                  // byte
       "0x",                    // empty octets
       "as written",
-      long_hex,                // octets past the inline buffer
+      long_hex,  // octets past the inline buffer
       "text",
   };
   const auto built = packets.back()->Attributes();

@@ -58,8 +58,7 @@ TEST(ConfigFile, CommandLineWinsOverTheFile) {
   // Named with --config and an extension that is not .yaml: read as YAML all the same.
   auto config = home.Write("elsewhere/vexlon.conf", Listen(file_port));
   auto r = CaptureOnce({"--config", config.string(), "--listen", "127.0.0.1:" + std::to_string(cli_port)},
-                       home.path().string(), {{file_port, "to-file-port"}, {cli_port, "to-cli-port"}},
-                       "to-cli-port");
+                       home.path().string(), {{file_port, "to-file-port"}, {cli_port, "to-cli-port"}}, "to-cli-port");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find(Banner(cli_port)), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("to-file-port"), std::string::npos) << r.out;
@@ -145,8 +144,8 @@ TEST(ConfigFile, SecretsAreNeverShown) {
                            "secrets:\n  default: [BrokenSecret-Qx83]\n  overrides:\n    10.0.0.1: \"Esc\\qQx84\"\n");
   auto bad_escape = home.Write("escape.yaml", "secrets:\n  default: \"Secret-Qx85\\q\"\n");
   for (const auto& path : {broken, bad_escape}) {
-    auto w = RunVexlon({"--config", path.string(), "--secret", "CliSecret-Qx86"}, 10000,
-                       {"HOME=" + home.path().string()});
+    auto w =
+        RunVexlon({"--config", path.string(), "--secret", "CliSecret-Qx86"}, 10000, {"HOME=" + home.path().string()});
     EXPECT_EQ(w.status, 0) << w.err;
     EXPECT_NE(w.err.find("Failed to load config file"), std::string::npos) << w.err;
     EXPECT_EQ((w.out + w.err).find("Qx8"), std::string::npos) << w.out << w.err;

@@ -13,8 +13,8 @@
 
 #include "support/accounting_session.hpp"
 #include "support/freeradius_server.hpp"
-#include "support/scoped_time_zone.hpp"
 #include "support/json_lines.hpp"
+#include "support/scoped_time_zone.hpp"
 #include "support/test_support.hpp"
 #include "util/time.hpp"
 
@@ -37,9 +37,9 @@ TEST(FreeRadiusDetail, HeadlessJsonReportsEveryRecordTheServerWrites) {
   const std::vector<std::string> files = {server.StockDetailFile().string(), server.HeaderDetailFile().string()};
   std::vector<std::unique_ptr<Process>> runs;
   for (const auto& file : files) {
-    runs.push_back(std::make_unique<Process>(
-        std::vector<std::string>{"--detail", file, "--headless", "--format", "json"},
-        std::vector<std::string>{"HOME=" + dir.path().string(), "TZ=UTC"}));
+    runs.push_back(
+        std::make_unique<Process>(std::vector<std::string>{"--detail", file, "--headless", "--format", "json"},
+                                  std::vector<std::string>{"HOME=" + dir.path().string(), "TZ=UTC"}));
     // Logged once the reader has taken its position at the end.
     ASSERT_TRUE(runs.back()->WaitForStderr("Detail file reader started", 10000)) << runs.back()->err();
   }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/accounting_session.hpp"
@@ -55,8 +56,8 @@ TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
   ASSERT_TRUE(server.Start(error)) << error;
 
   const auto capture = dir.path() / "exchange.pcap";
-  auto tcpdump = Process::Program({kTcpdump, "-i", "lo", "--immediate-mode", "-U", "-n", "-w", capture.string(), "udp port " +
-                                   std::to_string(server.port())});
+  auto tcpdump = Process::Program({kTcpdump, "-i", "lo", "--immediate-mode", "-U", "-n", "-w", capture.string(),
+                                   "udp port " + std::to_string(server.port())});
   if (!tcpdump->WaitForStderr("listening on", 5000)) {
     auto r = tcpdump->Wait(1000);
     GTEST_SKIP() << "tcpdump cannot capture on lo here (needs CAP_NET_RAW): " << r.err;
@@ -68,12 +69,11 @@ TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
   EXPECT_TRUE(Eventually([&] { return PcapRecords(capture) >= frames; }, std::chrono::seconds(5)));
   tcpdump->Signal(SIGINT);
   auto dumped = tcpdump->Wait(5000);
-  ASSERT_NE(dumped.err.find(std::to_string(2 * session.size()) + " packets captured"), std::string::npos)
-      << dumped.err;
+  ASSERT_NE(dumped.err.find(std::to_string(2 * session.size()) + " packets captured"), std::string::npos) << dumped.err;
 
-  auto r = RunVexlon({"--read", capture.string(), "--pcap-filter", std::to_string(server.port()), "--headless",
-                      "--format", "json"},
-                     10000, {"HOME=" + dir.path().string(), "TZ=UTC"});
+  auto r = RunVexlon(
+      {"--read", capture.string(), "--pcap-filter", std::to_string(server.port()), "--headless", "--format", "json"},
+      10000, {"HOME=" + dir.path().string(), "TZ=UTC"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto records = JsonLines(r.out);
   ASSERT_EQ(records.size(), 2 * session.size()) << r.out;
@@ -92,9 +92,8 @@ TEST(FreeRadiusPcap, ACapturedExchangeReadsBackPacketForPacket) {
       // An IPv6 prefix is shown as its wire octets (RFC 3162: reserved, prefix
       // length, prefix padded to 16 octets by radclient), where a detail file
       // has FreeRADIUS's text.
-      const std::string expected = std::string(a.name) == "Framed-IPv6-Prefix"
-                                       ? "0x004020010db8000100000000000000000000"
-                                       : a.shown;
+      const std::string expected =
+          std::string(a.name) == "Framed-IPv6-Prefix" ? "0x004020010db8000100000000000000000000" : a.shown;
       EXPECT_EQ(Shown(attrs[a.name]), expected) << a.name;
     }
     EXPECT_EQ(response["code"], "Accounting-Response");

@@ -80,7 +80,8 @@ TEST(Headless, JsonLinesCarryDecodedPacketsAndTheSummaryFollowsSIGINT) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(" INFO Shutting down...\n"), std::string::npos) << r.err;
-  std::regex summary(R"(\n--- Vexlon statistics ---\nCaptured: 2 packets, Matched: 2, Duration: [0-9.]+m?s \([0-9]+\.[0-9] pps\)\n)");
+  std::regex summary(
+      R"(\n--- Vexlon statistics ---\nCaptured: 2 packets, Matched: 2, Duration: [0-9.]+m?s \([0-9]+\.[0-9] pps\)\n)");
   EXPECT_TRUE(std::regex_search(r.err, summary)) << r.err;
 }
 
@@ -89,11 +90,13 @@ TEST(Headless, EachFormatWritesThePacket) {
     const char* format;
     std::vector<std::string> want;
   } cases[] = {
-      {"text", {"  Access-Request      carol                 NAS=10.0.0.1         127.0.0.1:",
-                "    User-Name                      = carol\n", "    Mikrotik-Rate-Limit            = 10M/10M\n"}},
-      {"csv", {"timestamp,code,identifier,src_ip,src_port,dst_ip,dst_port,User-Name,NAS-IP-Address,"
-               "Framed-IP-Address,Calling-Station-Id,Called-Station-Id,Acct-Session-Id,Acct-Status-Type\n",
-               ",Access-Request,1,127.0.0.1,", ",carol,10.0.0.1,,aa-bb-cc-dd-ee-ff,,,\n"}},
+      {"text",
+       {"  Access-Request      carol                 NAS=10.0.0.1         127.0.0.1:",
+        "    User-Name                      = carol\n", "    Mikrotik-Rate-Limit            = 10M/10M\n"}},
+      {"csv",
+       {"timestamp,code,identifier,src_ip,src_port,dst_ip,dst_port,User-Name,NAS-IP-Address,"
+        "Framed-IP-Address,Calling-Station-Id,Called-Station-Id,Acct-Session-Id,Acct-Status-Type\n",
+        ",Access-Request,1,127.0.0.1,", ",carol,10.0.0.1,,aa-bb-cc-dd-ee-ff,,,\n"}},
       {"detail", {"\tPacket-Type = Access-Request\n", "\tUser-Name = \"carol\"\n", "\tNAS-Port = 7\n"}},
   };
   for (const auto& c : cases) {
@@ -169,16 +172,29 @@ TEST(Startup, MessagesAndExitStatuses) {
     std::string err_piece;
     bool banner;
   } cases[] = {
-      {{}, 0, "Vexlon 0.1.0\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
-              "Run 'vexlon --help' for usage information.\n", "", false},
+      {{},
+       0,
+       "Vexlon 0.1.0\nNo capture source specified. Use --interface, --detail, --listen, or --read.\n"
+       "Run 'vexlon --help' for usage information.\n",
+       "",
+       false},
       {{"--version"}, 0, "vexlon version 0.1.0 (commit: none, built: 2026-03-25T03:33:05Z)\n", "", false},
-      {{"--listen", ":0", "--detail", "/tmp/x"}, 1, "",
-       "Error: only one capture source can be specified at a time\n", false},
+      {{"--listen", ":0", "--detail", "/tmp/x"},
+       1,
+       "",
+       "Error: only one capture source can be specified at a time\n",
+       false},
       {{"--bogus"}, 1, "", "Error: unknown flag: --bogus\n", false},
-      {{"--listen", ":0", "--duration", "soon"}, 1, "",
-       "Error: invalid argument \"soon\" for \"--duration\" flag: time: invalid duration \"soon\"\n", false},
-      {{"--listen", "127.0.0.1:0", "--headless", "--format", "xml"}, 1, "",
-       "Error: unknown format \"xml\" (supported: text, json, csv, detail, transactions)\n", true},
+      {{"--listen", ":0", "--duration", "soon"},
+       1,
+       "",
+       "Error: invalid argument \"soon\" for \"--duration\" flag: time: invalid duration \"soon\"\n",
+       false},
+      {{"--listen", "127.0.0.1:0", "--headless", "--format", "xml"},
+       1,
+       "",
+       "Error: unknown format \"xml\" (supported: text, json, csv, detail, transactions)\n",
+       true},
       {{"--listen", "127.0.0.1:0", "--headless", "--filter", "User-Name =="}, 1, "", "Error: invalid filter: ", false},
   };
   for (const auto& c : cases) {
@@ -232,9 +248,11 @@ TEST(Startup, FailingCaptureSourceEndsWithStatusOne) {
     std::string error;
   } cases[] = {
       {{"--listen", in_use}, "listening on " + in_use + ": bind: address already in use"},
-      {{"--listen", "no-such-host.invalid:1812"}, "resolving listen address \"no-such-host.invalid:1812\": lookup "
-                                                   "no-such-host.invalid: "},
-      {{"--detail", missing}, "opening detail file \"" + missing + "\": open " + missing + ": no such file or directory"},
+      {{"--listen", "no-such-host.invalid:1812"},
+       "resolving listen address \"no-such-host.invalid:1812\": lookup "
+       "no-such-host.invalid: "},
+      {{"--detail", missing},
+       "opening detail file \"" + missing + "\": open " + missing + ": no such file or directory"},
       {{"--detail", dir.path().string()}, "reading detail file: "},
   };
   for (const auto& c : cases) {
@@ -287,7 +305,8 @@ TEST(Headless, ListenOnPortZeroLogsTheBoundPort) {
   ASSERT_TRUE(proc.WaitForStderr("\n")) << proc.err();
   std::smatch m;
   const std::string err = proc.err();
-  ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(INFO UDP mirror receiver started addr=127\.0\.0\.1:0 bound=127\.0\.0\.1:(\d+)\n)")))
+  ASSERT_TRUE(std::regex_search(
+      err, m, std::regex(R"(INFO UDP mirror receiver started addr=127\.0\.0\.1:0 bound=127\.0\.0\.1:(\d+)\n)")))
       << err;
   const int port = std::stoi(m[1]);
   ASSERT_GT(port, 0);
@@ -329,8 +348,8 @@ TEST(Headless, UndecodableDatagramsAreCountedByReason) {
        {std::vector<uint8_t>(19, 1), std::vector<uint8_t>(5, 1), declared(good, 5000), good},
        "WARN Undecodable datagrams dropped count=3 reasons=\"packet too short: 2, invalid packet length: 1\"\n"},
       {"every framing fault",
-       {declared(good, 19), declared(good, static_cast<uint16_t>(good.size() + 10)), bad_attr, stray, overrun,
-        bad_attr, good},
+       {declared(good, 19), declared(good, static_cast<uint16_t>(good.size() + 10)), bad_attr, stray, overrun, bad_attr,
+        good},
        "WARN Undecodable datagrams dropped count=6 reasons=\"invalid packet length: 1, packet length exceeds "
        "available data: 1, truncated attribute: 1, invalid attribute length: 2, attribute length exceeds remaining "
        "data: 1\"\n"},

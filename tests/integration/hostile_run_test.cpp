@@ -53,7 +53,7 @@ bool SomeProcessHasOpen(const std::filesystem::path& path, std::chrono::millisec
 // Runs vexlon through the shell so that its standard output can go to a file
 // the test names (the shell execs it: the process is vexlon itself).
 std::unique_ptr<Process> VexlonWithStdout(const std::string& out_path, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "exec env HOME=/nonexistent \"$0\" \"$@\" >\"$OUT\"", VEXLON_BINARY};
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec env HOME=/nonexistent \"$0\" \"$@\" >\"$OUT\"", VexlonBinary()};
   argv[2] = "OUT='" + out_path + "'; " + argv[2];
   argv.insert(argv.end(), args.begin(), args.end());
   return Process::Program(argv);
@@ -82,9 +82,11 @@ TEST(HostileRun, PathsNamingFifosAreRefusedWithoutBlocking) {
     std::vector<std::string> args;
     std::string want_err;
   } cases[] = {
-      {"configuration file", {"--config", fifo},
+      {"configuration file",
+       {"--config", fifo},
        "WARN Failed to load config file error=\"reading config: open " + fifo + ": not a regular file\""},
-      {"dictionary", {"--dictionary", fifo},
+      {"dictionary",
+       {"--dictionary", fifo},
        "WARN Failed to load dictionary path=" + fifo + " error=\"opening dictionary " + fifo +
            ": not a regular file\""},
   };
@@ -129,7 +131,10 @@ TEST(HostileRun, StalledReaderEndsTheRunAfterAShortGrace) {
   // Far more text than a pipe holds.
   std::vector<std::vector<uint8_t>> burst;
   for (int i = 0; i < 200; ++i) {
-    burst.push_back(WireBuilder(1, static_cast<uint8_t>(i)).String(1, std::string(200, 'u')).String(18, std::string(200, 'r')).Bytes());
+    burst.push_back(WireBuilder(1, static_cast<uint8_t>(i))
+                        .String(1, std::string(200, 'u'))
+                        .String(18, std::string(200, 'r'))
+                        .Bytes());
   }
   for (int round = 0; round < 5; ++round) SendUDP(port, burst);
   // The end the test holds writes too: the pipe is full once it cannot.
@@ -171,7 +176,7 @@ TEST(HostileRun, RunningOutOfMemoryEndsWithTheSummaryAndAnError) {
   // before the store drops anything.
   auto config = dir.Write("config.yaml", "buffer:\n  max_bytes: 17179869184\n");
   const int port = FreeUDPPort();
-  auto proc = Process::Program({"/usr/bin/prlimit", "--as=" + std::to_string(300 << 20), "--", VEXLON_BINARY,
+  auto proc = Process::Program({"/usr/bin/prlimit", "--as=" + std::to_string(300 << 20), "--", VexlonBinary(),
                                 "--config", config.string(), "--listen", "127.0.0.1:" + std::to_string(port),
                                 "--headless", "--format", "json", "--filter", "packet.type == Access-Reject"});
   ASSERT_TRUE(proc->WaitForStderr("UDP mirror receiver started")) << proc->err();

@@ -34,20 +34,22 @@ TEST(InterfacePages, SessionsStatisticsExportAndPresetsOverARealServer) {
   // The detail file is followed from its end: the run must be up before the
   // exchange is sent. TMPDIR puts the export dialog's default path here.
   TmuxSession tmux(dir);
-  tmux.Start({VEXLON_BINARY, "--detail", server.HeaderDetailFile().string()}, "xterm-256color", 160, 45,
+  tmux.Start({VexlonBinary(), "--detail", server.HeaderDetailFile().string()}, "xterm-256color", 160, 45,
              {"HOME=" + dir.path().string(), "TMPDIR=" + dir.path().string(), "TZ=UTC"});
   ASSERT_TRUE(tmux.WaitFor("F10 Quit")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("Source:")) << tmux.Screen();
 
   // The NAS is the client itself, so the answer, which goes back to the
   // client's address, is matched to its request.
-  ASSERT_TRUE(server.SendAuthentication("User-Name = \"dora\"\nUser-Password = \"secret\"\n"
-                                        "NAS-IP-Address = 127.0.0.1\nCalling-Station-Id = \"02-00-00-00-00-01\"\n",
-                                        error))
+  ASSERT_TRUE(
+      server.SendAuthentication("User-Name = \"dora\"\nUser-Password = \"secret\"\n"
+                                "NAS-IP-Address = 127.0.0.1\nCalling-Station-Id = \"02-00-00-00-00-01\"\n",
+                                error))
       << error;
-  ASSERT_TRUE(server.SendAccounting("User-Name = \"dora\"\nAcct-Status-Type = Start\nAcct-Session-Id = \"dora-1\"\n"
-                                    "NAS-IP-Address = 127.0.0.1\nFramed-IP-Address = 10.9.8.7\n",
-                                    error))
+  ASSERT_TRUE(
+      server.SendAccounting("User-Name = \"dora\"\nAcct-Status-Type = Start\nAcct-Session-Id = \"dora-1\"\n"
+                            "NAS-IP-Address = 127.0.0.1\nFramed-IP-Address = 10.9.8.7\n",
+                            error))
       << error;
   ASSERT_TRUE(tmux.WaitFor("Captured: 3")) << tmux.Screen() << server.Log();
   ASSERT_TRUE(tmux.WaitFor("Acct-Req")) << tmux.Screen();
@@ -62,15 +64,14 @@ TEST(InterfacePages, SessionsStatisticsExportAndPresetsOverARealServer) {
   EXPECT_NE(screen.find("Calling-Station: 02-00-00-00-00-01"), std::string::npos) << screen;
   const size_t timeline = screen.find("Packet Timeline:");
   ASSERT_NE(timeline, std::string::npos) << screen;
-  EXPECT_TRUE(std::regex_search(screen.substr(timeline),
-                                std::regex("Auth-Req[^]*Auth-Accept[^]*Acct-Req +Start")))
+  EXPECT_TRUE(std::regex_search(screen.substr(timeline), std::regex("Auth-Req[^]*Auth-Accept[^]*Acct-Req +Start")))
       << screen;
 
   // Enter narrows the main list to that session.
   tmux.Keys({"Enter"});
   // The answer carries no User-Name, so only the request and the Start match.
-  ASSERT_TRUE(tmux.WaitFor(
-      "Filter: Acct-Session-Id == \"dora-1\" OR (User-Name == \"dora\" AND NAS-IP-Address == 127.0.0.1)"))
+  ASSERT_TRUE(
+      tmux.WaitFor("Filter: Acct-Session-Id == \"dora-1\" OR (User-Name == \"dora\" AND NAS-IP-Address == 127.0.0.1)"))
       << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("Matched: 2")) << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("Auth-Accept"), std::string::npos) << tmux.Screen();

@@ -41,7 +41,7 @@ class InterfaceTest : public ::testing::Test {
     port_ = testing::FreeUDPPort();
   }
   void Start(std::vector<std::string> args, const std::string& wait_for = "F10 Quit") {
-    args.insert(args.begin(), VEXLON_BINARY);
+    args.insert(args.begin(), testing::VexlonBinary());
     // A home of its own: no configuration or presets of the machine's user.
     tmux_.Start(args, "xterm-256color", 160, 40, {"HOME=" + dir_.path().string()});
     ASSERT_TRUE(tmux_.WaitFor(wait_for)) << tmux_.Screen();
@@ -55,8 +55,8 @@ class InterfaceTest : public ::testing::Test {
 
 TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   Start({"--listen", Listen()});
-  testing::SendUDP(port_, {Request("alice", 1), Reject("alice", 1), AccountingStart("bob", "S-42", 2),
-                           Request("carol", 3)});
+  testing::SendUDP(port_,
+                   {Request("alice", 1), Reject("alice", 1), AccountingStart("bob", "S-42", 2), Request("carol", 3)});
   ASSERT_TRUE(tmux_.WaitFor("Captured: 4")) << tmux_.Screen();
   ASSERT_TRUE(tmux_.WaitFor("Acct-Req")) << tmux_.Screen();
 

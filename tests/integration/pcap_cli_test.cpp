@@ -82,9 +82,9 @@ TEST(PcapRead, TheFilterAndTheTextFormatApplyToFilePackets) {
   TempDir dir;
   std::vector<CapturedFrame> frames;
   for (uint8_t i = 0; i < 20; ++i) {
-    frames.push_back({1700000000 + i, 0,
-                      CookedV2(0x0800, UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812,
-                                             Request(i % 2 ? "odd" : "even", i)))});
+    frames.push_back(
+        {1700000000 + i, 0,
+         CookedV2(0x0800, UDPv4("192.0.2.10", 40000, "192.0.2.1", 1812, Request(i % 2 ? "odd" : "even", i)))});
   }
   const auto path = dir.Write("any.pcap", PcapFile(276, frames));
   auto r = RunVexlon({"--read", path.string(), "--headless", "-f", "User-Name == odd"}, 10000, kEnv);
@@ -116,8 +116,8 @@ TEST(PcapRead, ACaptureFileIsKnownByItsContentWhateverItsName) {
 
 TEST(PcapRead, AnyOtherFileIsReadFromItsBeginningAndFollowed) {
   TempDir dir;
-  const auto path = dir.Write("session.vxcap",
-                              "Tue Mar  5 14:03:09 2024\n\tUser-Name = \"early\"\n\tAcct-Status-Type = Start\n\n");
+  const auto path =
+      dir.Write("session.vxcap", "Tue Mar  5 14:03:09 2024\n\tUser-Name = \"early\"\n\tAcct-Status-Type = Start\n\n");
   auto r = RunVexlon({"--read", path.string(), "--headless", "--duration", "700ms"}, 10000, kEnv);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("early"), std::string::npos) << r.out;
@@ -128,9 +128,9 @@ TEST(PcapWrite, MirroredDatagramsAreWrittenAsTcpdumpAndTsharkReadThem) {
   TempDir dir;
   const auto out = dir.path() / "seen.pcap";
   const int port = FreeUDPPort();
-  Process run({"--listen", "127.0.0.1:" + std::to_string(port), "--headless", "--format", "json", "--write",
-               out.string()},
-              kEnv);
+  Process run(
+      {"--listen", "127.0.0.1:" + std::to_string(port), "--headless", "--format", "json", "--write", out.string()},
+      kEnv);
   ASSERT_TRUE(run.WaitForStderr("UDP mirror receiver started")) << run.err();
   const std::vector<Bytes> sent = {Request("alice", 1), Request("bob", 2)};
   SendUDP(port, {sent[0], sent[1], Bytes(12, 0)});
@@ -143,9 +143,8 @@ TEST(PcapWrite, MirroredDatagramsAreWrittenAsTcpdumpAndTsharkReadThem) {
 
   // vexlon reads back the same packets, times and addresses (the port is not
   // a RADIUS port, so it is named).
-  auto back = RunVexlon({"--read", out.string(), "--pcap-filter", std::to_string(port), "--headless", "--format",
-                         "json"},
-                        10000, kEnv);
+  auto back = RunVexlon(
+      {"--read", out.string(), "--pcap-filter", std::to_string(port), "--headless", "--format", "json"}, 10000, kEnv);
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(JsonLines(back.out), records);
 
@@ -166,11 +165,37 @@ TEST(PcapWrite, MirroredDatagramsAreWrittenAsTcpdumpAndTsharkReadThem) {
     std::cerr << "tcpdump is not installed (package tcpdump): its read-back is skipped\n";
   }
   if (Installed("/usr/bin/tshark")) {
-    auto fields = RunProgram({"/usr/bin/tshark", "-r", out.string(), "-d", "udp.port==" + std::to_string(port) + ",radius",
-                              "-o", "udp.check_checksum:TRUE", "-o", "ip.check_checksum:TRUE", "-T", "fields", "-E", "separator=|", "-e",
-                              "frame.time_epoch", "-e", "ip.src", "-e", "udp.srcport", "-e", "ip.dst", "-e",
-                              "udp.dstport", "-e", "radius.code", "-e", "radius.User_Name", "-e",
-                              "udp.checksum.status", "-e", "ip.checksum.status"});
+    auto fields = RunProgram({"/usr/bin/tshark",
+                              "-r",
+                              out.string(),
+                              "-d",
+                              "udp.port==" + std::to_string(port) + ",radius",
+                              "-o",
+                              "udp.check_checksum:TRUE",
+                              "-o",
+                              "ip.check_checksum:TRUE",
+                              "-T",
+                              "fields",
+                              "-E",
+                              "separator=|",
+                              "-e",
+                              "frame.time_epoch",
+                              "-e",
+                              "ip.src",
+                              "-e",
+                              "udp.srcport",
+                              "-e",
+                              "ip.dst",
+                              "-e",
+                              "udp.dstport",
+                              "-e",
+                              "radius.code",
+                              "-e",
+                              "radius.User_Name",
+                              "-e",
+                              "udp.checksum.status",
+                              "-e",
+                              "ip.checksum.status"});
     ASSERT_EQ(fields.status, 0) << fields.err;
     auto lines = Lines(fields.out);
     ASSERT_EQ(lines.size(), 2u) << fields.out;
@@ -203,8 +228,7 @@ TEST(PcapWrite, RefusedForDetailRecordsAndSymbolicLinks) {
 
   const auto target = dir.Write("keep", "keep");
   std::filesystem::create_symlink(target, dir.path() / "link.pcap");
-  r = RunVexlon({"--listen", "127.0.0.1:0", "--write", (dir.path() / "link.pcap").string(), "--headless"}, 10000,
-                kEnv);
+  r = RunVexlon({"--listen", "127.0.0.1:0", "--write", (dir.path() / "link.pcap").string(), "--headless"}, 10000, kEnv);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("refusing to follow a symbolic link"), std::string::npos) << r.err;
   EXPECT_EQ(std::filesystem::file_size(target), 4u);
@@ -216,9 +240,9 @@ TEST(PcapLive, LoopbackTrafficIsCapturedLive) {
   TempDir dir;
   const int port = FreeUDPPort();
   const auto out = dir.path() / "live.pcap";
-  Process run({"-i", "lo", "--pcap-filter", std::to_string(port), "--headless", "--format", "json", "--write",
-               out.string()},
-              kEnv);
+  Process run(
+      {"-i", "lo", "--pcap-filter", std::to_string(port), "--headless", "--format", "json", "--write", out.string()},
+      kEnv);
   if (!run.WaitForStderr("Interface capture started", 5000)) {
     auto r = run.Wait();
     if (r.err.find("CAP_NET_RAW") != std::string::npos) GTEST_SKIP() << "no permission to capture: " << r.err;
@@ -236,9 +260,8 @@ TEST(PcapLive, LoopbackTrafficIsCapturedLive) {
   EXPECT_NE(r.err.find("capturing from interface lo"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("INFO Interface capture stopped interface=lo frames=2 radius=2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("dropped_by_kernel=0"), std::string::npos) << r.err;
-  auto back = RunVexlon({"--read", out.string(), "--pcap-filter", std::to_string(port), "--headless", "--format",
-                         "json"},
-                        10000, kEnv);
+  auto back = RunVexlon(
+      {"--read", out.string(), "--pcap-filter", std::to_string(port), "--headless", "--format", "json"}, 10000, kEnv);
   EXPECT_EQ(JsonLines(back.out), records);
 }
 
@@ -247,7 +270,7 @@ TEST(PcapLive, WithoutThePrivilegeTheRunFailsAtOnceNamingIt) {
     GTEST_SKIP() << "needs root and setpriv (util-linux) to drop the capture privilege";
   }
   for (const char* iface : {"lo", "any"}) {
-    auto r = RunProgram({"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-net_raw,-net_admin", VEXLON_BINARY,
+    auto r = RunProgram({"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-net_raw,-net_admin", VexlonBinary(),
                          "-i", iface, "--headless"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(std::string("Error: capturing on interface ") + iface +

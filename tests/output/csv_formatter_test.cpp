@@ -37,7 +37,10 @@ TEST(CSVField, QuotingRules) {
       {"\vvertical tab", "\"\vvertical tab\""},
       {"\xC2\xA0no-break space", "\"\xC2\xA0no-break space\""},
       {"\xE3\x80\x80ideographic space", "\"\xE3\x80\x80ideographic space\""},
-      {"\xE2\x80\x83" "em space", "\"\xE2\x80\x83" "em space\""},
+      {"\xE2\x80\x83"
+       "em space",
+       "\"\xE2\x80\x83"
+       "em space\""},
       {"trailing blank ", "trailing blank "},
       {"inner blank", "inner blank"},
       {"\\.", "\"\\.\""},
@@ -58,15 +61,15 @@ TEST(CSVField, QuotingRules) {
 
 TEST_F(CSVFormatterTest, HeaderThenOneRowPerPacket) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 200)
-                              .String(1, "bob")
-                              .IPv4(4, "192.168.1.1")
-                              .IPv4(8, "100.64.0.9")
-                              .String(31, "00-11-22-33-44-55")
-                              .String(30, "AP-1:ssid")
-                              .String(44, "sess-1")
-                              .U32(40, 3)
-                              .String(18, "not a column"),
-                          "10.0.0.1", 40000, "2001:db8::2", 1813);
+                               .String(1, "bob")
+                               .IPv4(4, "192.168.1.1")
+                               .IPv4(8, "100.64.0.9")
+                               .String(31, "00-11-22-33-44-55")
+                               .String(30, "AP-1:ssid")
+                               .String(44, "sess-1")
+                               .U32(40, 3)
+                               .String(18, "not a column"),
+                           "10.0.0.1", 40000, "2001:db8::2", 1813);
   std::string row = p->Time().RFC3339Nano() +
                     ",Accounting-Request,200,10.0.0.1,40000,2001:db8::2,1813,bob,192.168.1.1,100.64.0.9,"
                     "00-11-22-33-44-55,AP-1:ssid,sess-1,Interim-Update\n";
@@ -85,10 +88,10 @@ TEST_F(CSVFormatterTest, NoAddressesGiveEmptyFieldsAndZeroPorts) {
 
 TEST_F(CSVFormatterTest, FirstOccurrenceAndDisplayValues) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 1)
-                              .String(1, "first")
-                              .String(1, "second")
-                              .U32(40, 9)
-                              .Raw(4, {10, 0, 0}));
+                               .String(1, "first")
+                               .String(1, "second")
+                               .U32(40, 9)
+                               .Raw(4, {10, 0, 0}));
   std::string out = Render("csv", *p);
   EXPECT_TRUE(out.ends_with(",first,<nil>,,,,,9\n")) << out;
 }
@@ -99,10 +102,7 @@ TEST_F(CSVFormatterTest, UserNameQuotedWhenNeeded) {
     const char* field;
   };
   const Case cases[] = {
-      {"smith, john", "\"smith, john\""},
-      {"o\"neil", "\"o\"\"neil\""},
-      {" bob", "\" bob\""},
-      {"\\.", "\"\\.\""},
+      {"smith, john", "\"smith, john\""},   {"o\"neil", "\"o\"\"neil\""}, {" bob", "\" bob\""}, {"\\.", "\"\\.\""},
       {"multi\r\nline", "multi\\r\\nline"},  // line ends are escaped, so need no quotes
   };
   for (const Case& c : cases) {
@@ -150,8 +150,8 @@ TEST_F(CSVFormatterTest, NothingWrittenWithoutPackets) {
 }
 
 TEST_F(CSVFormatterTest, RowsReachTheStreamIn4096ByteChunks) {
-  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest).String(1, "bob").String(44, "abc"),
-                          "10.0.0.1", 1, "10.0.0.2", 2);
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest).String(1, "bob").String(44, "abc"), "10.0.0.1",
+                           1, "10.0.0.2", 2);
   RecordingWriter w;
   auto f = NewCSVFormatter(w);
   ASSERT_TRUE(f->WritePacket(*p));

@@ -16,14 +16,14 @@ class DetailFormatterTest : public ::testing::Test {
 
 TEST_F(DetailFormatterTest, WholeRecord) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest, 5)
-                              .String(1, "bob")
-                              .IPv4(4, "192.168.1.1")
-                              .U32(40, 1)
-                              .U32(5, 7)
-                              .Raw(25, {0xca, 0xfe})
-                              .VendorString(kMikrotik, 8, "10M/10M")
-                              .Vendor(kMikrotik, 6, {3}),
-                          "10.0.0.1", 40000, "10.0.0.2", 1813);
+                               .String(1, "bob")
+                               .IPv4(4, "192.168.1.1")
+                               .U32(40, 1)
+                               .U32(5, 7)
+                               .Raw(25, {0xca, 0xfe})
+                               .VendorString(kMikrotik, 8, "10M/10M")
+                               .Vendor(kMikrotik, 6, {3}),
+                           "10.0.0.1", 40000, "10.0.0.2", 1813);
   EXPECT_EQ(Render("detail", *p), p->Time().DetailHeader() +
                                       "\n"
                                       "\tPacket-Type = Accounting-Request\n"
@@ -77,8 +77,7 @@ TEST_F(DetailFormatterTest, StringValuesQuotedWithBackslashEscapes) {
     SCOPED_TRACE(c.value);
     auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, c.value).String(18, c.value));
     std::string out = Render("detail", *p);
-    EXPECT_NE(out.find("\n\tUser-Name = " + c.shown + "\n\tReply-Message = " + c.shown + "\n\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("\n\tUser-Name = " + c.shown + "\n\tReply-Message = " + c.shown + "\n\n"), std::string::npos)
         << out;
   }
 }
@@ -133,14 +132,14 @@ TEST_F(DetailFormatterTest, TaggedAttributesCarryTheirTag) {
     }
     if (c.tag) b.SetTag(*c.tag);
     auto p = b.Build();
-    EXPECT_EQ(Render("detail", *p), std::string("Tue Mar  5 14:03:09 UTC 2024\n\tPacket-Type = Access-Accept\n") +
-                                        c.line + "\n");
+    EXPECT_EQ(Render("detail", *p),
+              std::string("Tue Mar  5 14:03:09 UTC 2024\n\tPacket-Type = Access-Accept\n") + c.line + "\n");
   }
 }
 
 TEST_F(DetailFormatterTest, NoAddressOrTimestampLines) {
-  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, "bob"), "10.0.0.1", 1812, "10.0.0.2",
-                          1812);
+  auto p =
+      packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, "bob"), "10.0.0.1", 1812, "10.0.0.2", 1812);
   std::string out = Render("detail", *p);
   EXPECT_EQ(out.find("10.0.0."), std::string::npos);
   EXPECT_EQ(out.find("Timestamp"), std::string::npos);

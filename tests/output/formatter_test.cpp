@@ -26,8 +26,8 @@ TEST(NewFormatter, NamesInAnyCase) {
     Kind kind;
   };
   const Case cases[] = {
-      {"", Kind::Text},     {"text", Kind::Text},     {"TEXT", Kind::Text},  {"json", Kind::JSON},
-      {"JSON", Kind::JSON}, {"Json", Kind::JSON},     {"csv", Kind::CSV},    {"CSV", Kind::CSV},
+      {"", Kind::Text},         {"text", Kind::Text},     {"TEXT", Kind::Text}, {"json", Kind::JSON},
+      {"JSON", Kind::JSON},     {"Json", Kind::JSON},     {"csv", Kind::CSV},   {"CSV", Kind::CSV},
       {"detail", Kind::Detail}, {"DeTaIl", Kind::Detail},
   };
   auto p = PacketAt(MarchFifth());

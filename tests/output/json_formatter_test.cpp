@@ -49,11 +49,11 @@ class JSONFormatterTest : public ::testing::Test {
 
 TEST_F(JSONFormatterTest, WholeLineInFieldOrder) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest, 42)
-                              .String(1, "bob")
-                              .IPv4(4, "192.168.1.1")
-                              .U32(6, 2)
-                              .String(31, "00-11-22-33-44-55"),
-                          "10.0.0.1", 40000, "10.0.0.2", 1812);
+                               .String(1, "bob")
+                               .IPv4(4, "192.168.1.1")
+                               .U32(6, 2)
+                               .String(31, "00-11-22-33-44-55"),
+                           "10.0.0.1", 40000, "10.0.0.2", 1812);
   EXPECT_EQ(Render("json", *p),
             R"({"timestamp":")" + p->Time().RFC3339Nano() +
                 R"(","code":"Access-Request","identifier":42,"src_ip":"10.0.0.1","src_port":40000,)"
@@ -71,6 +71,8 @@ TEST_F(JSONFormatterTest, AddressKeysOnlyWhenKnown) {
     uint16_t dst_port;
     std::vector<std::string> keys;
   };
+  // Laid out by hand, a case to a row: the formatter would give each field a line.
+  // clang-format off
   const Case cases[] = {
       {"none", "", 0, "", 0, {"timestamp", "code", "identifier", "attributes"}},
       {"all", "2001:db8::1", 1812, "10.0.0.2", 1813,
@@ -78,6 +80,7 @@ TEST_F(JSONFormatterTest, AddressKeysOnlyWhenKnown) {
       {"addresses with port zero", "10.0.0.1", 0, "10.0.0.2", 0,
        {"timestamp", "code", "identifier", "src_ip", "dst_ip", "attributes"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto p = packets_.Decode(WireBuilder(radius::code::kAccountingResponse, 3), c.src, c.src_port, c.dst, c.dst_port);
@@ -104,11 +107,11 @@ TEST_F(JSONFormatterTest, EmptyAttributesAreAnEmptyObject) {
 
 TEST_F(JSONFormatterTest, RepeatedNamesBecomeArraysInPacketOrder) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccessAccept)
-                              .Raw(25, {0x01})
-                              .String(1, "bob")
-                              .Raw(25, {0x02})
-                              .U32(27, 3600)
-                              .Raw(25, {0x03}));
+                               .Raw(25, {0x01})
+                               .String(1, "bob")
+                               .Raw(25, {0x02})
+                               .U32(27, 3600)
+                               .Raw(25, {0x03}));
   ordered_json attrs = ParseLine(Render("json", *p))["attributes"];
   EXPECT_EQ(attrs["Class"], ordered_json::array({"0x01", "0x02", "0x03"}));
   EXPECT_EQ(attrs["User-Name"], "bob");
@@ -120,13 +123,13 @@ TEST_F(JSONFormatterTest, RepeatedNamesBecomeArraysInPacketOrder) {
 
 TEST_F(JSONFormatterTest, AttributeKeysInByteOrder) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
-                              .String(1, "bob")
-                              .VendorString(kMikrotik, 8, "1M")
-                              .Raw(250, {1})
-                              .String(44, "s1")
-                              .U32(40, 1)
-                              .String(30, "ap")
-                              .Vendor(12345, 7, {2}));
+                               .String(1, "bob")
+                               .VendorString(kMikrotik, 8, "1M")
+                               .Raw(250, {1})
+                               .String(44, "s1")
+                               .U32(40, 1)
+                               .String(30, "ap")
+                               .Vendor(12345, 7, {2}));
   ordered_json attrs = ParseLine(Render("json", *p))["attributes"];
   std::vector<std::string> keys;
   for (auto& [k, v] : attrs.items()) keys.push_back(k);
@@ -137,20 +140,20 @@ TEST_F(JSONFormatterTest, AttributeKeysInByteOrder) {
 TEST_F(JSONFormatterTest, ValuesByDataType) {
   ScopedTZ tz("UTC0");
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
-                              .U32(40, 1)                                    // named integer
-                              .U32(5, 0)                                     // integer without a name
-                              .U32(42, 4000000000u)                          // uint32
-                              .Raw(6, {0, 0, 1})                             // integer too short: 0
-                              .IPv4(8, "10.9.8.7")                           // ipaddr
-                              .Raw(4, {10, 0, 0})                            // ipaddr too short: hex
-                              .Raw(95, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,  // ipv6addr
-                                        0, 0, 0, 0, 0, 0, 0, 1})
-                              .Raw(55, {0x65, 0xe7, 0x26, 0x1d})            // date
-                              .Raw(97, {0, 64, 0x20, 0x01})                 // ipv6prefix
-                              .Raw(96, {1, 2, 3, 4, 5, 6, 7, 8})            // ifid
-                              .Vendor(kMikrotik, 6, {3})                    // byte with a named value
-                              .Raw(2, {0xde, 0xad})                         // octets
-                              .String(18, "hello"));                        // text
+                               .U32(40, 1)                                    // named integer
+                               .U32(5, 0)                                     // integer without a name
+                               .U32(42, 4000000000u)                          // uint32
+                               .Raw(6, {0, 0, 1})                             // integer too short: 0
+                               .IPv4(8, "10.9.8.7")                           // ipaddr
+                               .Raw(4, {10, 0, 0})                            // ipaddr too short: hex
+                               .Raw(95, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,  // ipv6addr
+                                         0, 0, 0, 0, 0, 0, 0, 1})
+                               .Raw(55, {0x65, 0xe7, 0x26, 0x1d})  // date
+                               .Raw(97, {0, 64, 0x20, 0x01})       // ipv6prefix
+                               .Raw(96, {1, 2, 3, 4, 5, 6, 7, 8})  // ifid
+                               .Vendor(kMikrotik, 6, {3})          // byte with a named value
+                               .Raw(2, {0xde, 0xad})               // octets
+                               .String(18, "hello"));              // text
   ordered_json attrs = ParseLine(Render("json", *p))["attributes"];
   EXPECT_EQ(attrs["Acct-Status-Type"], "Start");
   EXPECT_EQ(attrs["NAS-Port"], 0);
@@ -228,17 +231,31 @@ TEST_F(JSONFormatterTest, StringsEscapedAndParsedBack) {
       {"other controls", std::string("\x00\x01\x1b\x1f", 4), R"(\u0000\u0001\u001b\u001f)",
        std::string("\x00\x01\x1b\x1f", 4)},
       {"DEL and C1 controls", "\x7f\xC2\x85\xC2\x9B", R"(\u007f\u0085\u009b)", "\x7f\xC2\x85\xC2\x9B"},
-      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", R"(a\u2028b\u2029)",
-       "a\xE2\x80\xA8" "b\xE2\x80\xA9"},
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       R"(a\u2028b\u2029)",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"},
       {"printable non-ASCII kept", "J\xC3\xBCrgen \xF0\x9F\x98\x80", "J\xC3\xBCrgen \xF0\x9F\x98\x80",
        "J\xC3\xBCrgen \xF0\x9F\x98\x80"},
-      {"no-break space", "a\xC2\xA0" "b", R"(a\u00a0b)", "a\xC2\xA0" "b"},
-      {"bidirectional overrides and isolates", "\u202e\u202a\u2066\u2069\u061c",
-       R"(\u202e\u202a\u2066\u2069\u061c)", "\u202e\u202a\u2066\u2069\u061c"},
+      {"no-break space",
+       "a\xC2\xA0"
+       "b",
+       R"(a\u00a0b)",
+       "a\xC2\xA0"
+       "b"},
+      {"bidirectional overrides and isolates", "\u202e\u202a\u2066\u2069\u061c", R"(\u202e\u202a\u2066\u2069\u061c)",
+       "\u202e\u202a\u2066\u2069\u061c"},
       {"zero-width characters", "a\u200b\u200d\ufeff", R"(a\u200b\u200d\ufeff)", "a\u200b\u200d\ufeff"},
-      {"unassigned code points, astral ones as surrogate pairs", "\u0378\U000e0080",
-       R"(\u0378\udb40\udc80)", "\u0378\U000e0080"},
-      {"invalid bytes become U+FFFD each", "a\xff" "b\xC3", R"(a\ufffdb\ufffd)", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"unassigned code points, astral ones as surrogate pairs", "\u0378\U000e0080", R"(\u0378\udb40\udc80)",
+       "\u0378\U000e0080"},
+      {"invalid bytes become U+FFFD each",
+       "a\xff"
+       "b\xC3",
+       R"(a\ufffdb\ufffd)",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"surrogate encoding is invalid", "\xED\xA0\x80", R"(\ufffd\ufffd\ufffd)",
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong encoding is invalid", "\xC0\xAF", R"(\ufffd\ufffd)", "\xEF\xBF\xBD\xEF\xBF\xBD"},

@@ -26,8 +26,8 @@ class PacketFactory {
   PacketFactory();
 
   radius::PacketRef Decode(const WireBuilder& wire) const;
-  radius::PacketRef Decode(const WireBuilder& wire, std::string_view src_ip, uint16_t src_port,
-                           std::string_view dst_ip, uint16_t dst_port) const;
+  radius::PacketRef Decode(const WireBuilder& wire, std::string_view src_ip, uint16_t src_port, std::string_view dst_ip,
+                           uint16_t dst_port) const;
 
  private:
   std::unique_ptr<radius::Dictionary> dict_;

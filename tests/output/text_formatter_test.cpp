@@ -50,8 +50,8 @@ TEST_F(TextFormatterTest, FirstLineColumnsWhenValuesFit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto p = packets_.Decode(WireBuilder(c.code, 9).String(1, c.user).IPv4(4, "192.168.1.1"), "10.0.0.1",
-                            40000, "10.0.0.2", 1812);
+    auto p = packets_.Decode(WireBuilder(c.code, 9).String(1, c.user).IPv4(4, "192.168.1.1"), "10.0.0.1", 40000,
+                             "10.0.0.2", 1812);
     std::string line = Lines(Render("text", *p))[0];
     EXPECT_EQ(line.substr(0, 12), p->Time().Clock());
     EXPECT_EQ(ColumnOf(line, c.code_name), 15u);
@@ -65,10 +65,10 @@ TEST_F(TextFormatterTest, FirstLineColumnsWhenValuesFit) {
 
 TEST_F(TextFormatterTest, FirstLineExactly) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest, 9).String(1, "bob").IPv4(4, "192.168.1.1"),
-                          "10.0.0.1", 40000, "10.0.0.2", 1812);
+                           "10.0.0.1", 40000, "10.0.0.2", 1812);
   EXPECT_EQ(Lines(Render("text", *p))[0], p->Time().Clock() +
-                                               "  Access-Request      bob                   NAS=192.168.1.1"
-                                               "      10.0.0.1:40000 \u2192 10.0.0.2:1812");
+                                              "  Access-Request      bob                   NAS=192.168.1.1"
+                                              "      10.0.0.1:40000 \u2192 10.0.0.2:1812");
 }
 
 TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
@@ -92,7 +92,7 @@ TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, "bob"), c.src, c.src_port, c.dst,
-                            c.dst_port);
+                             c.dst_port);
     std::string line = Lines(Render("text", *p))[0];
     // Without a NAS-IP-Address the column is still padded to 15.
     std::string head = p->Time().Clock() + "  Access-Request      bob                   NAS=" + std::string(15, ' ');
@@ -102,22 +102,21 @@ TEST_F(TextFormatterTest, AddressPartFollowsWhatThePacketKnows) {
 
 TEST_F(TextFormatterTest, LongValuesAreNeverCut) {
   std::string user(25, 'u');
-  auto p = packets_.Decode(
-      WireBuilder(radius::code::kAccessRequest).String(1, user).IPv4(4, "192.168.100.200"),
-      "10.0.0.1", 1, "10.0.0.2", 2);
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, user).IPv4(4, "192.168.100.200"),
+                           "10.0.0.1", 1, "10.0.0.2", 2);
   std::string line = Lines(Render("text", *p))[0];
   EXPECT_NE(line.find("  " + user + "  NAS=192.168.100.200  10.0.0.1:1"), std::string::npos) << line;
 }
 
 TEST_F(TextFormatterTest, AttributeLinesInPacketOrderThenEmptyLine) {
   auto p = packets_.Decode(WireBuilder(radius::code::kAccountingRequest)
-                              .String(1, "bob")
-                              .U32(40, 1)
-                              .Raw(25, {0xca, 0xfe})
-                              .U32(40, 99)
-                              .VendorString(kMikrotik, 8, "10M/10M")
-                              .Raw(250, {})
-                              .Raw(55, {0x65, 0xe7, 0x26, 0x1d}));
+                               .String(1, "bob")
+                               .U32(40, 1)
+                               .Raw(25, {0xca, 0xfe})
+                               .U32(40, 99)
+                               .VendorString(kMikrotik, 8, "10M/10M")
+                               .Raw(250, {})
+                               .Raw(55, {0x65, 0xe7, 0x26, 0x1d}));
   std::string out = Render("text", *p);
   auto lines = Lines(out);
   ASSERT_EQ(lines.size(), 9u);
@@ -155,7 +154,11 @@ TEST_F(TextFormatterTest, ClockInThePacketsOwnZoneWithTruncatedMilliseconds) {
 TEST_F(TextFormatterTest, NetworkTextCannotDriveTheTerminal) {
   std::string user = "evil\x1b]0;owned\x07\r\n\xff";
   std::string shown = "evil\\x1b]0;owned\\a\\r\\n\\xff";
-  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest).String(1, user).String(18, "\xC2\x9B" "2J"));
+  auto p = packets_.Decode(WireBuilder(radius::code::kAccessRequest)
+                               .String(1, user)
+                               .String(18,
+                                       "\xC2\x9B"
+                                       "2J"));
   auto lines = Lines(Render("text", *p));
   ASSERT_EQ(lines.size(), 4u);
   // The escaped text is what is padded: NAS= stays in its column when it fits.

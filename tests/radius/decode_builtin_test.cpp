@@ -117,19 +117,13 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
            {"Juniper-Allow-Commands", 2636, 2, AttrType::String, "^show"},
        }},
       {"Nokia-SR",
-       WireBuilder(code::kAccessAccept, 22)
-           .Vendor(6527, 1, Be32(3))
-           .VendorString(6527, 13, "sla-100M")
-           .Bytes(),
+       WireBuilder(code::kAccessAccept, 22).Vendor(6527, 1, Be32(3)).VendorString(6527, 13, "sla-100M").Bytes(),
        {
            {"Nokia-SR-Timetra-Access", 6527, 1, AttrType::Uint32, "both", 3},
            {"Nokia-SR-SLA-Prof-Str", 6527, 13, AttrType::String, "sla-100M"},
        }},
       {"Huawei",
-       WireBuilder(code::kAccessAccept, 23)
-           .Vendor(2011, 2, Be32(10240))
-           .VendorString(2011, 138, "isp.example")
-           .Bytes(),
+       WireBuilder(code::kAccessAccept, 23).Vendor(2011, 2, Be32(10240)).VendorString(2011, 138, "isp.example").Bytes(),
        {
            {"Huawei-Input-Average-Rate", 2011, 2, AttrType::Uint32, "10240", 10240},
            {"Huawei-Domain-Name", 2011, 138, AttrType::String, "isp.example"},
@@ -214,10 +208,10 @@ TEST_F(BuiltinDecodeTest, EveryFamily) {
 
 TEST_F(BuiltinDecodeTest, GetStringByDictionaryName) {
   auto pkt = Decoder(*dict).Decode(WireBuilder(code::kAccountingRequest)
-                                        .U32(40, 1)
-                                        .String(31, "00-11-22-33-44-55")
-                                        .VendorString(14988, 8, "1M/2M")
-                                        .Bytes());
+                                       .U32(40, 1)
+                                       .String(31, "00-11-22-33-44-55")
+                                       .VendorString(14988, 8, "1M/2M")
+                                       .Bytes());
   ASSERT_TRUE(pkt);
   EXPECT_EQ((*pkt)->GetString("Acct-Status-Type"), "Start");
   EXPECT_EQ((*pkt)->GetString("Calling-Station-Id"), "00-11-22-33-44-55");

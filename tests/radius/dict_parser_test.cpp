@@ -36,14 +36,35 @@ struct NumberCase {
 
 TEST(DictNumberTest, PrefixesBasesAndLimits) {
   const NumberCase cases[] = {
-      {"26", 8, 26},          {"0x1A", 8, 26},         {"0X1a", 8, 26},          {"0o17", 8, 15},
-      {"0O17", 8, 15},        {"017", 8, 15},          {"0b11010", 8, 26},       {"0B11010", 8, 26},
-      {"0", 8, 0},            {"00", 8, 0},            {"255", 8, 255},          {"0xff", 8, 255},
-      {"256", 8, -2},         {"0x100", 8, -2},        {"1.2", 8, -1},           {".2", 8, -1},
-      {"", 8, -1},            {"0x", 8, -1},           {"0b", 8, -1},            {"08", 8, -1},
-      {"0b102", 8, -1},       {"-1", 8, -1},           {"+1", 8, -1},            {"1_0", 8, -1},
-      {"12a", 8, -1},         {"4294967295", 32, 4294967295}, {"0xffffffff", 32, 4294967295},
-      {"4294967296", 32, -2}, {"99999999999999999999999", 32, -2},
+      {"26", 8, 26},
+      {"0x1A", 8, 26},
+      {"0X1a", 8, 26},
+      {"0o17", 8, 15},
+      {"0O17", 8, 15},
+      {"017", 8, 15},
+      {"0b11010", 8, 26},
+      {"0B11010", 8, 26},
+      {"0", 8, 0},
+      {"00", 8, 0},
+      {"255", 8, 255},
+      {"0xff", 8, 255},
+      {"256", 8, -2},
+      {"0x100", 8, -2},
+      {"1.2", 8, -1},
+      {".2", 8, -1},
+      {"", 8, -1},
+      {"0x", 8, -1},
+      {"0b", 8, -1},
+      {"08", 8, -1},
+      {"0b102", 8, -1},
+      {"-1", 8, -1},
+      {"+1", 8, -1},
+      {"1_0", 8, -1},
+      {"12a", 8, -1},
+      {"4294967295", 32, 4294967295},
+      {"0xffffffff", 32, 4294967295},
+      {"4294967296", 32, -2},
+      {"99999999999999999999999", 32, -2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -62,10 +83,17 @@ TEST(DictNumberTest, PrefixesBasesAndLimits) {
 
 TEST(DictParserTest, KeywordsInAnyLetterCaseAndWhiteSpace) {
   const char* lines[] = {
-      "ATTRIBUTE X 1 string",       "attribute X 1 string",        "Attribute X 1 string",
-      "aTtRiBuTe X 1 string",       "ATTR\xc4\xb1" "BUTE X 1 string",  // dotless i upper-cases to I
-      "  ATTRIBUTE\tX \t 1  string  ", "ATTRIBUTE\xc2\xa0X\xc2\xa0" "1\xe2\x80\x83string",  // NBSP, em space
-      "ATTRIBUTE X 1 string\r",     "ATTRIBUTE X 1 string # trailing comment",
+      "ATTRIBUTE X 1 string",
+      "attribute X 1 string",
+      "Attribute X 1 string",
+      "aTtRiBuTe X 1 string",
+      "ATTR\xc4\xb1"
+      "BUTE X 1 string",  // dotless i upper-cases to I
+      "  ATTRIBUTE\tX \t 1  string  ",
+      "ATTRIBUTE\xc2\xa0X\xc2\xa0"
+      "1\xe2\x80\x83string",  // NBSP, em space
+      "ATTRIBUTE X 1 string\r",
+      "ATTRIBUTE X 1 string # trailing comment",
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
@@ -86,7 +114,8 @@ TEST(DictParserTest, LinesThatDefineNothing) {
       "   # indented comment",
       "#ATTRIBUTE X 1 string\n",
       "ATTRIBUTEX 1 string",
-      "ATTR\xc4\xb0", "BUTE X 1 string",  // dotted capital I is not I
+      "ATTR\xc4\xb0",
+      "BUTE X 1 string",  // dotted capital I is not I
       "ALIAS Foo .Bar",
       "FLAGS internal",
       "PROTOCOL RADIUS 1",
@@ -166,8 +195,8 @@ TEST(DictParserTest, AttributeNumbers) {
     const char* number;
     int want;  // -1: line skipped
   } cases[] = {
-      {"26", 26}, {"0x1A", 26}, {"0x1a", 26}, {"032", 26}, {"0o32", 26}, {"0b11010", 26}, {"0", 0},
-      {"255", 255}, {"256", -1}, {"1.2", -1}, {".2", -1}, {"-1", -1}, {"abc", -1}, {"0x", -1},
+      {"26", 26},   {"0x1A", 26}, {"0x1a", 26}, {"032", 26}, {"0o32", 26}, {"0b11010", 26}, {"0", 0},
+      {"255", 255}, {"256", -1},  {"1.2", -1},  {".2", -1},  {"-1", -1},   {"abc", -1},     {"0x", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
@@ -223,13 +252,13 @@ TEST(DictParserTest, AttributeTypeWords) {
     const char* word;
     AttrType want;
   } cases[] = {
-      {"string", AttrType::String},     {"text", AttrType::Text},         {"octets", AttrType::Octets},
-      {"octets[16]", AttrType::Octets}, {"string[8]", AttrType::String},  {"uint32", AttrType::Uint32},
-      {"integer", AttrType::Integer},   {"ipaddr", AttrType::IPAddr},     {"ipv4addr", AttrType::IPv4Addr},
-      {"ipv6addr", AttrType::IPv6Addr}, {"date", AttrType::Date},         {"uint8", AttrType::Byte},
-      {"byte", AttrType::Byte},         {"uint16", AttrType::Short},      {"int32", AttrType::Signed},
-      {"uint64", AttrType::Integer64},  {"tlv", AttrType::TLV},           {"vsa", AttrType::VSA},
-      {"UINT32", AttrType::Octets},     {"struct", AttrType::Octets},     {"time_delta", AttrType::Octets},
+      {"string", AttrType::String},     {"text", AttrType::Text},        {"octets", AttrType::Octets},
+      {"octets[16]", AttrType::Octets}, {"string[8]", AttrType::String}, {"uint32", AttrType::Uint32},
+      {"integer", AttrType::Integer},   {"ipaddr", AttrType::IPAddr},    {"ipv4addr", AttrType::IPv4Addr},
+      {"ipv6addr", AttrType::IPv6Addr}, {"date", AttrType::Date},        {"uint8", AttrType::Byte},
+      {"byte", AttrType::Byte},         {"uint16", AttrType::Short},     {"int32", AttrType::Signed},
+      {"uint64", AttrType::Integer64},  {"tlv", AttrType::TLV},          {"vsa", AttrType::VSA},
+      {"UINT32", AttrType::Octets},     {"struct", AttrType::Octets},    {"time_delta", AttrType::Octets},
       {"[4]", AttrType::Octets},
   };
   for (const auto& c : cases) {
@@ -325,8 +354,7 @@ TEST(DictParserTest, ErrorNamesTheFileByItsAbsolutePath) {
   text += "VALUE Service-Type Login-User\n";
   auto path = dir.Write("bad.dict", text);
   Dictionary d;
-  EXPECT_EQ(ErrorOf(d.ParseFile(path.string())),
-            path.string() + ":12: VALUE requires attr-name, value-name, number");
+  EXPECT_EQ(ErrorOf(d.ParseFile(path.string())), path.string() + ":12: VALUE requires attr-name, value-name, number");
 }
 
 TEST(DictParserTest, RelativePathResolvesAgainstWorkingDirectory) {
@@ -469,8 +497,8 @@ TEST(DictionaryTest, LookupLetterCase) {
   EXPECT_NE(d.LookupVendorByName("Acme"), nullptr);
   EXPECT_EQ(d.LookupVendorByName("acme"), nullptr);
   EXPECT_EQ(d.LookupVendorByName("ACME"), nullptr);
-  for (auto [attr, value] : {std::pair{"Acct-Status-Type", "Start"}, {"acct-status-type", "start"},
-                             {"ACCT-STATUS-TYPE", "START"}}) {
+  for (auto [attr, value] :
+       {std::pair{"Acct-Status-Type", "Start"}, {"acct-status-type", "start"}, {"ACCT-STATUS-TYPE", "START"}}) {
     const DictValue* v = d.LookupValueByName(attr, value);
     ASSERT_NE(v, nullptr) << attr << " " << value;
     EXPECT_EQ(v->Value, 1u);
@@ -535,8 +563,8 @@ TEST(DictIncludeTest, CyclesEndAndEachFileIsReadOnce) {
   // overwritten value name.
   auto self = dir.Write("self.dict", "ATTRIBUTE S 1 uint32\nVALUE S Once 1\n$INCLUDE self.dict\nVALUE S Twice 1\n");
   dir.Write("a.dict", "ATTRIBUTE A 2 string\n$INCLUDE b.dict\nATTRIBUTE A-After 4 string\n");
-  dir.Write("b.dict", "ATTRIBUTE B 3 string\n$INCLUDE ./a.dict\n$INCLUDE ../" + dir.path().filename().string() +
-                          "/b.dict\n");
+  dir.Write("b.dict",
+            "ATTRIBUTE B 3 string\n$INCLUDE ./a.dict\n$INCLUDE ../" + dir.path().filename().string() + "/b.dict\n");
   Dictionary d;
   ASSERT_TRUE(d.ParseFile(self.string()));
   EXPECT_EQ(d.LookupValue("S", 1)->ValueName, "Twice");
@@ -591,9 +619,9 @@ TEST(DictIncludeTest, MissingIncludeAndNestedErrors) {
   dir.Write("mid.dict", "$INCLUDE inner/bad.dict\n");
   auto outer = dir.Write("outer.dict", "ATTRIBUTE First 2 string\n$INCLUDE mid.dict\nATTRIBUTE Never 3 string\n");
   Dictionary d2;
-  EXPECT_EQ(ErrorOf(d2.ParseFile(outer.string())),
-            outer.string() + ":2: including mid.dict: " + base + "/mid.dict:1: including inner/bad.dict: " + base +
-                "/inner/bad.dict:3: unknown vendor \"Nope\"");
+  EXPECT_EQ(ErrorOf(d2.ParseFile(outer.string())), outer.string() + ":2: including mid.dict: " + base +
+                                                       "/mid.dict:1: including inner/bad.dict: " + base +
+                                                       "/inner/bad.dict:3: unknown vendor \"Nope\"");
   EXPECT_NE(d2.LookupAttrByName("Ok"), nullptr);
   EXPECT_EQ(d2.LookupAttrByName("Never"), nullptr);
 }
@@ -620,7 +648,8 @@ TEST(DictParserTest, PathsThatAreNotRegularFiles) {
 TEST(DictParserTest, StopRequestEndsALargeLoadEarly) {
   TempDir dir;
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "ATTRIBUTE A" + std::to_string(i) + " " + std::to_string(i % 255 + 1) + " string\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "ATTRIBUTE A" + std::to_string(i) + " " + std::to_string(i % 255 + 1) + " string\n";
   auto big = dir.Write("big.dict", text);
   std::stop_source stop;
   stop.request_stop();

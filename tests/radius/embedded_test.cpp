@@ -72,8 +72,8 @@ TEST(EmbeddedDictionaryTest, Vendors) {
     const char* name;
     uint32_t id;
   } vendors[] = {
-      {"Mikrotik", 14988}, {"Cisco", 9},     {"Juniper", 2636}, {"Nokia-SR", 6527},  {"Huawei", 2011},
-      {"Cambium", 17713},  {"UBNT", 41112},  {"3GPP", 10415},   {"Microsoft", 311},
+      {"Mikrotik", 14988}, {"Cisco", 9},    {"Juniper", 2636}, {"Nokia-SR", 6527}, {"Huawei", 2011},
+      {"Cambium", 17713},  {"UBNT", 41112}, {"3GPP", 10415},   {"Microsoft", 311},
   };
   for (const auto& v : vendors) {
     SCOPED_TRACE(v.name);
@@ -138,13 +138,20 @@ TEST(EmbeddedDictionaryTest, ValuesOtherPartsRelyOn) {
     uint32_t number;
     const char* name;
   } values[] = {
-      {"Acct-Status-Type", 1, "Start"},           {"Acct-Status-Type", 2, "Stop"},
-      {"Acct-Status-Type", 3, "Interim-Update"},  {"Acct-Status-Type", 7, "Accounting-On"},
-      {"Acct-Status-Type", 8, "Accounting-Off"},  {"Acct-Status-Type", 9, "Tunnel-Start"},
-      {"Acct-Status-Type", 14, "Tunnel-Link-Reject"}, {"Acct-Status-Type", 15, "Failed"},
-      {"Acct-Terminate-Cause", 1, "User-Request"}, {"Acct-Terminate-Cause", 18, "Host-Request"},
-      {"Acct-Terminate-Cause", 19, "Supplicant-Restart"}, {"Acct-Terminate-Cause", 22, "Port-Disabled"},
-      {"Tunnel-Type", 13, "VLAN"},                {"Tunnel-Medium-Type", 1, "IPv4"},
+      {"Acct-Status-Type", 1, "Start"},
+      {"Acct-Status-Type", 2, "Stop"},
+      {"Acct-Status-Type", 3, "Interim-Update"},
+      {"Acct-Status-Type", 7, "Accounting-On"},
+      {"Acct-Status-Type", 8, "Accounting-Off"},
+      {"Acct-Status-Type", 9, "Tunnel-Start"},
+      {"Acct-Status-Type", 14, "Tunnel-Link-Reject"},
+      {"Acct-Status-Type", 15, "Failed"},
+      {"Acct-Terminate-Cause", 1, "User-Request"},
+      {"Acct-Terminate-Cause", 18, "Host-Request"},
+      {"Acct-Terminate-Cause", 19, "Supplicant-Restart"},
+      {"Acct-Terminate-Cause", 22, "Port-Disabled"},
+      {"Tunnel-Type", 13, "VLAN"},
+      {"Tunnel-Medium-Type", 1, "IPv4"},
       {"Service-Type", 17, "Authorize-Only"},
   };
   for (const auto& v : values) {

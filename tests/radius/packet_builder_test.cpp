@@ -57,9 +57,9 @@ TEST(PacketBuilderTest, AttributesPastTheSizeLimitAreLeftOut) {
     bool all_kept;
   } cases[] = {
       {10, 100, true},
-      {200, 0xffff, true},    // about 13 MB
-      {400, 0xffff, false},   // about 26 MB
-      {70000, 300, false},    // many small ones
+      {200, 0xffff, true},   // about 13 MB
+      {400, 0xffff, false},  // about 26 MB
+      {70000, 300, false},   // many small ones
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.attrs) + " x " + std::to_string(c.value_bytes));

@@ -175,8 +175,8 @@ void ExpectSame(const Session& got, const Session& want) {
 
 radius::PacketRef RandomPacket(std::mt19937& rng) {
   auto pick = [&](auto const& options) { return options[rng() % std::size(options)]; };
-  const uint8_t codes[] = {code::kAccessRequest,     code::kAccessRequest,  code::kAccessAccept,
-                           code::kAccessReject,      code::kAccessChallenge, code::kAccountingRequest,
+  const uint8_t codes[] = {code::kAccessRequest,     code::kAccessRequest,     code::kAccessAccept,
+                           code::kAccessReject,      code::kAccessChallenge,   code::kAccountingRequest,
                            code::kAccountingRequest, code::kAccountingRequest, code::kDisconnectRequest,
                            code::kCoARequest,        code::kAccountingResponse};
   const char* users[] = {"a", "b", "c", "", nullptr};
@@ -194,7 +194,7 @@ radius::PacketRef RandomPacket(std::mt19937& rng) {
   if (rng() % 4 == 0) m.Framed(rng() % 2 ? "100.64.0.1" : "100.64.0.2");
   if (rng() % 4 == 0) m.InOctets(static_cast<uint32_t>(rng() % 1000));
   if (rng() % 4 == 0) m.SessionTime(static_cast<uint32_t>(rng() % 1000));
-  if (rng() % 5 == 0) m.Cause(1 + rng() % 5);
+  if (rng() % 5 == 0) m.Cause(static_cast<uint32_t>(1 + rng() % 5));
   if (rng() % 5 == 0) m.Calling(rng() % 2 ? "aa" : "bb");
   if (const char* a = pick(addrs)) m.From(a);
   if (const char* a = pick(addrs)) m.To(a);

@@ -18,7 +18,9 @@ using testing::Message;
 
 constexpr int64_t kT0 = 1700000040;  // a whole minute of UTC
 
-util::Timestamp At(int64_t unix_seconds, int64_t nanos = 0) { return util::Timestamp::FromUnixLocal(unix_seconds, nanos); }
+util::Timestamp At(int64_t unix_seconds, int64_t nanos = 0) {
+  return util::Timestamp::FromUnixLocal(unix_seconds, nanos);
+}
 
 uint64_t TrendTotal(const Snapshot& s) {
   uint64_t n = 0;
@@ -69,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"ReplyMessage", {Message(code::kAccessReject).Reply("Bad password")}, {{"Bad password", 1}}},
         ReasonCase{"NoReplyMessage", {Message(code::kAccessReject)}, {{"(no reason given)", 1}}},
         ReasonCase{"EmptyReplyMessage", {Message(code::kAccessReject).Reply("")}, {{"(no reason given)", 1}}},
-        ReasonCase{"OnlyTheFirstOfTwo",
-                   {Message(code::kAccessReject).Reply("first").Reply("second")},
-                   {{"first", 1}}},
+        ReasonCase{"OnlyTheFirstOfTwo", {Message(code::kAccessReject).Reply("first").Reply("second")}, {{"first", 1}}},
         ReasonCase{"OtherCodesNever",
                    {Message(code::kAccessAccept).Reply("Welcome"), Message(code::kAccessChallenge).Reply("PIN?"),
                     Message(code::kAccountingRequest).Reply("x")},
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NASCase{"Source", Message(code::kAccessRequest).From("192.0.2.7"), "192.0.2.7"},
                       NASCase{"IPv6Source", Message(code::kAccessRequest).From("2001:db8::7"), "2001:db8::7"},
                       NASCase{"MappedSource", Message(code::kAccessRequest).From("::ffff:192.0.2.8"), "192.0.2.8"},
-                      NASCase{"ShortAttributeShowsNil",
-                              Message(code::kAccessRequest).Raw(4, {10, 0}).From("192.0.2.7"), "<nil>"},
+                      NASCase{"ShortAttributeShowsNil", Message(code::kAccessRequest).Raw(4, {10, 0}).From("192.0.2.7"),
+                              "<nil>"},
                       NASCase{"Neither", Message(code::kAccessRequest), ""}),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -151,7 +151,7 @@ TEST(Aggregator, TopListsKeepTheTenLargest) {
 TEST(Aggregator, CountsEveryCodeAndAuthOutcome) {
   Aggregator a;
   const std::pair<radius::PacketCode, int> sent[] = {
-      {code::kAccessRequest, 6}, {code::kAccessAccept, 3},        {code::kAccessReject, 2},
+      {code::kAccessRequest, 6},   {code::kAccessAccept, 3},      {code::kAccessReject, 2},
       {code::kAccessChallenge, 1}, {code::kAccountingRequest, 5}, {99, 4},
   };
   for (auto [c, n] : sent) {
@@ -192,20 +192,19 @@ TEST_P(Rate, CountsTheLastFiveSeconds) {
   EXPECT_DOUBLE_EQ(a.Snapshot(0, now).Rate, k.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Rate,
-    ::testing::Values(RateCase{"TenInOneSecond", std::vector<int64_t>(10, 0), 500, 2.0},
-                      // Whole seconds against a cutoff that is not: five seconds back
-                      // from mid-second leaves the fifth second out, from a whole
-                      // second keeps it in.
-                      RateCase{"MidSecondSpansFive", {-5, -4, -3, -2, -1, 0}, 500, 1.0},
-                      RateCase{"WholeSecondSpansSix", {-5, -4, -3, -2, -1, 0}, 0, 1.2},
-                      RateCase{"OldPacketsOnly", {-3600, -3599}, 0, 0.0},
-                      // Only the last bucket is compared: an older packet opens a new
-                      // bucket at the end, and the walk stops there.
-                      RateCase{"LateOldPacketHidesNewerBucket", {0, 0, -60}, 500, 0.0},
-                      RateCase{"FutureBucketsCount", {0, 30}, 500, 0.4}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Rate,
+                         ::testing::Values(RateCase{"TenInOneSecond", std::vector<int64_t>(10, 0), 500, 2.0},
+                                           // Whole seconds against a cutoff that is not: five seconds back
+                                           // from mid-second leaves the fifth second out, from a whole
+                                           // second keeps it in.
+                                           RateCase{"MidSecondSpansFive", {-5, -4, -3, -2, -1, 0}, 500, 1.0},
+                                           RateCase{"WholeSecondSpansSix", {-5, -4, -3, -2, -1, 0}, 0, 1.2},
+                                           RateCase{"OldPacketsOnly", {-3600, -3599}, 0, 0.0},
+                                           // Only the last bucket is compared: an older packet opens a new
+                                           // bucket at the end, and the walk stops there.
+                                           RateCase{"LateOldPacketHidesNewerBucket", {0, 0, -60}, 500, 0.0},
+                                           RateCase{"FutureBucketsCount", {0, 30}, 500, 0.4}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Trend, FifteenMinutesOnTheAbsoluteTimeLine) {
   Aggregator a(At(kT0));

@@ -115,9 +115,9 @@ Bytes Ethernet(uint16_t ether_type, const Bytes& payload, const std::vector<uint
 
 Bytes CookedV1(uint16_t protocol, const Bytes& payload) {
   Bytes b(16, 0);
-  Put16(b, 0, 0);   // packet type: to us
-  Put16(b, 2, 1);   // ARPHRD_ETHER
-  Put16(b, 4, 6);   // address length
+  Put16(b, 0, 0);  // packet type: to us
+  Put16(b, 2, 1);  // ARPHRD_ETHER
+  Put16(b, 4, 6);  // address length
   b[6] = 0x02;
   Put16(b, 14, protocol);
   b.insert(b.end(), payload.begin(), payload.end());

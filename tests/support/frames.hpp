@@ -16,8 +16,8 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 Bytes UDPSegment(uint16_t src_port, uint16_t dst_port, const Bytes& payload);
 // flags_offset is the raw 16-bit field (0x2000: more fragments; low 13 bits:
 // offset in 8-octet units).
-Bytes IPv4Packet(std::string_view src, std::string_view dst, uint8_t protocol, const Bytes& payload,
-                 uint16_t id = 0, uint16_t flags_offset = 0);
+Bytes IPv4Packet(std::string_view src, std::string_view dst, uint8_t protocol, const Bytes& payload, uint16_t id = 0,
+                 uint16_t flags_offset = 0);
 Bytes IPv6Packet(std::string_view src, std::string_view dst, uint8_t next_header, const Bytes& payload);
 // An IPv6 extension header in the common layout, padded to a multiple of 8 octets.
 Bytes IPv6Extension(uint8_t next_header, size_t length = 8);

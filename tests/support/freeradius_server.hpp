@@ -32,8 +32,10 @@ class FreeRadiusServer {
 
   // Why the peer cannot run on this machine, or "" when it can.
   static std::string MissingReason() {
-    if (::access(kServer, X_OK) != 0) return "FreeRADIUS is not installed (no /usr/sbin/freeradius: package freeradius)";
-    if (::access(kClient, X_OK) != 0) return "radclient is not installed (no /usr/bin/radclient: package freeradius-utils)";
+    if (::access(kServer, X_OK) != 0)
+      return "FreeRADIUS is not installed (no /usr/sbin/freeradius: package freeradius)";
+    if (::access(kClient, X_OK) != 0)
+      return "radclient is not installed (no /usr/bin/radclient: package freeradius-utils)";
     return "";
   }
 
@@ -60,8 +62,7 @@ class FreeRadiusServer {
         error = "FreeRADIUS exited during start-up:\n" + Log();
         return false;
       }
-      if (Send("User-Name = \"warm-up\"\nAcct-Status-Type = Accounting-On\nNAS-IP-Address = 192.0.2.254\n", 1,
-               last)) {
+      if (Send("User-Name = \"warm-up\"\nAcct-Status-Type = Accounting-On\nNAS-IP-Address = 192.0.2.254\n", 1, last)) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -102,11 +103,11 @@ class FreeRadiusServer {
     auto request = dir_ / ("request-" + std::to_string(++requests_));
     std::ofstream(request) << attributes;
     auto client = Process::Program({kClient, "-r", "1", "-t", std::to_string(timeout_s), "-f", request.string(),
-                                    "127.0.0.1:" + std::to_string(type == "auth" ? auth_port_ : port_),
-                                    type, kSecret});
+                                    "127.0.0.1:" + std::to_string(type == "auth" ? auth_port_ : port_), type, kSecret});
     auto result = client->Wait((timeout_s + 5) * 1000);
     if (result.status == 0) return true;
-    error = "radclient to port " + std::to_string(type == "auth" ? auth_port_ : port_) + " exited with " + std::to_string(result.status) + ": " + result.out + result.err;
+    error = "radclient to port " + std::to_string(type == "auth" ? auth_port_ : port_) + " exited with " +
+            std::to_string(result.status) + ": " + result.out + result.err;
     return false;
   }
 
@@ -128,13 +129,13 @@ class FreeRadiusServer {
     std::ofstream(raddb / "dictionary") << StockOr("dictionary", "# no local dictionary entries\n");
     // The package's own modules; where its configuration is not readable by
     // this user, the same settings written out.
-    std::ofstream(raddb / "mods-enabled" / "detail") << StockOr(
-        "mods-available/detail",
-        "detail {\n"
-        "\tfilename = ${radacctdir}/%{%{Packet-Src-IP-Address}:-%{Packet-Src-IPv6-Address}}/detail-%Y%m%d\n"
-        "\tescape_filenames = no\n\tpermissions = 0600\n\theader = \"%t\"\n}\n");
-    std::ofstream(raddb / "mods-enabled" / "always") << StockOr("mods-available/always",
-                                                                "always ok {\n\trcode = ok\n}\n");
+    std::ofstream(raddb / "mods-enabled" / "detail")
+        << StockOr("mods-available/detail",
+                   "detail {\n"
+                   "\tfilename = ${radacctdir}/%{%{Packet-Src-IP-Address}:-%{Packet-Src-IPv6-Address}}/detail-%Y%m%d\n"
+                   "\tescape_filenames = no\n\tpermissions = 0600\n\theader = \"%t\"\n}\n");
+    std::ofstream(raddb / "mods-enabled" / "always")
+        << StockOr("mods-available/always", "always ok {\n\trcode = ok\n}\n");
     std::string d = dir_.string();
     std::ofstream(raddb / "radiusd.conf")
         << "prefix = /usr\nexec_prefix = /usr\nsysconfdir = /etc\n"

@@ -131,7 +131,9 @@ class Message {
     time_ = t;
     return *this;
   }
-  Message& AtUnix(int64_t unixSeconds, int64_t nanos = 0) { return At(util::Timestamp::FromUnixLocal(unixSeconds, nanos)); }
+  Message& AtUnix(int64_t unixSeconds, int64_t nanos = 0) {
+    return At(util::Timestamp::FromUnixLocal(unixSeconds, nanos));
+  }
 
   radius::PacketRef Build() const {
     radius::Decoder decoder(BuiltinDictionary());

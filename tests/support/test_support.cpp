@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -46,15 +47,23 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
   return p;
 }
 
-ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms,
-                        const std::vector<std::string>& env) {
+const std::string& VexlonBinary() {
+  static const std::string path = VEXLON_BINARY;
+  return path;
+}
+
+const std::string& SourceDir() {
+  static const std::string path = VEXLON_SOURCE_DIR;
+  return path;
+}
+
+ProcessResult RunVexlon(const std::vector<std::string>& args, int timeout_ms, const std::vector<std::string>& env) {
   Process proc(args, env);
   return proc.Wait(timeout_ms);
 }
 
-
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, bool stdout_pipe) {
-  std::vector<std::string> argv{VEXLON_BINARY};
+  std::vector<std::string> argv{VexlonBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   Spawn(argv, env, stdout_pipe, "");
 }

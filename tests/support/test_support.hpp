@@ -28,6 +28,11 @@ struct ProcessResult {
   std::string err;
 };
 
+// The vexlon executable of this build.
+const std::string& VexlonBinary();
+// The source tree, for files tests compare with (golden screens).
+const std::string& SourceDir();
+
 // Runs the vexlon executable with args, standard input from /dev/null, waiting at
 // most timeout_ms before sending SIGTERM. env entries ("KEY=value") are added to
 // (or replace entries in) the current environment.

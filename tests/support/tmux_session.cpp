@@ -81,15 +81,21 @@ void TmuxSession::Start(const std::vector<std::string>& argv, const std::string&
              "#!/bin/sh\n"
              "cd \"$(dirname \"$0\")\"\n"
              "stty -g > before\n"
-             "TERM='" + term + "'" + command + " &\n"
-             "echo $! > pid\n"
-             "wait $!\n"
-             "echo $? > status\n"
-             "stty -g > after\n"
-             "echo 'SHELL BACK'\n"
-             "exec sleep 600\n");
-  std::vector<std::string> args{"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d",
-                                "-x", std::to_string(width), "-y", std::to_string(height)};
+             "TERM='" +
+                 term + "'" + command +
+                 " &\n"
+                 "echo $! > pid\n"
+                 "wait $!\n"
+                 "echo $? > status\n"
+                 "stty -g > after\n"
+                 "echo 'SHELL BACK'\n"
+                 "exec sleep 600\n");
+  std::vector<std::string> args{"tmux",        "-u",
+                                "-S",          socket_,
+                                "-f",          "/dev/null",
+                                "new-session", "-d",
+                                "-x",          std::to_string(width),
+                                "-y",          std::to_string(height)};
   for (const auto& e : env) {
     args.push_back("-e");
     args.push_back(e);

@@ -81,8 +81,7 @@ TEST(Tracker, PairsRequestsWithTheirAnswers) {
         {Ans(1, 5, 5030), Role::DuplicateResponse, 0}}},
       {"the same delay is no re-send: a new transaction",
        {{AcctReq(1, 0xa1, 0, 3), Role::Request}, {AcctReq(2, 0xb2, 100, 3), Role::Request}}},
-      {"a record without addresses (a detail file) takes no part",
-       {{Message(4, 1).User("alice"), Role::None}}},
+      {"a record without addresses (a detail file) takes no part", {{Message(4, 1).User("alice"), Role::None}}},
   };
   for (const Case& c : cases) {
     Tracker tracker(c.options);
@@ -182,7 +181,11 @@ TEST(Tracker, OpenTransactionsAreCapped) {
   Tracker tracker(options);
   for (int i = 0; i < 1000; ++i) {
     Message m(1, static_cast<uint8_t>(i));
-    m.Auth(static_cast<uint8_t>(i)).From("10.0.0.1").To("10.0.0.2").Ports(static_cast<uint16_t>(2000 + i), 1812).At(Ms(i));
+    m.Auth(static_cast<uint8_t>(i))
+        .From("10.0.0.1")
+        .To("10.0.0.2")
+        .Ports(static_cast<uint16_t>(2000 + i), 1812)
+        .At(Ms(i));
     tracker.Add(i, m.Build());
   }
   EXPECT_EQ(tracker.Counts().evicted, 900u);

@@ -90,8 +90,8 @@ TEST_F(AppTest, KeysFollowTheBindingTableInOrder) {
     std::string front;
     bool input_focused;
   } steps[] = {
-      {KeyCode::F1, "help", false},        {KeyCode::F1, "main", false},       // F1 toggles help
-      {KeyCode::F3, "sessions", false},    {KeyCode::F4, "stats", false},      // F4 from sessions: stats, not main
+      {KeyCode::F1, "help", false},        {KeyCode::F1, "main", false},   // F1 toggles help
+      {KeyCode::F3, "sessions", false},    {KeyCode::F4, "stats", false},  // F4 from sessions: stats, not main
       {KeyCode::F4, "main", false},        {KeyCode::F5, "export", false},
       {KeyCode::Escape, "main", false},    {Key::Character('?'), "presets", false},
       {KeyCode::Escape, "main", false},    {KeyCode::F2, "main", true},
@@ -184,8 +184,9 @@ TEST_F(AppTest, TypingRefiltersOnValidTextsOnly) {
     ui::Color color;
     size_t listed;
   } steps[] = {
-      {"User-Name ==", ui::colors::kRed, 10},   {" \"alice\"", ui::colors::kGreen, 3},
-      {" AND", ui::colors::kRed, 3},            // the last good filter stays in force
+      {"User-Name ==", ui::colors::kRed, 10},
+      {" \"alice\"", ui::colors::kGreen, 3},
+      {" AND", ui::colors::kRed, 3},  // the last good filter stays in force
   };
   for (const auto& s : steps) {
     Type(s.typed);
@@ -266,7 +267,8 @@ TEST_F(AppTest, TheListIsBoundedByTheStoresBytesAsTheStoreIs) {
 TEST_F(AppTest, FollowSessionFiltersToTheSelectedPacketsSession) {
   Start();
   auto auth = Message(1, 9).User("carol").NAS("10.9.9.9").From("10.9.9.9").Build();
-  auto start = Message(4, 10).User("carol").NAS("10.9.9.9").SessionId("S-77").Status(testing::kStart).From("10.9.9.9").Build();
+  auto start =
+      Message(4, 10).User("carol").NAS("10.9.9.9").SessionId("S-77").Status(testing::kStart).From("10.9.9.9").Build();
   auto other = Request("other");
   Feed({other, auth, start});
   Press(Key::Character('s'));  // before any move: the first listed packet, another user's

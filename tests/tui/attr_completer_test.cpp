@@ -19,10 +19,10 @@ TEST(AttrCompleter, CandidatesForTheWordBeforeTheCursor) {
   } cases[] = {
       {"user-n", 6, {"User-Name"}},
       {"nas-p", 5, {"NAS-Port", "NAS-Port-Id"}},
-      {"u", 1, {}},                                        // one letter offers nothing
-      {"User-Name == x ", 15, {}},                         // nor does a trailing space
+      {"u", 1, {}},                 // one letter offers nothing
+      {"User-Name == x ", 15, {}},  // nor does a trailing space
       {"", 0, {}},
-      {"user", 0, {}},                                     // cursor at the start
+      {"user", 0, {}},                                       // cursor at the start
       {"addr", 4, {"Framed-IP-Address", "NAS-IP-Address"}},  // substring when no name starts with it
       {"(acct-s", 7, {"Acct-Session-Id", "Acct-Status-Type"}},
       {"x == \"call", 10, {"Calling-Station-Id"}},

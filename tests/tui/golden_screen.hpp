@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.hpp"
 #include "ui/canvas.hpp"
 #include "util/text.hpp"
 
@@ -123,7 +124,7 @@ inline std::string ColourMap(const ui::Canvas& canvas) {
 // Whether text is what the golden file name holds; with VEXLON_UPDATE_GOLDEN=1
 // the file is written with text instead. A mismatch names the rows that differ.
 inline ::testing::AssertionResult MatchesGolden(const std::string& name, const std::string& text) {
-  const std::string path = std::string(VEXLON_SOURCE_DIR) + "/tests/tui/golden/" + name;
+  const std::string path = testing::SourceDir() + "/tests/tui/golden/" + name;
   const char* update = std::getenv("VEXLON_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -19,13 +19,20 @@ TEST(PacketText, CodesReadAsShortNamesColoursAndResults) {
     radius::PacketCode code;
     std::string short_name, color, result, result_color;
   } cases[] = {
-      {1, "Auth-Req", "aqua", "", ""},           {2, "Auth-Accept", "green", "Accept", "green"},
-      {3, "Auth-Reject", "red", "Reject", "red"}, {4, "Acct-Req", "blue", "", ""},
-      {5, "Acct-Resp", "blue", "OK", "green"},    {11, "Auth-Chall", "yellow", "Challenge", "yellow"},
-      {12, "Status-Srv", "white", "", ""},       {40, "Disc-Req", "orange", "", ""},
-      {41, "Disc-ACK", "green", "ACK", "green"},  {42, "Disc-NAK", "red", "NAK", "red"},
-      {43, "CoA-Req", "orange", "", ""},          {44, "CoA-ACK", "green", "ACK", "green"},
-      {45, "CoA-NAK", "red", "NAK", "red"},       {13, "Status-Client", "white", "", ""},
+      {1, "Auth-Req", "aqua", "", ""},
+      {2, "Auth-Accept", "green", "Accept", "green"},
+      {3, "Auth-Reject", "red", "Reject", "red"},
+      {4, "Acct-Req", "blue", "", ""},
+      {5, "Acct-Resp", "blue", "OK", "green"},
+      {11, "Auth-Chall", "yellow", "Challenge", "yellow"},
+      {12, "Status-Srv", "white", "", ""},
+      {40, "Disc-Req", "orange", "", ""},
+      {41, "Disc-ACK", "green", "ACK", "green"},
+      {42, "Disc-NAK", "red", "NAK", "red"},
+      {43, "CoA-Req", "orange", "", ""},
+      {44, "CoA-ACK", "green", "ACK", "green"},
+      {45, "CoA-NAK", "red", "NAK", "red"},
+      {13, "Status-Client", "white", "", ""},
       {99, "Unknown-99", "white", "", ""},
   };
   for (const auto& c : cases) {
@@ -55,7 +62,13 @@ TEST(PacketText, TruncateCountsBytesAndNeverSplitsACharacter) {
 }
 
 TEST(PacketText, DetailPaneListsEveryAttributeAlignedAndInert) {
-  auto p = Message(1, 7).User("[red]x\x1b[2J").NAS("10.0.0.1").From("192.0.2.10").To("192.0.2.1").AtUnix(1765767045, 123000000).Build();
+  auto p = Message(1, 7)
+               .User("[red]x\x1b[2J")
+               .NAS("10.0.0.1")
+               .From("192.0.2.10")
+               .To("192.0.2.1")
+               .AtUnix(1765767045, 123000000)
+               .Build();
   const std::string text = DetailText(*p);
   const std::string clock = p->Time().Clock();
   EXPECT_EQ(DetailTitle(*p), " Packet Detail: Access-Request (" + clock + ") ");
@@ -76,7 +89,8 @@ TEST(PacketText, DetailPaneListsEveryAttributeAlignedAndInert) {
 }
 
 TEST(PacketText, VendorAttributesInLimeAndNoAddressLineWithoutASource) {
-  auto p = Message(2, 1).Raw(26, {0, 0, 0x3a, 0x8c, 8, 8, 'r', 'a', 't', 'e', '1', '0'}).Build();  // Mikrotik-Rate-Limit
+  auto p =
+      Message(2, 1).Raw(26, {0, 0, 0x3a, 0x8c, 8, 8, 'r', 'a', 't', 'e', '1', '0'}).Build();  // Mikrotik-Rate-Limit
   const std::string text = DetailText(*p);
   EXPECT_EQ(PlainText(text).find("→"), std::string::npos) << "no source address, no address line: " << text;
   EXPECT_NE(PlainText(text).find("\n  Mikrotik-Rate-Limit"), std::string::npos) << text;

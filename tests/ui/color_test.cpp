@@ -57,7 +57,7 @@ TEST(ColorNearest, PicksTheClosestEntryTheTerminalHas) {
       {Color::Rgb(0xffa500), 256, 214},  // orange: red 255, green 165 is nearest the cube's 175
       {Color::Rgb(0x00008b), 256, 18},   // dark blue: blue 139 is nearest the cube's 135
       {Color::Rgb(0x808080), 256, 244},  // a true grey lands on the grey ramp (8 + 10*12 = 128)
-      {colors::kAqua, 256, 14},           // palette colours the terminal has stay themselves
+      {colors::kAqua, 256, 14},          // palette colours the terminal has stay themselves
       {Color::Rgb(0xff0000), 16, 9},
       {Color::Rgb(0x800000), 16, 1},
       {Color::Palette(196), 16, 9},

@@ -25,7 +25,7 @@ class FormTest : public ::testing::Test {
     form_->SetBorderColor(colors::kAqua);
     form_->SetButtonsAlign(Align::Center);
     form_->AddDropDown("Format", {"JSON", "CSV", "Text", "Detail"}, 0,
-                        [this](const std::string& text, int index) { picks_.push_back(std::to_string(index) + text); });
+                       [this](const std::string& text, int index) { picks_.push_back(std::to_string(index) + text); });
     form_->AddInputField("Path", "/tmp/out", 20);
     form_->AddButton("Export", [this] { pressed_.push_back("Export"); });
     form_->AddButton("Cancel", [this] { pressed_.push_back("Cancel"); });

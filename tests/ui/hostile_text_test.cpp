@@ -58,7 +58,8 @@ std::vector<std::pair<const char*, Factory>> Factories() {
        [](const std::string& t) {
          auto cells = std::make_shared<TableCells>();
          for (int r = 0; r < 3; ++r) {
-           for (int c = 0; c < 3; ++c) cells->SetCell(r, c, TableCell{t, false, Color(), AttrNone, r > 0, c, Align::Left});
+           for (int c = 0; c < 3; ++c)
+             cells->SetCell(r, c, TableCell{t, false, Color(), AttrNone, r > 0, c, Align::Left});
          }
          auto v = std::make_shared<Table>();
          v->SetDataSource(cells);

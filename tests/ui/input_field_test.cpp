@@ -116,7 +116,8 @@ TEST_F(InputFieldTest, DrawsLabelAndFieldInTheirColours) {
   Canvas c = render(*input_, 30, 1);
   EXPECT_EQ(row(c, 0), " Filter: abc");
   EXPECT_EQ(c.At(1, 0).style, (Style{colors::kWhite, colors::kBlack, AttrNone}));
-  for (int x = 9; x < 30; ++x) EXPECT_EQ(c.At(x, 0).style, (Style{colors::kWhite, Color::Rgb(0x2f4f4f), AttrNone})) << x;
+  for (int x = 9; x < 30; ++x)
+    EXPECT_EQ(c.At(x, 0).style, (Style{colors::kWhite, Color::Rgb(0x2f4f4f), AttrNone})) << x;
   input_->SetFieldTextColor(colors::kGreen);
   EXPECT_EQ(render(*input_, 30, 1).At(9, 0).style.fg, colors::kGreen);
 }

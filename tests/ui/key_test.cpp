@@ -16,12 +16,18 @@ struct ByteCase {
 // What a raw terminal sends for keys without escape sequences.
 TEST(Key, FromTerminalBytes) {
   const std::vector<ByteCase> cases = {
-      {'\r', KeyCode::Enter, "Enter"},           {'\n', KeyCode::Enter, "Enter"},
-      {'\t', KeyCode::Tab, "Tab"},               {0x1b, KeyCode::Escape, "Esc"},
-      {0x7f, KeyCode::Backspace, "Backspace"},   {0x08, KeyCode::Backspace, "Backspace"},
-      {0x03, Key::Ctrl('c'), "Ctrl-C"},          {0x01, Key::Ctrl('a'), "Ctrl-A"},
-      {0x1a, Key::Ctrl('z'), "Ctrl-Z"},          {0x1c, Key::Ctrl('\\'), "Ctrl-\\"},
-      {0x00, Key::Ctrl('@'), "Ctrl-@"},          {'c', Key::Character('c'), "c"},
+      {'\r', KeyCode::Enter, "Enter"},
+      {'\n', KeyCode::Enter, "Enter"},
+      {'\t', KeyCode::Tab, "Tab"},
+      {0x1b, KeyCode::Escape, "Esc"},
+      {0x7f, KeyCode::Backspace, "Backspace"},
+      {0x08, KeyCode::Backspace, "Backspace"},
+      {0x03, Key::Ctrl('c'), "Ctrl-C"},
+      {0x01, Key::Ctrl('a'), "Ctrl-A"},
+      {0x1a, Key::Ctrl('z'), "Ctrl-Z"},
+      {0x1c, Key::Ctrl('\\'), "Ctrl-\\"},
+      {0x00, Key::Ctrl('@'), "Ctrl-@"},
+      {'c', Key::Character('c'), "c"},
       {U'é', Key::Character(U'é'), "é"},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ class ListTest : public ::testing::Test {
     list_->SetMarkup(true);
     list_->SetSelectedBackgroundColor(kDarkCyan);
     for (int i = 0; i < 12; ++i) {
-      char32_t shortcut = i < 9 ? static_cast<char32_t>(U'1' + i) : 0;
+      char32_t shortcut = i < 9 ? U'1' + static_cast<char32_t>(i) : 0;
       list_->AddItem("[yellow]item " + std::to_string(i), "[gray]about " + std::to_string(i), shortcut,
                      [this, i] { applied_.push_back(i); });
     }

@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"ArabicLetterMarkShown", "\u061c", "\\u061c"},
                       ShownCase{"ZeroWidthShown", "a\u200bb\ufeff", "a\\u200bb\\ufeff"},
                       ShownCase{"UnassignedShown", "\U000e0080\u0378", "\\U000e0080\\u0378"},
-                      ShownCase{"WideKept", "宽字", "宽字"},
-                      ShownCase{"BoxDrawingKept", "│─└", "│─└"}),
+                      ShownCase{"WideKept", "宽字", "宽字"}, ShownCase{"BoxDrawingKept", "│─└", "│─└"}),
     [](const auto& test_info) { return test_info.param.name; });
 
 TEST(MarkupLineBreaks, KeptOnlyWhenAsked) {

@@ -60,8 +60,7 @@ TEST(TerminalScreen, EveryWayOfEndingClosesWhatItOpened) {
     const char* term;
     bool starts;
   } cases[] = {
-      {"xterm-256color", true},
-      {"vexlon-no-such-terminal", false},  // the streams are open when ncurses refuses
+      {"xterm-256color", true}, {"vexlon-no-such-terminal", false},  // the streams are open when ncurses refuses
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);

@@ -26,7 +26,9 @@ TEST(Log, ValuesThatCouldDisguiseTheLineAreQuotedAndEscaped) {
   // A bidirectional override would show the rest of the line reversed.
   auto line = log::FormatLine(log::Level::Warn, "Failed to load dictionary",
                               {{"path", "/tmp/\u202egnp.dict"}, {"user", "a\u200bb"}, {"ok", "caf\u00e9"}});
-  EXPECT_TRUE(line.ends_with(R"( path="/tmp/\u202egnp.dict" user="a\u200bb" ok=caf)" "\u00e9")) << line;
+  EXPECT_TRUE(line.ends_with(R"( path="/tmp/\u202egnp.dict" user="a\u200bb" ok=caf)"
+                             "\u00e9"))
+      << line;
 }
 
 TEST(Log, DebugLinesAreDropped) {

@@ -20,11 +20,11 @@ TEST(Quote, EscapesLikeGoStrconv) {
       {"\x1b[31m", R"("\x1b[31m")"},
       {"\x7f", R"("\x7f")"},
       {"caf\xc3\xa9 \xe2\x86\x92", "\"caf\xc3\xa9 \xe2\x86\x92\""},  // printable non-ASCII kept
-      {"\xff\xfe", R"("\xff\xfe")"},                                  // invalid UTF-8 byte by byte
-      {"\xc2\x85", R"("\u0085")"},                                    // C1 control
-      {"\xe2\x80\x8b", R"("\u200b")"},                                // zero-width space
-      {"\u202e\u2067\u061c", R"("\u202e\u2067\u061c")"},              // bidirectional controls
-      {"\u0378\U000e0080", R"("\u0378\U000e0080")"},                   // unassigned
+      {"\xff\xfe", R"("\xff\xfe")"},                                 // invalid UTF-8 byte by byte
+      {"\xc2\x85", R"("\u0085")"},                                   // C1 control
+      {"\xe2\x80\x8b", R"("\u200b")"},                               // zero-width space
+      {"\u202e\u2067\u061c", R"("\u202e\u2067\u061c")"},             // bidirectional controls
+      {"\u0378\U000e0080", R"("\u0378\U000e0080")"},                 // unassigned
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
 }
@@ -43,7 +43,9 @@ TEST(EscapeControl, MakesNetworkTextInertOnATerminal) {
       {"bob@example.com", "bob@example.com"},
       {"\x1b]0;owned\x07", "\\x1b]0;owned\\a"},
       {"line\nbreak", "line\\nbreak"},
-      {"\xc2\x9b" "2J", "\\u009b2J"},  // C1 CSI
+      {"\xc2\x9b"
+       "2J",
+       "\\u009b2J"},  // C1 CSI
       {"caf\xc3\xa9", "caf\xc3\xa9"},
       {"bad\xff", "bad\\xff"},
       {"back\\slash", "back\\slash"},
@@ -92,12 +94,11 @@ TEST(IsPrintable, FromTheUnicodeCategories) {
     char32_t cp;
     bool printable;
   } cases[] = {
-      {U' ', true},       {U'~', true},       {0x00, false},      {0x1f, false},     {0x7f, false},
-      {0x85, false},      {0xa0, false},      {0xe9, true},       {0x0301, true},    {0x0378, false},
-      {0x061c, false},    {0x200b, false},    {0x200e, false},    {0x2028, false},   {0x2029, false},
-      {0x202a, false},    {0x202e, false},    {0x2066, false},    {0x2069, false},   {0x5bbd, true},
-      {0xd800, false},    {0xe000, false},    {0xfeff, false},    {0xfffd, true},    {0xffff, false},
-      {0x1f600, true},    {0xe0001, false},   {0x10ffff, false},  {0x110000, false},
+      {U' ', true},    {U'~', true},    {0x00, false},    {0x1f, false},     {0x7f, false},     {0x85, false},
+      {0xa0, false},   {0xe9, true},    {0x0301, true},   {0x0378, false},   {0x061c, false},   {0x200b, false},
+      {0x200e, false}, {0x2028, false}, {0x2029, false},  {0x202a, false},   {0x202e, false},   {0x2066, false},
+      {0x2069, false}, {0x5bbd, true},  {0xd800, false},  {0xe000, false},   {0xfeff, false},   {0xfffd, true},
+      {0xffff, false}, {0x1f600, true}, {0xe0001, false}, {0x10ffff, false}, {0x110000, false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPrintable(c.cp), c.printable) << std::hex << static_cast<uint32_t>(c.cp);
 }

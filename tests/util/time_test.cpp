@@ -46,7 +46,10 @@ TEST(Timestamp, LocalZoneComesFromTheEnvironment) {
   EXPECT_EQ(t.UTCOffset(), 3600);
   EXPECT_EQ(t.Zone(), "CET");
   EXPECT_EQ(t.RFC3339(), "2024-03-05T15:03:09+01:00");
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 
