@@ -4,7 +4,8 @@
 # packets (fourteen attributes each, two of them vendor-specific) fill its
 # store; then, for each rate and each of two filters (a `contains` and a
 # regular expression), the load driver sends rate x seconds datagrams while the
-# filter is typed key by key and erased key by key. Per run it prints what was
+# filter is typed key by key and erased key by key, after a first run of the
+# same traffic with nobody typing (the baseline). Per run it prints what was
 # sent, what vexlon counted (its status line), what the kernel dropped on the
 # socket, the loss, and how long keystrokes took to show.
 #
@@ -17,7 +18,12 @@
 #                            screen has not caught up yet (then at once after it)
 #   KEY_TIMEOUT [10]         seconds to wait for one keystroke's screen
 #   CONTAINS_FILTER, REGEX_FILTER   the texts typed (33 characters each)
-#   FILTERS [contains regex] which of the two to type
+#   RUNS [idle contains contains-blind regex]   the runs at each rate: idle
+#                            sends the traffic with nobody typing (the
+#                            baseline); a -blind run types without watching
+#                            the screen: no latencies, but no screen captures
+#                            competing with vexlon for the CPU either
+#   POLL_GAP [0.005]         seconds between two screen captures
 #   MAX_LOAD                 wait (up to WAIT_MAX [300] s) before each run
 #                            until the 1-minute load average is below it
 #   LOG_DIR                  keep one line per keystroke there (TSV)
@@ -33,7 +39,8 @@
 set -euo pipefail
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${2:-12}
-shift 2 || true
+shift
+[[ $# -gt 0 ]] && shift
 rates=("$@")
 [[ ${#rates[@]} -gt 0 ]] || rates=(50000 150000 200000)
 fill=${FILL:-1000000}
@@ -43,7 +50,8 @@ key_interval_us=$(awk -v s="$key_interval" 'BEGIN { printf "%d", s * 1e6 }')
 key_timeout=${KEY_TIMEOUT:-10}
 contains_filter=${CONTAINS_FILTER:-'User-Name contains user-12345.isp'}
 regex_filter=${REGEX_FILTER:-'User-Name =~ /user-1[2-5]34[0-9]/'}
-read -r -a filters <<<"${FILTERS:-contains regex}"
+read -r -a runs <<<"${RUNS:-idle contains contains-blind regex}"
+poll_gap=${POLL_GAP:-0.005}
 driver=$build/bench/udp_load_driver
 vexlon=$build/src/vexlon
 work=$(mktemp -d)
@@ -73,37 +81,48 @@ stable_field() {
   echo "$last"
 }
 
-# Reads a capture of the pane; prints "ok" when the screen is the one expected.
-#   text: the filter input's expected text; rows: "" (echo only) or the
-#   predicate kind (all, none, contains, regex, eq) with arg; old/oarg: the
-#   previous predicate, which some visible row must fail when fail_old is 1.
-# shellcheck disable=SC2016
-check_awk='
-function fits(kind, arg, u) {
-  if (kind == "all") return 1
-  if (kind == "none") return 0
-  if (kind == "contains") return index(tolower(u), tolower(arg)) > 0
-  if (kind == "regex") return u ~ arg
-  if (kind == "eq") return u == arg
-  return 0
+# Whether a USER value fits a predicate: all, none, contains (letter case
+# ignored, as the filter does), regex, eq.
+fits() {
+  case $1 in
+    all) return 0 ;;
+    contains) [[ "${3,,}" == *"${2,,}"* ]] ;;
+    regex) [[ $3 =~ $2 ]] ;;
+    eq) [[ $3 == "$2" ]] ;;
+    *) return 1 ;;
+  esac
 }
-NR == 1 { line = $0; sub(/^ Filter: ?/, "", line); sub(/ +$/, "", line); echo_ok = (line == trimmed); next }
-/^CURSOR / { cx = $2; cy = $3; next }
-/^TIME +TYPE +USER/ { table = 1; next }
-/^┌/ { table = 0 }
-table && NF > 0 { n++; if (!fits(kind, arg, $3)) bad++; if (fail_old && !fits(okind, oarg, $3)) failed_old++ }
-END {
-  ok = echo_ok && cx == 9 + length(text) && cy == 0
-  if (ok && kind != "") {
-    if (kind == "none") ok = (n == 0)
-    else ok = (n > 0 && bad == 0 && (!fail_old || failed_old > 0))
-  }
-  print ok ? "ok" : "no"
-}'
-screen_is() {  # text kind arg okind oarg fail_old  [pane text on stdin]
-  local trimmed=${1%"${1##*[! ]}"}
-  awk -v text="$1" -v trimmed="$trimmed" -v kind="$2" -v arg="$3" -v okind="$4" -v oarg="$5" -v fail_old="$6" \
-    "$check_awk"
+
+# One capture of the pane (a single tmux call, no other process): succeeds when
+# the filter input shows `text` with the cursor after it and, unless kind is
+# empty, the list fits the predicate kind/arg: no row for "none", else at
+# least one row and every USER value fitting; with fail_old 1, some row must
+# also not fit the previous predicate okind/oarg.
+screen_is() {  # text kind arg okind oarg fail_old
+  local text=$1 kind=$2 arg=$3 okind=$4 oarg=$5 fail_old=$6
+  local -a lines fields
+  local line shown table=0 rows=0 failed_old=0 cursor
+  mapfile -t lines < <(tmux -S "$sock" capture-pane -p -E 40 \; display -p 'CURSOR #{cursor_x} #{cursor_y}')
+  cursor=${lines[-1]}
+  [[ "$cursor" == "CURSOR $((9 + ${#text})) 0" ]] || return 1
+  shown=${lines[0]# Filter:}
+  shown=${shown# }
+  shown=${shown%"${shown##*[! ]}"}
+  [[ "$shown" == "${text%"${text##*[! ]}"}" ]] || return 1
+  [[ -z "$kind" ]] && return 0
+  for line in "${lines[@]:1}"; do
+    if ((!table)); then
+      [[ "$line" =~ ^TIME\ +TYPE\ +USER ]] && table=1
+      continue
+    fi
+    [[ "$line" == "┌"* ]] && break
+    read -r -a fields <<<"$line"
+    ((${#fields[@]} >= 3)) || continue
+    rows=$((rows + 1))
+    fits "$kind" "$arg" "${fields[2]}" || return 1
+    if ((fail_old)) && ! fits "$okind" "$oarg" "${fields[2]}"; then failed_old=1; fi
+  done
+  if [[ "$kind" == none ]]; then ((rows == 0)); else ((rows > 0 && (!fail_old || failed_old))); fi
 }
 
 # --- what each typed text should list ----------------------------------------
@@ -153,9 +172,9 @@ classify() {
 
 # The keystrokes of one run: every character of the filter, then as many
 # BackSpaces. Per keystroke: the key, the text after it, and what it lists.
-plan() {
-  local f=$1 i key text pk=all pa="" ps=all
-  : >"$work/plan"
+plan() {  # filter plan-file
+  local f=$1 out=$2 i key text pk=all pa="" ps=all
+  : >"$out"
   for ((i = 1; i <= ${#f} * 2; i++)); do
     if ((i <= ${#f})); then
       key=${f:i-1:1}
@@ -172,14 +191,18 @@ plan() {
       change=1
     fi
     [[ "$kind" == unchecked ]] && change=0
-    printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$key" "$text" "$change" "$kind" "$arg" "$pk" "$pa" >>"$work/plan"
+    printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$key" "$text" "$change" "$kind" "$arg" "$pk" "$pa" >>"$out"
     pk=$kind pa=$arg ps=$sig
   done
 }
 
 # Types the plan; one line per keystroke into $1: key, class, latency (ms).
+# Blind (third argument 1): the keys go at their times without looking at the
+# screen, which is only waited for after the last one; no latencies, and no
+# screen captures taking the CPU while the traffic flows.
 type_plan() {
-  local out=$1 start i=0 key text change kind arg okind oarg t0 t_ok screen fail_old due now polls=0 poll_us=0 p0
+  local out=$1 plan_file=$2 blind=${3:-0}
+  local start i=0 key text change kind arg okind oarg class t0 t_ok ok fail_old due now polls=0 poll_us=0 p0
   local previous=""
   : >"$out"
   start=$(now_us)
@@ -187,12 +210,14 @@ type_plan() {
     due=$((start + i * key_interval_us))
     now=$(now_us)
     ((now < due)) && snooze "$(printf '%d.%06d' $(((due - now) / 1000000)) $(((due - now) % 1000000)))"
+    class="echo"
+    ((change)) && class=list
+    [[ "$kind" == unchecked ]] && class=unchecked
     fail_old=0
     if ((change)); then
       # When the screen already fits the new filter, the new list must show a
       # packet the old filter did not list, or nothing would tell them apart.
-      screen=$(pane | screen_is "$previous" "$kind" "$arg" "" "" 0)
-      [[ "$screen" == ok ]] && fail_old=1
+      ((blind)) || ! screen_is "$previous" "$kind" "$arg" "" "" 0 || fail_old=1
     else
       kind="" arg=""
     fi
@@ -202,28 +227,29 @@ type_plan() {
     else
       tmux -S "$sock" send-keys -l -- "$key"
     fi
+    previous=$text
+    i=$((i + 1))
+    ((blind)) && continue
     t_ok=""
     while :; do
       p0=$(now_us)
-      screen=$(pane | screen_is "$text" "$kind" "$arg" "$okind" "$oarg" "$fail_old")
+      if screen_is "$text" "$kind" "$arg" "$okind" "$oarg" "$fail_old"; then ok=1; else ok=0; fi
       now=$(now_us)
       polls=$((polls + 1))
       poll_us=$((poll_us + now - p0))
-      if [[ "$screen" == ok ]]; then t_ok=$now; break; fi
+      if ((ok)); then t_ok=$now; break; fi
       ((now - t0 > key_timeout * 1000000)) && break
-      snooze 0.005
+      snooze "$poll_gap"
     done
-    local class=echo
-    ((change)) && class=list
-    [[ "$kind" == unchecked ]] && class=unchecked
     if [[ -n "$t_ok" ]]; then
       printf '%s\t%s\t%d\t%s\n' "$key" "$class" $(((t_ok - t0) / 1000)) "$text" >>"$out"
     else
       printf '%s\t%s\ttimeout\t%s\n' "$key" "$class" "$text" >>"$out"
     fi
-    previous=$text
-    i=$((i + 1))
-  done 3<"$work/plan"
+  done 3<"$plan_file"
+  if ((blind)); then
+    for _ in $(seq 600); do screen_is "$previous" "" "" "" "" 0 && break; snooze 0.05; done
+  fi
   echo "$(($(now_us) - start)) $polls $poll_us" >"$out.meta"
 }
 
@@ -235,7 +261,7 @@ latency_stats() {
       if (n == 0) { printf "-"; exit }
       for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
       m = (n % 2) ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2
-      printf "%d/%d ms (n=%d%s)", m, v[n - 1], n, t ? ", " t " timed out" : ""
+      printf "%d/%d n=%d%s", m, v[n - 1], n, t ? " t/o=" t : ""
     }' "$1"
 }
 
@@ -258,6 +284,14 @@ wait_for_load() {
 }
 
 # --- run --------------------------------------------------------------------
+
+# What every keystroke of each filter should show, worked out before any
+# traffic flows (it starts vexlon once per text).
+declare -A texts=([contains]=$contains_filter [regex]=$regex_filter)
+for name in "${runs[@]}"; do
+  name=${name%-blind}
+  [[ "$name" == idle || -f "$work/plan-$name" ]] || plan "${texts[$name]}" "$work/plan-$name"
+done
 
 # A million of these packets take some 800 MB of the store's budget: 2 GiB
 # leaves room whatever the allocator rounds.
@@ -291,31 +325,30 @@ tmux -S "$sock" send-keys / \; send-keys -l User-Name
 snooze 1.5
 stored=$(stable_field Matched)
 for _ in $(seq 9); do tmux -S "$sock" send-keys BSpace; done
-for _ in $(seq 400); do [[ "$(pane | screen_is "" "" "" "" "" 0)" == ok ]] && break; snooze 0.05; done
+for _ in $(seq 400); do screen_is "" "" "" "" "" 0 && break; snooze 0.05; done
 printf 'filled: %s datagrams counted in %.1f s (%s dropped by the kernel), %s stored, vexlon RSS %s\n' \
   "$have" "$(awk -v u=$(($(now_us) - fill_start)) 'BEGIN { print u / 1e6 }')" \
   "$(($(sock_drops) - fill_drops0))" "$stored" "$rss"
 echo
 
-declare -A texts=([contains]=$contains_filter [regex]=$regex_filter)
-printf '%-8s %-8s %-10s %-10s %-9s %-9s %-7s %-15s %-26s %-26s %-13s %s\n' \
-  rate filter sent counted drops rcvbuferr loss traffic/typing "list keys median/max" "all keys median/max" \
-  poll load-before/after
+row() {
+  printf '%-7s %-14s %-8s %-8s %-8s %-9s %-7s %-11s %-17s %-17s %-6s %s\n' "$@"
+}
+row rate run sent counted drops rcvbuferr loss traffic/type "list keys ms" "all keys ms" poll load
 for rate in "${rates[@]}"; do
-  for name in "${filters[@]}"; do
-    text=${texts[$name]}
-    plan "$text"
+  for name in "${runs[@]}"; do
     wait_for_load
     load_before=$(load1)
     cap0=$(stable_field Captured)
     drops0=$(sock_drops)
     errs0=$(rcvbuf_errors)
-    total=$((rate * seconds))
-    "$driver" --mix subscribers "$port" "$total" "$rate" >"$work/driver.out" &
+    "$driver" --mix subscribers "$port" $((rate * seconds)) "$rate" >"$work/driver.out" &
     dpid=$!
-    snooze 0.3
     log=$work/keys-$rate-$name.tsv
-    type_plan "$log"
+    if [[ "$name" != idle ]]; then
+      snooze 0.3
+      type_plan "$log" "$work/plan-${name%-blind}" "$([[ "$name" == *-blind ]] && echo 1 || echo 0)"
+    fi
     wait "$dpid"
     sent=$(awk '/^sent/ {print $2}' "$work/driver.out")
     traffic_s=$(awk '/^sent/ {print $5}' "$work/driver.out")
@@ -323,14 +356,19 @@ for rate in "${rates[@]}"; do
     drops1=$(sock_drops)
     errs1=$(rcvbuf_errors)
     load_after=$(load1)
-    read -r typing_us polls poll_us <"$log.meta"
     counted=$((cap1 - cap0))
-    printf '%-8s %-8s %-10s %-10s %-9s %-9s %-7s %-15s %-26s %-26s %-13s %s\n' \
-      "$rate" "$name" "$sent" "$counted" "$((drops1 - drops0))" "$((errs1 - errs0))" \
-      "$(awk -v s="$sent" -v c="$counted" 'BEGIN { printf "%.2f%%", (s - c) * 100 / s }')" \
+    loss=$(awk -v s="$sent" -v c="$counted" 'BEGIN { printf "%.2f%%", (s - c) * 100 / s }')
+    if [[ "$name" == idle ]]; then
+      row "$rate" "$name" "$sent" "$counted" "$((drops1 - drops0))" "$((errs1 - errs0))" "$loss" \
+        "$(printf '%.1fs/-' "$traffic_s")" - - - "$load_before/$load_after"
+      continue
+    fi
+    read -r typing_us polls poll_us <"$log.meta"
+    poll=$(awk -v p="$polls" -v u="$poll_us" 'BEGIN { if (p > 0) printf "%.0fms", u / p / 1000; else printf "-" }')
+    row "$rate" "$name" "$sent" "$counted" "$((drops1 - drops0))" "$((errs1 - errs0))" "$loss" \
       "$(awk -v a="$traffic_s" -v b="$typing_us" 'BEGIN { printf "%.1fs/%.1fs", a, b / 1e6 }')" \
       "$(latency_stats "$log" list)" "$(latency_stats "$log" "")" \
-      "$(awk -v p="$polls" -v u="$poll_us" 'BEGIN { printf "%.1fms", u / p / 1000 }')" "$load_before/$load_after"
+      "$poll" "$load_before/$load_after"
     if [[ -n "${LOG_DIR:-}" ]]; then
       mkdir -p "$LOG_DIR"
       cp "$log" "$LOG_DIR/"
@@ -340,6 +378,9 @@ done
 echo
 echo "filters typed: contains = '$contains_filter', regex = '$regex_filter' (${#contains_filter} and ${#regex_filter} characters)"
 echo "drops: the socket's drops (/proc/net/udp); rcvbuferr: Udp RcvbufErrors (/proc/net/snmp), the whole machine's."
-echo "list keys: keystrokes that change which packets are listed; all keys: every keystroke, timed to its echo"
-echo "and, when it changes the list, to the new list; poll: mean time of one screen capture (the resolution)."
+echo "traffic/type: how long the driver sent, how long the typing took; loss: (sent - counted) / sent."
+echo "list keys: median/max latency of the keystrokes that change which packets are listed; all keys: of every"
+echo "keystroke, timed to its echo and, when it changes the list, to the new list; t/o: keystrokes whose screen"
+echo "did not come within KEY_TIMEOUT; poll: mean time of one screen capture (the resolution); load: 1-minute"
+echo "load average before/after the run."
 echo "machine at the end: $(uptime | sed 's/.*load/load/')"
