@@ -27,6 +27,9 @@
 #   MAX_LOAD                 wait (up to WAIT_MAX [300] s) before each run
 #                            until the 1-minute load average is below it
 #   LOG_DIR                  keep one line per keystroke there (TSV)
+#   NICE                     run everything (vexlon, tmux, the driver, this
+#                            script) at this nice value, e.g. -10 (root only):
+#                            other work on the machine then disturbs less
 #
 # A keystroke's latency is the time from `tmux send-keys` to the first screen
 # capture that shows both the typed text (with the cursor after it) and a list
@@ -37,6 +40,9 @@
 # (a half-typed, invalid text; a text matching the same packets) are timed to
 # the echo alone. The figures are reported; nothing is asserted.
 set -euo pipefail
+if [[ -n "${NICE:-}" && -z "${TYPING_LOSS_NICED:-}" ]]; then
+  TYPING_LOSS_NICED=1 exec nice -n "$NICE" bash "$0" "$@"
+fi
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${2:-12}
 shift
@@ -299,7 +305,7 @@ cat >"$work/config.yaml" <<'EOF'
 buffer:
   max_bytes: 2147483648
 EOF
-echo "machine: $(nproc) cores; $(uptime | sed 's/.*load/load/')"
+echo "machine: $(nproc) cores; $(uptime | sed 's/.*load/load/'); running at nice $(nice)"
 echo "net.core.rmem_default=$(sysctl -n net.core.rmem_default) net.core.rmem_max=$(sysctl -n net.core.rmem_max)" \
   "(vexlon asks for SO_RCVBUF 8 MiB; the kernel caps the request at rmem_max and doubles it)"
 
