@@ -12,10 +12,14 @@
 #   bench/typing_loss.sh <build-dir> [seconds] [rates...]
 #
 # Environment (defaults in brackets):
-#   FILL [1000000]           packets stored before the first run
+#   FILL [1000000]           packets stored before the first run (below
+#                            some 300,000 the subscribers the filters narrow
+#                            to may be missing, and their keystrokes time out)
 #   FILL_RATE [100000]       datagrams/s while filling
-#   KEY_INTERVAL [0.15]      seconds from one keystroke to the next, unless the
-#                            screen has not caught up yet (then at once after it)
+#   KEY_INTERVAL [0.2]       seconds from one keystroke to the next (five keys
+#                            a second: 66 keys take 13 s of the default 15 s of
+#                            traffic), unless the screen has not caught up yet
+#                            (then at once after it)
 #   KEY_TIMEOUT [10]         seconds to wait for one keystroke's screen
 #   CONTAINS_FILTER, REGEX_FILTER   the texts typed (33 characters each)
 #   RUNS [idle contains contains-blind regex]   the runs at each rate: idle
@@ -44,14 +48,14 @@ if [[ -n "${NICE:-}" && -z "${TYPING_LOSS_NICED:-}" ]]; then
   TYPING_LOSS_NICED=1 exec nice -n "$NICE" bash "$0" "$@"
 fi
 build=$(cd "${1:?build dir}" && pwd)
-seconds=${2:-12}
+seconds=${2:-15}
 shift
 [[ $# -gt 0 ]] && shift
 rates=("$@")
 [[ ${#rates[@]} -gt 0 ]] || rates=(50000 150000 200000)
 fill=${FILL:-1000000}
 fill_rate=${FILL_RATE:-100000}
-key_interval=${KEY_INTERVAL:-0.15}
+key_interval=${KEY_INTERVAL:-0.2}
 key_interval_us=$(awk -v s="$key_interval" 'BEGIN { printf "%d", s * 1e6 }')
 key_timeout=${KEY_TIMEOUT:-10}
 contains_filter=${CONTAINS_FILTER:-'User-Name contains user-12345.isp'}
