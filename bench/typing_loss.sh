@@ -27,7 +27,8 @@
 #                            baseline); a -blind run types without watching
 #                            the screen: no latencies, but no screen captures
 #                            competing with vexlon for the CPU either
-#   POLL_GAP [0.005]         seconds between two screen captures
+#   POLL_GAP [0.005]         seconds between two screen captures, at least
+#                            (a tenth of the time waited so far, if more)
 #   MAX_LOAD                 wait (up to WAIT_MAX [300] s) before each run
 #                            until the 1-minute load average is below it
 #   LOG_DIR                  keep one line per keystroke there (TSV)
@@ -61,7 +62,7 @@ key_timeout=${KEY_TIMEOUT:-10}
 contains_filter=${CONTAINS_FILTER:-'User-Name contains user-12345.isp'}
 regex_filter=${REGEX_FILTER:-'User-Name =~ /user-1[2-5]34[0-9]/'}
 read -r -a runs <<<"${RUNS:-idle contains contains-blind regex}"
-poll_gap=${POLL_GAP:-0.005}
+poll_gap_us=$(awk -v s="${POLL_GAP:-0.005}" 'BEGIN { printf "%d", s * 1e6 }')
 driver=$build/bench/udp_load_driver
 vexlon=$build/src/vexlon
 work=$(mktemp -d)
@@ -212,7 +213,7 @@ plan() {  # filter plan-file
 # screen captures taking the CPU while the traffic flows.
 type_plan() {
   local out=$1 plan_file=$2 blind=${3:-0}
-  local start i=0 key text change kind arg okind oarg class t0 t_ok ok fail_old due now polls=0 poll_us=0 p0
+  local start i=0 key text change kind arg okind oarg class t0 t_ok ok fail_old due now polls=0 poll_us=0 p0 gap
   local previous=""
   : >"$out"
   start=$(now_us)
@@ -249,7 +250,11 @@ type_plan() {
       poll_us=$((poll_us + now - p0))
       if ((ok)); then t_ok=$now; break; fi
       ((now - t0 > key_timeout * 1000000)) && break
-      snooze "$poll_gap"
+      # Captures cost the CPU vexlon needs: the longer the wait, the fewer of
+      # them, keeping the error within a tenth of the latency.
+      gap=$(((now - t0) / 10))
+      ((gap > poll_gap_us)) || gap=$poll_gap_us
+      snooze "$(printf '%d.%06d' $((gap / 1000000)) $((gap % 1000000)))"
     done
     if [[ -n "$t_ok" ]]; then
       printf '%s\t%s\t%d\t%s\n' "$key" "$class" $(((t_ok - t0) / 1000)) "$text" >>"$out"
@@ -391,6 +396,7 @@ echo "drops: the socket's drops (/proc/net/udp); rcvbuferr: Udp RcvbufErrors (/p
 echo "traffic/type: how long the driver sent, how long the typing took; loss: (sent - counted) / sent."
 echo "list keys: median/max latency of the keystrokes that change which packets are listed; all keys: of every"
 echo "keystroke, timed to its echo and, when it changes the list, to the new list; t/o: keystrokes whose screen"
-echo "did not come within KEY_TIMEOUT; poll: mean time of one screen capture (the resolution); load: 1-minute"
-echo "load average before/after the run."
+echo "did not come within KEY_TIMEOUT; poll: mean time of one screen capture (the resolution is that plus"
+echo "the pause between captures: POLL_GAP, or a tenth of the time waited when longer); load: 1-minute load"
+echo "average before/after the run."
 echo "machine at the end: $(uptime | sed 's/.*load/load/')"
