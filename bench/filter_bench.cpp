@@ -1,8 +1,12 @@
 // Filter speed where users feel it: the interactive view compiles the filter
 // input on every keystroke and matches every stored packet again, so one pass
 // over a full store (a million decoded packets of the usual mix) is the figure.
+// The Keystroke benchmarks do all of one keystroke's filtering work over a
+// million packets of subscriber traffic: compile the text, match every stored
+// packet and build the list of matches the interface shows.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -26,8 +30,7 @@ struct Store {
   std::unique_ptr<radius::Dictionary> dict = radius::LoadEmbeddedDictionaries();
   buffer::RingBuffer packets;
 
-  explicit Store(size_t count) : packets(count) {
-    const auto mix = bench::PacketMix();
+  Store(size_t count, const std::vector<std::vector<uint8_t>>& mix) : packets(count) {
     radius::Decoder decoder(*dict);
     for (size_t i = 0; i < count; ++i) {
       auto p = decoder.Decode(mix[i % mix.size()]);
@@ -38,9 +41,16 @@ struct Store {
 };
 
 const Store& Stored(size_t count) {
-  static const Store kFull(kStoredPackets);
-  static const Store kCached(kCachedPackets);
+  static const Store kFull(kStoredPackets, bench::PacketMix());
+  static const Store kCached(kCachedPackets, bench::PacketMix());
   return count == kStoredPackets ? kFull : kCached;
+}
+
+// A million packets of the subscriber mix: 100,000 subscribers, fourteen
+// attributes a packet (some 780 MB held, within the default byte budget).
+const Store& Subscribers() {
+  static const Store kStore(kStoredPackets, bench::SubscriberMix());
+  return kStore;
 }
 
 // One pass over a store: the ForEach walk and a Match per packet.
@@ -101,5 +111,45 @@ BENCHMARK_CAPTURE(BmCompile, HundredCharsWithRegex,
                   std::string("User-Name =~ /^(guest|visitor)-[0-9]+@example\\.net$/ AND NAS-IP-Address in 10.0.0.0/8 "
                               "OR Acct-Session-Time > 3600"))
     ->Unit(benchmark::kMicrosecond);
+
+// One keystroke's filtering over a full store: the text compiled, every packet
+// matched, the matches listed in order. The list of the iteration before is
+// let go untimed: the interface drops an old list off its thread.
+void Keystroke(benchmark::State& state, const std::string& expr) {
+  const Store& store = Subscribers();
+  std::deque<radius::PacketRef> list;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list = {};
+    state.ResumeTiming();
+    auto compiled = filter::Compile(expr, store.dict.get());
+    if (!compiled) {
+      state.SkipWithError(compiled.error().Message().c_str());
+      return;
+    }
+    const filter::Filter* f = compiled->get();
+    store.packets.ForEach([&](size_t, const radius::PacketRef& p) {
+      if (filter::Match(f, *p)) list.push_back(p);
+      return true;
+    });
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["stored"] = static_cast<double>(store.packets.Len());
+  state.counters["stored_MB"] = static_cast<double>(store.packets.Bytes()) / 1e6;
+  state.counters["listed"] = static_cast<double>(list.size());
+}
+
+void Full(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2); }
+
+// The filters the typing benchmark (bench/typing_loss.sh) types, at their
+// last character, and their neighbours: a substring narrowing to one
+// subscriber and to a tenth of them, exact matches on a string and an
+// address, a regular expression, and a bare name every packet carries.
+BENCHMARK_CAPTURE(Keystroke, ContainsOne, std::string("User-Name contains user-12345.isp"))->Apply(Full);
+BENCHMARK_CAPTURE(Keystroke, ContainsTenth, std::string("User-Name contains user-1"))->Apply(Full);
+BENCHMARK_CAPTURE(Keystroke, EqualsName, std::string("User-Name == \"user-12345.isp\""))->Apply(Full);
+BENCHMARK_CAPTURE(Keystroke, EqualsAddress, std::string("NAS-IP-Address == 10.0.0.3"))->Apply(Full);
+BENCHMARK_CAPTURE(Keystroke, Regex, std::string("User-Name =~ /user-1[2-5]34[0-9]/"))->Apply(Full);
+BENCHMARK_CAPTURE(Keystroke, EveryPacket, std::string("User-Name"))->Apply(Full);
 
 }  // namespace

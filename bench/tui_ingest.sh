@@ -8,7 +8,9 @@
 set -euo pipefail
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${2:-30}
-shift 2 || true
+# With the build directory alone, `shift 2` would fail and shift nothing.
+shift
+[[ $# -gt 0 ]] && shift
 rates=("$@")
 [[ ${#rates[@]} -gt 0 ]] || rates=(20000 150000)
 driver=$build/bench/udp_load_driver

@@ -7,7 +7,9 @@
 set -euo pipefail
 build=${1:?build dir}
 packets=${2:-500000}
-shift 2 || true
+# With the build directory alone, `shift 2` would fail and shift nothing.
+shift
+[[ $# -gt 0 ]] && shift
 rates=("$@")
 [[ ${#rates[@]} -gt 0 ]] || rates=(100000 200000 300000 400000 500000 600000 800000)
 driver=$build/bench/udp_load_driver

@@ -3,9 +3,14 @@
 // mix) to a loopback port at a fixed rate with sendmmsg, then prints how many
 // it sent. Optionally a share of them is hostile: malformed datagrams that do
 // not decode, and 4096-byte datagrams of empty attributes, the shape that
-// costs the most memory once decoded.
+// costs the most memory once decoded. With --mix subscribers it sends the
+// subscriber mix instead (100,000 subscribers, fourteen attributes a packet),
+// the traffic that fills the store for the typing benchmark; --names lists
+// that mix's User-Name values, one a line, and sends nothing.
 //
-//   udp_load_driver <port> <packets> <rate-per-second> [malformed-per-mille [amplifying-per-mille]]
+//   udp_load_driver [--mix standard|subscribers] <port> <packets> <rate-per-second>
+//                   [malformed-per-mille [amplifying-per-mille]]
+//   udp_load_driver --names
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -61,9 +67,26 @@ std::vector<uint8_t> Amplifying() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  if (argc == 2 && std::strcmp(argv[1], "--names") == 0) {
+    for (int i = 0; i < vexlon::bench::kSubscribers; ++i) std::printf("%s\n", vexlon::bench::SubscriberName(i).c_str());
+    return 0;
+  }
+  bool subscribers = false;
+  if (argc > 2 && std::strcmp(argv[1], "--mix") == 0) {
+    subscribers = std::strcmp(argv[2], "subscribers") == 0;
+    if (!subscribers && std::strcmp(argv[2], "standard") != 0) {
+      std::fprintf(stderr, "unknown mix %s\n", argv[2]);
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4 || argc > 6) {
-    std::fprintf(stderr, "usage: %s <port> <packets> <rate-per-second> [malformed-per-mille [amplifying-per-mille]]\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--mix standard|subscribers] <port> <packets> <rate-per-second> [malformed-per-mille "
+                 "[amplifying-per-mille]]\n       %s --names\n",
+                 program, program);
     return 2;
   }
   const int port = std::atoi(argv[1]);
@@ -71,7 +94,7 @@ int main(int argc, char** argv) {
   const double rate = std::atof(argv[3]);
   const long malformed_per_mille = argc > 4 ? std::atol(argv[4]) : 0;
   const long amplifying_per_mille = argc > 5 ? std::atol(argv[5]) : 0;
-  auto mix = vexlon::bench::PacketMix();
+  auto mix = subscribers ? vexlon::bench::SubscriberMix() : vexlon::bench::PacketMix();
   auto malformed = MalformedMix(mix);
   const std::vector<uint8_t> amplifying = Amplifying();
   long malformed_sent = 0;
