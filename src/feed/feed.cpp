@@ -1,5 +1,8 @@
 #include "feed/feed.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <new>
 
 namespace vexlon::feed {
@@ -14,6 +17,8 @@ constexpr size_t kCancelCheck = 4096;
 // many packets are left; those are listed under the lock with the swap.
 constexpr int64_t kCatchUpUnderLock = 2048;
 constexpr int kCatchUpRounds = 8;
+// The worker's scheduling priority, below the other threads' 0.
+constexpr int kWorkerNice = 10;
 
 }  // namespace
 
@@ -274,6 +279,10 @@ bool Feed::Cancelled(uint64_t generation, const std::stop_token& stop) const {
 }
 
 void Feed::WorkerLoop(std::stop_token stop) {
+  // A relisting is the one piece of work here that can wait: on a busy
+  // machine the capture and the consumer get the processor first, so a user
+  // typing costs a keystroke's latency rather than packets.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
   for (;;) {
     std::optional<Request> request;
     std::vector<DisplayList> old_lists;

@@ -85,17 +85,26 @@ void PacketTableSource::GetRows(std::span<const int> rows, std::span<ui::TableCe
   }
 }
 
+bool PacketTableSource::FollowNewList() const {
+  const feed::ListFrame now = feed_.Frame();
+  if (now.generation == frame_.generation) return false;
+  frame_ = now;
+  return true;
+}
+
 bool PacketTableSource::RowKey(int row, uint64_t& key) const {
   if (row <= 0) return false;
   const int index[1] = {row - 1};
-  const std::vector<feed::Listed> listed = feed_.Rows(frame_, index);
+  std::vector<feed::Listed> listed = feed_.Rows(frame_, index);
+  if (!listed[0].packet && FollowNewList()) listed = feed_.Rows(frame_, index);
   if (!listed[0].packet) return false;
   key = static_cast<uint64_t>(listed[0].number);
   return true;
 }
 
 int PacketTableSource::RowOfKey(uint64_t key) const {
-  const int index = feed_.IndexOf(frame_, static_cast<int64_t>(key));
+  int index = feed_.IndexOf(frame_, static_cast<int64_t>(key));
+  if (index < 0 && FollowNewList()) index = feed_.IndexOf(frame_, static_cast<int64_t>(key));
   return index < 0 ? -1 : index + 1;
 }
 

@@ -32,6 +32,11 @@ class PacketTableSource : public ui::TableDataSource {
   static void HeaderCells(std::span<ui::TableCell> cells);
 
  private:
+  // When the feed replaced its list since the frame was taken, the frame
+  // moves to the new list: a row's key is looked up where the row is now,
+  // never read as gone because its list was rebuilt. True when it moved.
+  bool FollowNewList() const;
+
   const feed::Feed& feed_;
   mutable feed::ListFrame frame_;
 };

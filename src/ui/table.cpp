@@ -46,7 +46,6 @@ struct Frame {
 // or after the selected one, so a table whose header cannot be selected shows
 // its first data row selected. Any change of what is selected is reported.
 void Table::NormalizeSelection() {
-  int n = RowCount();
   if (!selectable_) return;
   if (Keyed() && selected_key_) {
     const int row = source_->RowOfKey(*selected_key_);
@@ -57,6 +56,8 @@ void Table::NormalizeSelection() {
       selected_row_ = row;
     }
   }
+  // Counted after the lookup: a source may have moved to newer rows for it.
+  const int n = RowCount();
   if (!cleared_ && n > 0) {
     // A selection the rows shrank away from is brought back into view.
     if (selected_row_ >= n) reveal_ = true;
@@ -257,16 +258,15 @@ void Table::DrawContent(Region& inner) {
   // One consistent state of the source for the whole frame.
   Frame frame(source_.get());
 
-  int n = RowCount();
+  // The view keeps its first row while rows above it are shed.
+  SyncOffset();
+  NormalizeSelection();
+  const int n = RowCount();
   int columns = source_->ColumnCount();
   int height = inner.Height();
   int fixed = std::min({fixed_rows_, n, height});
   int visible = std::max(height - fixed, 0);
   page_ = std::max(visible, 1);
-
-  // The view keeps its first row while rows above it are shed.
-  SyncOffset();
-  NormalizeSelection();
   if (reveal_ && selectable_ && !cleared_ && selected_row_ >= fixed_rows_) {
     if (selected_row_ < offset_) offset_ = selected_row_;
     if (selected_row_ >= offset_ + visible) offset_ = selected_row_ - visible + 1;

@@ -254,10 +254,13 @@ TEST_F(AppTest, ClearEmptiesTheListAndPauseStopsListing) {
 // The list follows the store's byte budget as well as its count, so large
 // packets cannot keep packets the store has let go of alive.
 TEST_F(AppTest, TheListIsBoundedByTheStoresBytesAsTheStoreIs) {
-  const size_t one = buffer::StoredBytes(*Request("u00"));
-  Start("", 1000, 3 * one);
   std::vector<radius::PacketRef> sent;
   for (int i = 0; i < 10; ++i) sent.push_back(Request("u" + std::to_string(10 + i)));
+  // The budget the three newest take: the allocator may hand one packet a
+  // little more than another of the same size.
+  size_t budget = 0;
+  for (size_t i = 7; i < 10; ++i) budget += buffer::StoredBytes(*sent[i]);
+  Start("", 1000, budget);
   Feed(sent);
   EXPECT_EQ(ListedUsers(), (std::vector<std::string>{"u17", "u18", "u19"}));
   EXPECT_EQ(ring_->Len(), 3u);
