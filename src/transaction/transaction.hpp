@@ -80,6 +80,7 @@ struct PacketFacts {
   bool IsRequestSide() const {
     return role == Role::Request || role == Role::Retransmission || role == Role::ReusedIdentifier;
   }
+  friend bool operator==(const PacketFacts&, const PacketFacts&) = default;
 };
 
 }  // namespace vexlon::transaction
