@@ -14,8 +14,8 @@ using std::chrono::milliseconds;
 
 // The upper edges of the histogram the page draws; the last bucket has none.
 constexpr std::array<milliseconds, 14> kShownEdges = {
-    milliseconds(1),    milliseconds(2),    milliseconds(5),    milliseconds(10),   milliseconds(20),
-    milliseconds(50),   milliseconds(100),  milliseconds(200),  milliseconds(500),  milliseconds(1000),
+    milliseconds(1),    milliseconds(2),    milliseconds(5),     milliseconds(10),   milliseconds(20),
+    milliseconds(50),   milliseconds(100),  milliseconds(200),   milliseconds(500),  milliseconds(1000),
     milliseconds(2000), milliseconds(5000), milliseconds(10000), milliseconds(30000)};
 static_assert(kShownEdges.size() + 1 == kShownLatencyBuckets);
 
@@ -81,9 +81,9 @@ std::vector<LatencySummary> Aggregator::WorstGroups(const LatencyGroups& groups,
   struct Ranked {
     const std::string* name;  // null: the other group
     const LatencyGroup* group;
-    bool lost;                  // more than one in twenty unanswered
-    double unanswered_share;    // ranks the lost
-    util::Duration p95;         // ranks the others
+    bool lost;                // more than one in twenty unanswered
+    double unanswered_share;  // ranks the lost
+    util::Duration p95;       // ranks the others
     uint64_t total;
   };
   std::vector<Ranked> ranked;

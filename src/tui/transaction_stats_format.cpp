@@ -123,8 +123,9 @@ std::string RenderTransactions(const stats::TransactionStats& stats) {
                       std::string_view what) {
     out += '\n';
     out += Heading(title);
-    out += fmt::format(" [gray](worst first{})[white]\n",
-                       count > rows.size() ? fmt::format(", {} of {}", rows.size(), FormatNumber(uint64_t{count})) : "");
+    out +=
+        fmt::format(" [gray](worst first{})[white]\n",
+                    count > rows.size() ? fmt::format(", {} of {}", rows.size(), FormatNumber(uint64_t{count})) : "");
     for (const std::string& line : LatencyTableLines(rows, what)) out += line + '\n';
   };
   table("Latency by NAS", stats.ByNAS, stats.NASCount, "NAS");

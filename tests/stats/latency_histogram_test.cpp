@@ -22,7 +22,8 @@ TEST(LatencyHistogram, RanksAreTheNearestRank) {
       {0.95, 100, 95}, {0.99, 100, 99}, {0.5, 100, 50}, {0.95, 20, 19}, {0.95, 21, 20},
       {0.5, 1, 1},     {0.99, 7, 7},    {0.0, 10, 1},   {1.0, 10, 10},
   };
-  for (const auto& c : cases) EXPECT_EQ(LatencyHistogram::RankOf(c.fraction, c.count), c.rank) << c.fraction << " of " << c.count;
+  for (const auto& c : cases)
+    EXPECT_EQ(LatencyHistogram::RankOf(c.fraction, c.count), c.rank) << c.fraction << " of " << c.count;
 }
 
 TEST(LatencyHistogram, EmptyHasNoPercentiles) {
@@ -43,9 +44,9 @@ TEST(LatencyHistogram, AlikeSamplesGiveTheirValueExactly) {
   EXPECT_EQ(mixed.Percentile(0.94), milliseconds(20));
   EXPECT_EQ(mixed.Percentile(0.95), milliseconds(400));
 
-  for (const util::Duration d : {util::Duration(microseconds(3)), util::Duration(microseconds(250)),
-                                 util::Duration(milliseconds(12)), util::Duration(milliseconds(1234)),
-                                 util::Duration(seconds(500))}) {
+  for (const util::Duration d :
+       {util::Duration(microseconds(3)), util::Duration(microseconds(250)), util::Duration(milliseconds(12)),
+        util::Duration(milliseconds(1234)), util::Duration(seconds(500))}) {
     LatencyHistogram h;
     for (int i = 0; i < 10; ++i) h.Add(d);
     EXPECT_EQ(h.Percentile(0.5), d) << d.count();

@@ -38,8 +38,8 @@ TEST(HelpText, EveryFilterExampleCompiles) {
     ++examples;
   }
   EXPECT_GE(examples, 14);
-  for (const char* field : {"packet.latency > 100", "packet.unanswered", "packet.retransmission", "packet.duplicate",
-                            "packet.unmatched"}) {
+  for (const char* field :
+       {"packet.latency > 100", "packet.unanswered", "packet.retransmission", "packet.duplicate", "packet.unmatched"}) {
     EXPECT_NE(plain.find("  " + std::string(field) + " "), std::string::npos) << field;
   }
 }

@@ -93,34 +93,46 @@ TEST(TransactionText, TheDetailBlockOfEachKindOfPacket) {
     TransactionDetail detail;
     std::string block;
   } cases[] = {
-      {"a request waiting", {Facts(Role::Request), {}},
+      {"a request waiting",
+       {Facts(Role::Request), {}},
        "Transaction\n  Answer        none yet\n  Transmissions 1 so far\n"},
-      {"a request answered", {Answered(Facts(Role::Request), 2, milliseconds(1012), milliseconds(12), 2), accept},
+      {"a request answered",
+       {Answered(Facts(Role::Request), 2, milliseconds(1012), milliseconds(12), 2), accept},
        "Transaction\n  Answer        Access-Accept #3 at 14:03:07.012\n"
        "  Latency       1012.000 ms from the first transmission, 12.000 ms from the last\n  Transmissions 2\n"},
-      {"its answer gone from the store", {Answered(Facts(Role::Request), 2, milliseconds(5), milliseconds(5), 1), {}},
+      {"its answer gone from the store",
+       {Answered(Facts(Role::Request), 2, milliseconds(5), milliseconds(5), 1), {}},
        "Transaction\n  Answer        #3 (no longer stored)\n"
        "  Latency       5.000 ms from the first transmission, 5.000 ms from the last\n  Transmissions 1\n"},
-      {"a request timed out", {Facts(Role::Request, -1, Outcome::Unanswered), {}},
+      {"a request timed out",
+       {Facts(Role::Request, -1, Outcome::Unanswered), {}},
        "Transaction\n  Flags         unanswered\n  Transmissions 1\n"},
-      {"a retransmission waiting", {retransmission, request},
+      {"a retransmission waiting",
+       {retransmission, request},
        "Transaction\n  Flags         retransmission of #1\n  Answer        none yet\n"
        "  Transmissions 2 so far (this is number 2)\n"},
-      {"a request reusing an identifier, timed out", {Facts(Role::ReusedIdentifier, 4, Outcome::Unanswered), request},
+      {"a request reusing an identifier, timed out",
+       {Facts(Role::ReusedIdentifier, 4, Outcome::Unanswered), request},
        "Transaction\n  Flags         reuses the identifier of #5, unanswered\n  Transmissions 1\n"},
-      {"an answer", {answer, request},
+      {"an answer",
+       {answer, request},
        "Transaction\n  Request       Access-Request #1 at 14:03:07.012\n"
        "  Latency       1012.000 ms from the first transmission, 12.000 ms from the last\n  Transmissions 2\n"},
-      {"an answer to a request of a code without a name", {answer, unknown},
+      {"an answer to a request of a code without a name",
+       {answer, unknown},
        "Transaction\n  Request       Unknown-99 #1 at 14:03:07.012\n"
        "  Latency       1012.000 ms from the first transmission, 12.000 ms from the last\n  Transmissions 2\n"},
-      {"a duplicate response", {Facts(Role::DuplicateResponse, 0), request},
+      {"a duplicate response",
+       {Facts(Role::DuplicateResponse, 0), request},
        "Transaction\n  Flags         duplicate response to #1 (answered already)\n"
        "  Request       Access-Request #1 at 14:03:07.012\n"},
-      {"a capture duplicate", {Facts(Role::Duplicate, 0), request},
+      {"a capture duplicate",
+       {Facts(Role::Duplicate, 0), request},
        "Transaction\n  Flags         duplicate of #1 (the same datagram seen again)\n"
        "  Original      Access-Request #1 at 14:03:07.012\n"},
-      {"an unmatched answer", {Facts(Role::Unmatched), {}}, "Transaction\n  Flags         unmatched (no request seen)\n"},
+      {"an unmatched answer",
+       {Facts(Role::Unmatched), {}},
+       "Transaction\n  Flags         unmatched (no request seen)\n"},
       {"a packet the tracker does not pair", {Facts(Role::None), {}}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PlainText(TransactionBlock(c.detail)), c.block) << c.name;

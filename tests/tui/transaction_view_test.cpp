@@ -26,8 +26,15 @@ util::Timestamp Ms(int64_t ms) { return util::Timestamp::FromUnixLocal(kT0 + ms 
 
 // A NAS at 10.0.0.1:5000 asking a server at 10.0.0.2:1812.
 radius::PacketRef Req(uint8_t id, uint8_t auth, int64_t ms, const char* user = "alice") {
-  return Message(1, id).Auth(auth).User(user).NAS("10.0.0.1").From("10.0.0.1").To("10.0.0.2").Ports(5000, 1812)
-      .At(Ms(ms)).Build();
+  return Message(1, id)
+      .Auth(auth)
+      .User(user)
+      .NAS("10.0.0.1")
+      .From("10.0.0.1")
+      .To("10.0.0.2")
+      .Ports(5000, 1812)
+      .At(Ms(ms))
+      .Build();
 }
 radius::PacketRef Ans(uint8_t id, uint8_t code, int64_t ms, uint8_t auth = 0x55) {
   return Message(code, id).Auth(auth).From("10.0.0.2").To("10.0.0.1").Ports(1812, 5000).At(Ms(ms)).Build();
@@ -110,9 +117,12 @@ TEST_F(TransactionView, TheLatencyColumnFollowsEachTransaction) {
   const std::vector<Cell> cells = LatencyCells();
   const std::vector<std::pair<std::string, ui::Color>> want = {
       {"2040.000 ms", ui::colors::kBlack},  // highlighted: black on aqua
-      {"rtx 1", ui::colors::kYellow},        {"rtx 2", ui::colors::kYellow},
-      {"dup", ui::colors::kGray},            {"2040.000 ms", ui::colors::kWhite},
-      {"dup resp", ui::colors::kGray},       {"unmatched", ui::colors::kYellow},
+      {"rtx 1", ui::colors::kYellow},
+      {"rtx 2", ui::colors::kYellow},
+      {"dup", ui::colors::kGray},
+      {"2040.000 ms", ui::colors::kWhite},
+      {"dup resp", ui::colors::kGray},
+      {"unmatched", ui::colors::kYellow},
       {"…", ui::colors::kGray},
   };
   ASSERT_EQ(cells.size(), want.size());
@@ -171,8 +181,9 @@ TEST_F(TransactionView, TheDetailPaneShowsTheTransactionAndRMovesToTheRelatedPac
 
   Press(KeyCode::Down);
   const std::string retransmission = DetailMarkup();
-  EXPECT_NE(PlainText(retransmission).find("Transaction\n  Flags         retransmission of #1\n"
-                                           "  Answer        Access-Accept #3 at 14:03:08.012\n"),
+  EXPECT_NE(PlainText(retransmission)
+                .find("Transaction\n  Flags         retransmission of #1\n"
+                      "  Answer        Access-Accept #3 at 14:03:08.012\n"),
             std::string::npos)
       << PlainText(retransmission);
   EXPECT_NE(PlainText(retransmission).find("  Transmissions 2 (this is number 2)\n"), std::string::npos);
@@ -192,7 +203,8 @@ TEST_F(TransactionView, RSaysWhyItCannotMove) {
 
   Press(KeyCode::Down);
   const std::string unmatched = DetailMarkup();
-  EXPECT_NE(PlainText(unmatched).find("Transaction\n  Flags         unmatched (no request seen)\n\n"), std::string::npos)
+  EXPECT_NE(PlainText(unmatched).find("Transaction\n  Flags         unmatched (no request seen)\n\n"),
+            std::string::npos)
       << PlainText(unmatched);
   Press(Key::Character('r'));
   EXPECT_EQ(HighlightedRow(), 2);
@@ -213,8 +225,8 @@ TEST_F(TransactionView, TheStatisticsPageCountsEndedTransactions) {
   const auto shown = [](std::string_view text) {
     return [text](const ui::Canvas& c) { return ui::test::find(c, text).has_value(); };
   };
-  ASSERT_TRUE(screen_->WaitFor(shown("Answered: 3   Unanswered: 1 (25.0%)   Retransmissions: 1"),
-                               std::chrono::seconds(5)))
+  ASSERT_TRUE(
+      screen_->WaitFor(shown("Answered: 3   Unanswered: 1 (25.0%)   Retransmissions: 1"), std::chrono::seconds(5)))
       << screen_->Frame().Text();
   const ui::Canvas c = screen_->Frame();
   // 10.0.0.9 lost one request in two: worst. 10.0.0.1: 12 ms and 1030 ms.
