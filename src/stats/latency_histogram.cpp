@@ -20,8 +20,8 @@ struct Edges {
 };
 
 const Edges& BucketEdges() {
-  static const Edges edges;
-  return edges;
+  static const Edges kEdges;
+  return kEdges;
 }
 
 }  // namespace
