@@ -105,6 +105,9 @@ util::Status Feed::HandCompleted(const Hooks& hooks) {
     util::MutexLock lock(mu_);
     transaction_counts_ = tracker_->Counts();
   }
+  if (options_.aggregate) {
+    for (const transaction::Transaction& tx : completed_) aggregator_.AddTransaction(tx);
+  }
   if (hooks.on_completed) {
     for (const transaction::Transaction& tx : completed_) {
       if (auto st = hooks.on_completed(tx); !st) return st;
@@ -407,6 +410,17 @@ radius::PacketRef Feed::Find(int64_t number) const {
   const int64_t index = list_.IndexOf(number);
   if (index < 0) return {};
   return list_.At(static_cast<size_t>(index)).packet;
+}
+
+radius::PacketRef Feed::Stored(int64_t number) const {
+  radius::PacketRef found;
+  if (number < 0) return found;
+  // The walk begins at the number, or past it when the store has let it go.
+  ring_.ForEachSince(number, [&](int64_t visited, const radius::PacketRef& packet) {
+    if (visited == number) found = packet;
+    return false;
+  });
+  return found;
 }
 
 std::vector<Listed> Feed::ListedEntries() const {

@@ -132,6 +132,9 @@ class Feed {
   int IndexOf(const ListFrame& frame, int64_t number) const;
   // The listed packet with this store number, or none.
   radius::PacketRef Find(int64_t number) const;
+  // The stored packet with this number, listed or not, or none once the store
+  // has let it go.
+  radius::PacketRef Stored(int64_t number) const;
   // Every listed packet, oldest first (export).
   std::vector<radius::PacketRef> ListedPackets() const;
   std::vector<Listed> ListedEntries() const;

@@ -208,6 +208,7 @@ Snapshot Aggregator::Snapshot(int64_t active_sessions, const util::Timestamp& no
       out.RejectTrend[static_cast<size_t>((minute - first_minute) / 60)].Count += b.count;
     }
   }
+  out.Transactions = TransactionSnapshot();
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "transaction/facts_log.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,6 +11,15 @@ namespace {
 using Word = std::atomic_ref<int64_t>;
 
 int64_t DurationWord(const std::optional<util::Duration>& d) { return d ? d->count() + 1 : 0; }
+
+constexpr uint32_t kCountMax = (uint32_t{1} << 24) - 1;
+constexpr int64_t kCountsMask = ~int64_t{0xffff};  // the two counts in the bits word
+constexpr int64_t kOutcomeMask = int64_t{0xff00};
+
+int64_t Counts(uint32_t transmission, uint32_t transmissions) {
+  return static_cast<int64_t>(std::min(transmission, kCountMax)) << 16 |
+         static_cast<int64_t>(std::min(transmissions, kCountMax)) << 40;
+}
 std::optional<util::Duration> WordDuration(int64_t w) {
   return w == 0 ? std::nullopt : std::optional<util::Duration>(util::Duration(w - 1));
 }
@@ -35,17 +45,32 @@ void FactsLog::Put(int64_t number, const PacketFacts& facts) {
   Word(slot[2]).store(DurationWord(facts.latency), std::memory_order_relaxed);
   Word(slot[3]).store(DurationWord(facts.latency_last), std::memory_order_relaxed);
   Word(slot[4]).store(static_cast<int64_t>(facts.role) | static_cast<int64_t>(facts.outcome) << 8 |
-                          static_cast<int64_t>(facts.transmission) << 16,
+                          Counts(facts.transmission, facts.transmissions),
                       std::memory_order_relaxed);
+  Word(slot[5]).store(facts.answer + 1, std::memory_order_relaxed);
   Word(slot[0]).store(number + 1, std::memory_order_release);
 }
 
-void FactsLog::SetOutcome(int64_t number, Outcome outcome, std::optional<util::Duration> latency) {
+void FactsLog::SetTransmissions(int64_t number, uint32_t transmissions) {
   int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
   if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return;  // gone from the log
-  Word(slot[2]).store(DurationWord(latency), std::memory_order_relaxed);
   const int64_t bits = Word(slot[4]).load(std::memory_order_relaxed);
-  Word(slot[4]).store((bits & ~int64_t{0xff00}) | static_cast<int64_t>(outcome) << 8, std::memory_order_release);
+  const auto transmission = static_cast<uint32_t>((bits >> 16) & kCountMax);
+  Word(slot[4]).store((bits & ~kCountsMask) | Counts(transmission, transmissions), std::memory_order_release);
+}
+
+void FactsLog::SetOutcome(int64_t number, const Transaction& tx) {
+  int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
+  if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return;  // gone from the log
+  // The other words first: a reader that sees the outcome sees them too.
+  Word(slot[2]).store(DurationWord(tx.Latency()), std::memory_order_relaxed);
+  Word(slot[3]).store(DurationWord(tx.LatencyLast()), std::memory_order_relaxed);
+  Word(slot[5]).store(tx.outcome == Outcome::Answered ? tx.response + 1 : 0, std::memory_order_relaxed);
+  const int64_t bits = Word(slot[4]).load(std::memory_order_relaxed);
+  const auto transmission = static_cast<uint32_t>((bits >> 16) & kCountMax);
+  Word(slot[4]).store((bits & ~(kCountsMask | kOutcomeMask)) | static_cast<int64_t>(tx.outcome) << 8 |
+                          Counts(transmission, tx.transmissions),
+                      std::memory_order_release);
 }
 
 std::optional<PacketFacts> FactsLog::Get(int64_t number) const {
@@ -57,11 +82,13 @@ std::optional<PacketFacts> FactsLog::Get(int64_t number) const {
   facts.related = Word(slot[1]).load(std::memory_order_relaxed) - 1;
   facts.latency = WordDuration(Word(slot[2]).load(std::memory_order_relaxed));
   facts.latency_last = WordDuration(Word(slot[3]).load(std::memory_order_relaxed));
+  facts.answer = Word(slot[5]).load(std::memory_order_relaxed) - 1;
   std::atomic_thread_fence(std::memory_order_acquire);
   if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return std::nullopt;
   facts.role = static_cast<Role>(bits & 0xff);
   facts.outcome = static_cast<Outcome>((bits >> 8) & 0xff);
-  facts.transmission = static_cast<uint32_t>(bits >> 16);
+  facts.transmission = static_cast<uint32_t>((bits >> 16) & kCountMax);
+  facts.transmissions = static_cast<uint32_t>((bits >> 40) & kCountMax);
   return facts;
 }
 

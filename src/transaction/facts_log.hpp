@@ -22,8 +22,11 @@ class FactsLog {
 
   // The tracker's thread only.
   void Put(int64_t number, const PacketFacts& facts);
-  // A request's outcome, and when answered, the latency of its transaction.
-  void SetOutcome(int64_t number, Outcome outcome, std::optional<util::Duration> latency);
+  // How many transmissions a still open request has had.
+  void SetTransmissions(int64_t number, uint32_t transmissions);
+  // How the transaction a request belongs to ended: its outcome, and when
+  // answered, the answer and both latencies; its transmissions.
+  void SetOutcome(int64_t number, const Transaction& tx);
 
   // Any thread: the facts of the packet with this number, or none when the
   // log no longer (or never) held them.
@@ -31,8 +34,10 @@ class FactsLog {
 
  private:
   // Per slot: number + 1 (0: empty), related + 1, latency (ns + 1; 0: none),
-  // latest-transmission latency, and role | outcome << 8 | transmission << 16.
-  static constexpr size_t kWords = 5;
+  // latest-transmission latency, role | outcome << 8 | transmission << 16 |
+  // transmissions << 40 (both counts 24 bits, held there past 16 million),
+  // and answer + 1.
+  static constexpr size_t kWords = 6;
   struct FreeWords {
     void operator()(int64_t* words) const;
   };

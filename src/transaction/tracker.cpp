@@ -138,10 +138,13 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
     tx.last_request = number;
     tx.last_sent = p.Time();
     deadlines_.emplace_back(now + options_.timeout.count(), tx.request);
+    open.resent.push_back(number);
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
     facts.related = tx.request;
     facts.transmission = tx.transmissions;
+    facts.transmissions = tx.transmissions;
+    if (facts_) facts_->SetTransmissions(tx.request, tx.transmissions);
   };
 
   // The same request again, unanswered: a retransmission.
@@ -227,12 +230,14 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
     const int64_t request = open.tx.request;
     const util::Duration latency(Nanos(p.Time()) - Nanos(open.tx.first_seen));
     const util::Duration latency_last(Nanos(p.Time()) - Nanos(open.tx.last_sent));
+    const uint32_t transmissions = open.tx.transmissions;
     if (paired != nullptr) *paired = open.tx.request_packet;
     End(request, Outcome::Answered, &p, number);
     facts.role = Role::Answer;
     facts.related = request;
     facts.latency = latency;
     facts.latency_last = latency_last;
+    facts.transmissions = transmissions;
     return facts;
   }
   if (state.last_answered >= 0) {
@@ -266,22 +271,20 @@ void Tracker::End(int64_t request, Outcome outcome, const radius::Packet* answer
     auto resend = resends_.find(*open.resend_key);
     if (resend != resends_.end() && resend->second == request) resends_.erase(resend);
   }
-  std::optional<util::Duration> latency;
   if (answer != nullptr) {
     tx.response = answer_number;
     tx.result_code = answer->Code();
     tx.answered_at = answer->Time();
     tx.reply_message = answer->GetString("Reply-Message");
-    latency = tx.Latency();
-    if (options_.keep_latencies) latencies_.push_back(*latency);
+    if (options_.keep_latencies) latencies_.push_back(*tx.Latency());
     ++counts_.answered;
   } else {
     ++counts_.unanswered;
   }
   if (facts_) {
     // Every transmission of the request shows how it ended.
-    facts_->SetOutcome(tx.request, outcome, latency);
-    if (tx.last_request != tx.request) facts_->SetOutcome(tx.last_request, outcome, latency);
+    facts_->SetOutcome(tx.request, tx);
+    for (const int64_t number : open.resent) facts_->SetOutcome(number, tx);
   }
   completed_.push_back(std::move(tx));
 }

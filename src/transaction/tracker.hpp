@@ -110,7 +110,8 @@ class Tracker {
   struct Open {
     Transaction tx;
     std::array<uint8_t, 16> authenticator{};
-    std::vector<Key> keys;  // every key a transmission of it was sent on
+    std::vector<Key> keys;        // every key a transmission of it was sent on
+    std::vector<int64_t> resent;  // store numbers of the transmissions after the first
     std::optional<ResendKey> resend_key;
     uint32_t delay = 0;  // the latest Acct-Delay-Time
   };

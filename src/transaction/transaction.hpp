@@ -49,7 +49,8 @@ struct Transaction {
 };
 
 // What the tracker knows of one packet. Fixed when the packet arrives, except
-// a request's outcome and its answer's latency, which come later.
+// what a request learns later: its outcome, its answer and both latencies, and
+// how many transmissions its transaction took.
 enum class Role : uint8_t {
   None,               // not a request or answer the tracker pairs (or no addresses)
   Request,            // the first transmission of a request
@@ -64,14 +65,22 @@ enum class Role : uint8_t {
 struct PacketFacts {
   Role role = Role::None;
   int64_t related = -1;
-  uint32_t transmission = 1;              // a request's place among the transmissions: 2 is the first retransmission
-  std::optional<util::Duration> latency;  // an answer's, from the first transmission
-  std::optional<util::Duration> latency_last;  // an answer's, from the latest transmission before it
-  Outcome outcome = Outcome::Pending;          // a request's (first transmission or not)
+  uint32_t transmission = 1;  // a request's place among the transmissions: 2 is the first retransmission
+  // The transaction's transmissions: a request's so far (its first
+  // transmission's kept up to date; every one's once ended), an answer's when
+  // it came.
+  uint32_t transmissions = 1;
+  // An answer's latencies; a request's too, once answered. From the first
+  // transmission, and from the latest one before the answer.
+  std::optional<util::Duration> latency;
+  std::optional<util::Duration> latency_last;
+  Outcome outcome = Outcome::Pending;  // a request's (first transmission or not)
+  int64_t answer = -1;                 // a request's answer, once answered
 
   bool IsRequestSide() const {
     return role == Role::Request || role == Role::Retransmission || role == Role::ReusedIdentifier;
   }
+  friend bool operator==(const PacketFacts&, const PacketFacts&) = default;
 };
 
 }  // namespace vexlon::transaction

@@ -1,5 +1,6 @@
 #include "tui/app.hpp"
 
+#include "filter/evaluator.hpp"
 #include "tui/help_text.hpp"
 #include "util/log.hpp"
 
@@ -39,6 +40,14 @@ util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuf
 
 namespace {
 
+// What Tab completes in the filter input: the dictionary's names and the
+// fields that are not attributes (packet.type, packet.latency...).
+std::vector<std::string> CompletionNames(const radius::Dictionary& dict) {
+  std::vector<std::string> names = dict.AttrNames();
+  for (std::string_view field : filter::kPacketFields) names.emplace_back(field);
+  return names;
+}
+
 feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking) {
   feed::FeedOptions options;
   options.max_sessions = kMaxSessions;
@@ -54,7 +63,7 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
          const radius::Dictionary& dict, std::string source_name, filter::FilterPtr filter, std::string filter_text,
          AppOptions options)
     : app_(std::move(options.screen)),
-      completer_(dict.AttrNames()),
+      completer_(CompletionNames(dict)),
       dict_(dict),
       feed_(ring, InterfaceFeed(filter, options.tracking)),
       source_name_(std::move(source_name)),

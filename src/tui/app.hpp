@@ -8,6 +8,7 @@
 //   auto app = tui::New(run_stop, ring, queue, dict, source.Name(), filter_text, {});
 //   if (!app) return Wrap("starting TUI", app.error());
 //   return (*app)->Run();   // blocks until F10 or Ctrl-C
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -25,6 +26,7 @@
 #include "tui/attr_completer.hpp"
 #include "tui/packet_table_source.hpp"
 #include "tui/status_line.hpp"
+#include "tui/transaction_text.hpp"
 #include "ui/application.hpp"
 #include "ui/flex.hpp"
 #include "ui/input_field.hpp"
@@ -109,7 +111,14 @@ class App {
   void OnFilterDone(ui::Key key);
   void OnPacketSelected(int row, int column);
   void UpdateDetailView(const radius::Packet& packet);
+  // The detail pane again when what the tracker says of its packet changed
+  // (its answer or its timeout came), where the user had scrolled it to.
+  void RefreshDetailView();
+  TransactionDetail CollectTransactionDetail(int64_t number) const;
   void ClearDetailView();
+  void SelectPaired();
+  // A short word in the status line, for a few seconds.
+  void Notify(std::string text);
   void ClearDisplay();
   void TogglePause();
   void FollowSession();
@@ -160,8 +169,11 @@ class App {
 
   // Interface thread only.
   std::string filter_text_;
-  std::string unknown_names_;               // names in the filter the dictionary does not know
-  std::optional<int64_t> selected_number_;  // the store number of the packet in the detail pane
+  std::string unknown_names_;                            // names in the filter the dictionary does not know
+  std::optional<int64_t> selected_number_;               // the store number of the packet in the detail pane
+  std::optional<transaction::PacketFacts> shown_facts_;  // what the detail pane shows of its transaction
+  std::string notice_;
+  std::chrono::steady_clock::time_point notice_until_;
   bool focus_detail_ = false;
 
   // How the capture source is doing, set from the capture task.

@@ -60,12 +60,15 @@ void App::OnPacketSelected(int row, int /*column*/) {
 }
 
 void App::UpdateDetailView(const radius::Packet& packet) {
-  detail_view_->SetText(DetailText(packet));
+  const TransactionDetail transaction = CollectTransactionDetail(*selected_number_);
+  shown_facts_ = transaction.facts;
+  detail_view_->SetText(DetailText(packet, &transaction));
   detail_view_->SetTitle(DetailTitle(packet));
   detail_view_->ScrollToBeginning();
 }
 
 void App::ClearDetailView() {
+  shown_facts_.reset();
   detail_view_->SetText("");
   detail_view_->SetTitle(" Packet Detail ");
 }

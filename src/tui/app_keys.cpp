@@ -50,6 +50,9 @@ bool App::HandleKey(const ui::Key& key) {
         case U's':
           FollowSession();
           return true;
+        case U'r':
+          SelectPaired();
+          return true;
         default:
           return false;
       }

@@ -14,7 +14,8 @@ constexpr auto kRefreshPeriod = std::chrono::milliseconds(500);
 void App::ConsumeWaiting() { feed_.ConsumeWaiting(packet_queue_); }
 
 std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& source) const {
-  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_});
+  const bool notice = !notice_.empty() && std::chrono::steady_clock::now() < notice_until_;
+  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, notice ? notice_ : ""});
 }
 
 App::Refresh App::CollectRefresh() const {
@@ -27,6 +28,7 @@ void App::ApplyRefresh(const Refresh& refresh) {
   status_bar_->SetText(StatusText(refresh.feed, refresh.source));
   update_stats_(refresh.snapshot);
   update_sessions_(refresh.sessions);
+  RefreshDetailView();
 }
 
 void App::RefreshNow() { ApplyRefresh(CollectRefresh()); }

@@ -5,7 +5,7 @@ namespace vexlon::tui {
 std::string_view FooterText() {
   return " [yellow]F1[white] Help │ [yellow]F2[white] Filter │ [yellow]F3[white] Sessions │ [yellow]F4[white] Stats │ "
          "[yellow]F5[white] Export │ [yellow]?[white] Presets │ [yellow]Tab[white] Switch │ [yellow]s[white] Follow │ "
-         "[yellow]F10[white] Quit";
+         "[yellow]r[white] Related │ [yellow]F10[white] Quit";
 }
 
 std::string_view HelpText() {
@@ -24,6 +24,7 @@ std::string_view HelpText() {
          "  [yellow]p[white]          Pause/resume live display\n"
          "  [yellow]c[white]          Clear display\n"
          "  [yellow]s[white]          Follow session (auto-filter to selected packet's session)\n"
+         "  [yellow]r[white]          Related packet: a request's answer, an answer's request, a copy's original\n"
          "  [yellow]?[white]          Filter presets (quick-apply saved filters)\n"
          "  [yellow]/[white]          Focus filter (quick search)\n"
          "  [yellow]↑ ↓[white]        Navigate packets\n"
@@ -41,6 +42,11 @@ std::string_view HelpText() {
          "  [green]packet.type == Access-Reject[white]        Packet type filter\n"
          "  [green]packet.type in [Access-Request, Access-Reject][white]\n"
          "  [green]exists Mikrotik-Rate-Limit[white]          Attribute presence\n"
+         "  [green]packet.latency > 100[white]                Answers slower than 100 ms\n"
+         "  [green]packet.unanswered[white]                   Requests that timed out\n"
+         "  [green]packet.retransmission[white]               Retransmitted requests\n"
+         "  [green]packet.duplicate[white]                    Capture duplicates\n"
+         "  [green]packet.unmatched[white]                    Answers to no request seen\n"
          "\n"
          "[aqua]Compound Filters:[white]\n"
          "\n"
@@ -48,6 +54,17 @@ std::string_view HelpText() {
          "  [green]A == \"x\" OR B == \"y\"[white]               Logical OR\n"
          "  [green]NOT packet.type == Acct-Interim[white]     Negation\n"
          "  [green](A OR B) AND C[white]                     Grouping\n"
+         "\n"
+         "[aqua]LATENCY Column:[white]\n"
+         "\n"
+         "  [white]12.345 ms[white]   an answer's latency from the request's first transmission (a request's once "
+         "answered)\n"
+         "  [gray]…[white]           a request waiting for its answer\n"
+         "  [red]no answer[white]   a request that timed out\n"
+         "  [yellow]rtx 1[white]       the first retransmission of a request (rtx 2 the second...)\n"
+         "  [yellow]unmatched[white]   an answer to no request seen\n"
+         "  [gray]dup[white]         the same datagram seen again at once (a capture duplicate)\n"
+         "  [gray]dup resp[white]    another answer to a request already answered\n"
          "\n"
          "[gray]Filter applies instantly as you type. Green = valid, Red = syntax error.[white]\n";
 }

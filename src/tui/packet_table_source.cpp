@@ -8,9 +8,11 @@
 namespace vexlon::tui {
 namespace {
 
-constexpr const char* kHeaders[kPacketColumns] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT"};
-constexpr int kHeaderWeights[kPacketColumns] = {0, 1, 1, 1, 1, 1};
-constexpr int kRowWeights[kPacketColumns] = {0, 1, 2, 1, 1, 1};
+constexpr const char* kHeaders[kPacketColumns] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT", "LATENCY"};
+constexpr int kHeaderWeights[kPacketColumns] = {0, 1, 1, 1, 1, 1, 0};
+constexpr int kRowWeights[kPacketColumns] = {0, 1, 2, 1, 1, 1, 0};
+// Latencies line up on their unit, at the table's right edge.
+constexpr int kLatencyColumn = 6;
 
 ui::TableCell Plain(std::string text, int expansion) {
   ui::TableCell cell;
@@ -41,9 +43,11 @@ void PacketTableSource::HeaderCells(std::span<ui::TableCell> cells) {
     cell.selectable = false;
     cell.expansion = kHeaderWeights[c];
   }
+  cells[kLatencyColumn].align = ui::Align::Right;
 }
 
-void PacketTableSource::PacketCells(const radius::Packet& p, std::span<ui::TableCell> cells) {
+void PacketTableSource::PacketCells(const radius::Packet& p, const transaction::PacketFacts* facts,
+                                    std::span<ui::TableCell> cells) {
   std::string port = p.GetString("NAS-Port-Id");
   if (port.empty()) port = p.GetString("NAS-Port");
   const radius::PacketCode code = p.Code();
@@ -53,6 +57,9 @@ void PacketTableSource::PacketCells(const radius::Packet& p, std::span<ui::Table
   cells[3] = Plain(p.GetString("NAS-IP-Address"), kRowWeights[3]);
   cells[4] = Plain(Truncate(port, 15), kRowWeights[4]);
   cells[5] = Tagged(ResultColor(code), ResultString(code), kRowWeights[5]);
+  const LatencyWord latency = facts != nullptr ? LatencyCell(*facts) : LatencyWord{};
+  cells[kLatencyColumn] = Tagged(latency.color, latency.text, kRowWeights[kLatencyColumn]);
+  cells[kLatencyColumn].align = ui::Align::Right;
 }
 
 bool PacketTableSource::GetCell(int row, int column, ui::TableCell& cell) const {
@@ -77,7 +84,8 @@ void PacketTableSource::GetRows(std::span<const int> rows, std::span<ui::TableCe
     if (rows[i] == 0) {
       HeaderCells(row_cells);
     } else if (listed[i].packet) {
-      PacketCells(*listed[i].packet, row_cells);
+      const std::optional<transaction::PacketFacts> facts = feed_.FactsOf(listed[i].number);
+      PacketCells(*listed[i].packet, facts ? &*facts : nullptr, row_cells);
     } else {
       found = false;
     }

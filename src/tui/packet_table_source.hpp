@@ -4,13 +4,15 @@
 // copied per packet, so listing a million packets costs only the list itself.
 // Each draw (or key) reads one frame of the list, fixed when it begins, so rows
 // shed meanwhile read as gone instead of as their neighbours; rows are keyed by
-// the packet's store number, so the table's selection stays on its packet.
+// the packet's store number, so the table's selection stays on its packet. The
+// LATENCY cell reads what the transaction tracker says of the packet at each
+// draw, so a request's row changes as its answer or its timeout comes.
 #include "feed/feed.hpp"
 #include "ui/table_data.hpp"
 
 namespace vexlon::tui {
 
-inline constexpr int kPacketColumns = 6;
+inline constexpr int kPacketColumns = 7;
 
 class PacketTableSource : public ui::TableDataSource {
  public:
@@ -27,8 +29,10 @@ class PacketTableSource : public ui::TableDataSource {
   bool RowKey(int row, uint64_t& key) const override;
   int RowOfKey(uint64_t key) const override;
 
-  // The six cells of a packet row, and of the header row.
-  static void PacketCells(const radius::Packet& packet, std::span<ui::TableCell> cells);
+  // The seven cells of a packet row (facts: what the tracker says of it, if
+  // anything), and of the header row.
+  static void PacketCells(const radius::Packet& packet, const transaction::PacketFacts* facts,
+                          std::span<ui::TableCell> cells);
   static void HeaderCells(std::span<ui::TableCell> cells);
 
  private:

@@ -123,7 +123,7 @@ std::string DetailTitle(const radius::Packet& packet) {
   return fmt::format(" Packet Detail: {} ({}) ", CodeName(packet.Code()), packet.Time().Clock());
 }
 
-std::string DetailText(const radius::Packet& packet) {
+std::string DetailText(const radius::Packet& packet, const TransactionDetail* transaction) {
   std::string out = fmt::format("[yellow]{}[white] — [::b]{}[::-]\n", CodeName(packet.Code()), packet.Time().Clock());
   if (packet.SrcIP()) {
     out += "[gray]";
@@ -131,6 +131,12 @@ std::string DetailText(const radius::Packet& packet) {
     out += " → ";
     output::AppendEndpoint(out, packet.DstIP(), packet.DstPort());
     out += "[white]\n";
+  }
+  if (transaction != nullptr) {
+    if (std::string block = TransactionBlock(*transaction); !block.empty()) {
+      out += "\n";
+      out += block;
+    }
   }
   out += "\n";
   for (const radius::AVP& avp : packet.Attributes()) {

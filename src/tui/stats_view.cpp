@@ -7,6 +7,7 @@
 #include "tui/markup_value.hpp"
 #include "tui/packet_text.hpp"
 #include "tui/stats_format.hpp"
+#include "tui/transaction_stats_format.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::tui {
@@ -69,6 +70,10 @@ std::string StatsDashboardText(const stats::Snapshot& snapshot) {
   out += "\n [yellow::b]Active Sessions:[white::-] ";
   out += FormatNumber(snapshot.ActiveSessions);
   out += '\n';
+  if (std::string transactions = RenderTransactions(snapshot.Transactions); !transactions.empty()) {
+    out += '\n';
+    out += transactions;
+  }
   return out;
 }
 

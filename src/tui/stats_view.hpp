@@ -1,7 +1,9 @@
 #pragma once
 // The statistics dashboard: one snapshot of the aggregator rendered as a single
 // block of markup text (header, three side-by-side columns, top reject reasons,
-// the traffic chart, active sessions). It keeps nothing between updates.
+// the traffic chart, active sessions, then the transactions: latencies in all,
+// per NAS and per server, and their histogram). It keeps nothing between
+// updates.
 #include <memory>
 #include <string>
 

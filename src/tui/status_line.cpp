@@ -16,6 +16,7 @@ std::string StatusText(const StatusLine& line) {
   if (!line.unknown_names.empty()) {
     text += "  │  [yellow]Unknown names: " + ui::Escape(line.unknown_names) + "[white]";
   }
+  if (!line.notice.empty()) text += "  │  [yellow]" + ui::Escape(line.notice) + "[white]";
   // A failed source ends the run while the interface stays up: say why the
   // list stopped growing, where the user is looking.
   if (!line.source.capture_error.empty()) {

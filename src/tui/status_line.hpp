@@ -18,6 +18,8 @@ struct StatusLine {
   SourceState source;
   // Names in the active filter that the dictionary does not know, or empty.
   std::string unknown_names;
+  // A word on what a key just did (plain text), or empty.
+  std::string notice;
 };
 
 // Markup; every text from outside is escaped.

@@ -132,6 +132,15 @@ void Table::Select(int row) {
   MoveSelection(row);
 }
 
+bool Table::SelectKey(uint64_t key) {
+  Frame frame(source_.get());
+  if (!Keyed()) return false;
+  const int row = source_->RowOfKey(key);
+  if (!RowSelectable(row)) return false;
+  MoveSelection(row);
+  return true;
+}
+
 void Table::ClearSelection() {
   selected_key_.reset();
   cleared_ = true;

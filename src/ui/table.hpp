@@ -35,6 +35,10 @@ class Table : public Widget {
   // Selects row, bringing it into view; reports a change. A row that cannot be
   // selected (a header, one beyond the rows) changes nothing.
   void Select(int row);
+  // Selects the row that has this key now (keyed sources), bringing it into
+  // view; false, changing nothing, when no row has it. One read of the source,
+  // so rows shed meanwhile cannot put the selection on a neighbour.
+  bool SelectKey(uint64_t key);
   // Drops the selection: no row is highlighted until a movement key picks one.
   void ClearSelection();
 

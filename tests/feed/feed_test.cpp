@@ -223,5 +223,44 @@ TEST(Feed, HeadlessHooksSeeMatchingPacketsAndEndTheRunOnError) {
   EXPECT_EQ(idle, 1) << "once, when the queue ran empty";
 }
 
+// The interface looks up a packet's partner by store number, listed or not;
+// the store answers until it lets the packet go. Each transaction that ends
+// reaches the statistics once.
+TEST(Feed, StoredPacketsAreFoundByNumberAndEndedTransactionsAreCounted) {
+  buffer::RingBuffer ring(4);
+  FeedOptions options;
+  options.filter = Compile("packet.type == Access-Accept");
+  Feed feed(ring, options);
+  capture::PacketQueue queue(100);
+  auto at = [](int ms) { return util::Timestamp::UTC(int64_t{ms} * 1000000); };
+  auto request = [&](uint8_t id, const char* user, int ms) {
+    return Message(1, id).Auth(id).User(user).From("10.0.0.1").To("10.0.0.2").Ports(5000, 1812).At(at(ms)).Build();
+  };
+  auto accept = [&](uint8_t id, int ms) {
+    return Message(2, id).From("10.0.0.2").To("10.0.0.1").Ports(1812, 5000).At(at(ms)).Build();
+  };
+  for (const auto& p : {request(1, "first", 0), accept(1, 12), request(2, "second", 20), accept(2, 27)}) {
+    ASSERT_TRUE(queue.Push(p, {}));
+  }
+  feed.ConsumeWaiting(queue);
+  ASSERT_EQ(feed.Status().listed, 2u) << "only the answers are listed";
+  ASSERT_FALSE(feed.Find(2)) << "the second request is not listed";
+  ASSERT_TRUE(feed.Stored(2));
+  EXPECT_EQ(feed.Stored(2)->GetString("User-Name"), "second");
+  EXPECT_EQ(feed.FactsOf(2)->answer, 3);
+  EXPECT_FALSE(feed.Stored(4)) << "not yet stored";
+  EXPECT_FALSE(feed.Stored(-1));
+
+  ASSERT_TRUE(queue.Push(request(3, "third", 40), {}));
+  feed.ConsumeWaiting(queue);
+  EXPECT_FALSE(feed.Stored(0)) << "let go of by the store";
+  EXPECT_EQ(feed.Stored(4)->GetString("User-Name"), "third");
+
+  const stats::TransactionStats tx = feed.Aggregator().Snapshot(0).Transactions;
+  EXPECT_EQ(tx.All.Answered, 2u);
+  EXPECT_EQ(tx.All.Unanswered, 0u) << "the third is still open";
+  EXPECT_EQ(tx.All.Max, util::Duration(std::chrono::milliseconds(12)));
+}
+
 }  // namespace
 }  // namespace vexlon::feed

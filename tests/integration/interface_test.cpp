@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/frames.hpp"
@@ -30,6 +33,7 @@ std::vector<uint8_t> Request(std::string_view user, uint8_t id) {
 std::vector<uint8_t> Reject(std::string_view user, uint8_t id) {
   return WireBuilder(3, id).String(1, user).String(18, "bad password").Bytes();
 }
+std::vector<uint8_t> Accept(uint8_t id) { return WireBuilder(2, id).String(18, "welcome").Bytes(); }
 std::vector<uint8_t> AccountingStart(std::string_view user, std::string_view session, uint8_t id) {
   return WireBuilder(4, id).String(1, user).IPv4(4, "10.0.0.2").U32(40, 1).String(44, session).Bytes();
 }
@@ -105,6 +109,37 @@ TEST_F(InterfaceTest, LiveListFilterCompletionFollowHelpAndQuit) {
   tmux_.Keys({"F1"});
   ASSERT_TRUE(tmux_.WaitFor("Keyboard Shortcuts:", true)) << tmux_.Screen();
 
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
+// A real exchange through the mirror: the request waits ("…") until its
+// answer comes, then both rows show the latency, white, and the detail pane of
+// the request names its answer.
+TEST_F(InterfaceTest, TheLatencyColumnShowsARealExchange) {
+  Start({"--listen", Listen()});
+  ASSERT_TRUE(tmux_.WaitFor(" LATENCY")) << tmux_.Screen();
+  testing::SendUDP(port_, {Request("dave", 7)});
+  ASSERT_TRUE(tmux_.WaitFor("Captured: 1")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.WaitFor("…")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.WaitFor("Answer        none yet")) << tmux_.Screen();
+  testing::SendUDP(port_, {Accept(7)});
+  ASSERT_TRUE(tmux_.WaitFor("Answer        Access-Accept #2 at")) << tmux_.Screen();
+
+  const std::string screen = testing::WithoutEscapes(tmux_.Screen());
+  const std::regex row(R"(^\d\d:\d\d:\d\d\.\d{3} (Auth-Req|Auth-Accept) .* (\d+\.\d{3} ms)$)");
+  std::map<std::string, std::string> latency;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, row)) latency[m[1]] = m[2];
+  }
+  ASSERT_EQ(latency.size(), 2u) << screen;
+  EXPECT_EQ(latency["Auth-Req"], latency["Auth-Accept"]) << screen;
+  EXPECT_NE(screen.find("  Latency       " + latency["Auth-Req"] + " from the first transmission"), std::string::npos)
+      << screen;
+  const std::string coloured = tmux_.Screen(true);
+  EXPECT_EQ(TerminalCells(coloured).ColourOf(latency["Auth-Accept"], "Auth-Accept"), colors::kWhite) << coloured;
   tmux_.Keys({"F10"});
   tmux_.ExpectRestored("0", "F10 Quit");
 }

@@ -295,5 +295,105 @@ TEST(Aggregator, SnapshotsDuringAddsAreConsistent) {
   EXPECT_EQ(a.Snapshot(0).TotalPackets, 40u * 500u);
 }
 
+// An ended transaction as the tracker hands it on: answered after latency_ms
+// (none: unanswered), sent transmissions times.
+transaction::Transaction Ended(std::string_view nas, std::string_view server, double latency_ms,
+                               uint32_t transmissions = 1) {
+  transaction::Transaction tx;
+  tx.nas_ip = std::string(nas);
+  tx.client = {util::IPAddr::Parse("192.0.2.1"), 40000};
+  const auto colon = server.find(':');
+  tx.server = {util::IPAddr::Parse(server.substr(0, colon)),
+               static_cast<uint16_t>(std::stoi(std::string(server.substr(colon + 1))))};
+  tx.transmissions = transmissions;
+  tx.first_seen = At(kT0);
+  tx.last_sent = tx.first_seen;
+  if (latency_ms >= 0) {
+    tx.outcome = transaction::Outcome::Answered;
+    tx.answered_at = util::Timestamp::UTC(tx.first_seen.UnixNanos() + static_cast<int64_t>(latency_ms * 1e6));
+  } else {
+    tx.outcome = transaction::Outcome::Unanswered;
+  }
+  return tx;
+}
+
+// Worst first: a NAS that loses more than one request in twenty, then the
+// slowest at the 95th percentile; every count and percentile of a row.
+TEST(TransactionStats, PerNASAndServerWorstFirst) {
+  Aggregator a(At(kT0));
+  for (int i = 0; i < 100; ++i) a.AddTransaction(Ended("10.0.0.1", "10.0.9.1:1812", 10));
+  for (int i = 0; i < 100; ++i) a.AddTransaction(Ended("10.0.0.2", "10.0.9.1:1812", i < 94 ? 20 : 400, i < 3 ? 2 : 1));
+  for (int i = 0; i < 10; ++i) a.AddTransaction(Ended("10.0.0.3", "10.0.9.2:1813", 1));
+  a.AddTransaction(Ended("10.0.0.3", "10.0.9.2:1813", -1, 3));
+  // No NAS-IP-Address: the client's address stands for the NAS.
+  a.AddTransaction(Ended("", "10.0.9.2:1813", 5));
+  const TransactionStats s = a.Snapshot(0).Transactions;
+
+  auto names = [](const std::vector<LatencySummary>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.Name);
+    return out;
+  };
+  EXPECT_EQ(names(s.ByNAS), (std::vector<std::string>{"10.0.0.3", "10.0.0.2", "10.0.0.1", "192.0.2.1"}));
+  EXPECT_EQ(s.NASCount, 4u);
+  ASSERT_EQ(s.ByNAS.size(), 4u);
+  const LatencySummary& lossy = s.ByNAS[0];
+  EXPECT_EQ(lossy.Answered, 10u);
+  EXPECT_EQ(lossy.Unanswered, 1u);
+  EXPECT_EQ(lossy.Retransmissions, 2u);
+  EXPECT_EQ(lossy.P50, std::chrono::milliseconds(1)) << "percentiles of the answered";
+  const LatencySummary& slow = s.ByNAS[1];
+  EXPECT_EQ(slow.Answered, 100u);
+  EXPECT_EQ(slow.Unanswered, 0u);
+  EXPECT_EQ(slow.Retransmissions, 3u);
+  EXPECT_EQ(slow.P50, std::chrono::milliseconds(20));
+  EXPECT_EQ(slow.P95, std::chrono::milliseconds(400));
+  EXPECT_EQ(slow.P99, std::chrono::milliseconds(400));
+  EXPECT_EQ(slow.Max, std::chrono::milliseconds(400));
+  EXPECT_EQ(s.ByNAS[2].P95, std::chrono::milliseconds(10));
+
+  EXPECT_EQ(names(s.ByServer), (std::vector<std::string>{"10.0.9.2:1813", "10.0.9.1:1812"}))
+      << "one request in twelve lost is worse than any latency";
+  EXPECT_EQ(s.ServerCount, 2u);
+
+  EXPECT_EQ(s.All.Answered, 211u);
+  EXPECT_EQ(s.All.Unanswered, 1u);
+  EXPECT_EQ(s.All.Retransmissions, 5u);
+  EXPECT_EQ(s.All.Max, std::chrono::milliseconds(400));
+}
+
+// The page's histogram: fixed buckets from below 1 ms to 30 s and over, each
+// holding the latencies from its lower edge to just below its upper one.
+TEST(TransactionStats, HistogramBuckets) {
+  Aggregator a(At(kT0));
+  for (double ms : {0.5, 0.999, 1.0, 1.5, 4.999, 5.0, 250.0, 29999.0, 30000.0, 45000.0}) {
+    a.AddTransaction(Ended("10.0.0.1", "10.0.9.1:1812", ms));
+  }
+  a.AddTransaction(Ended("10.0.0.1", "10.0.9.1:1812", -1));
+  const TransactionStats s = a.Snapshot(0).Transactions;
+  ASSERT_EQ(s.Histogram.size(), kShownLatencyBuckets);
+  const int64_t edges_ms[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 30000};
+  for (size_t i = 0; i < 14; ++i) EXPECT_EQ(s.Histogram[i].Below, std::chrono::milliseconds(edges_ms[i])) << i;
+  EXPECT_EQ(s.Histogram[14].Below, util::Duration::max());
+  std::vector<uint64_t> counts;
+  for (const auto& b : s.Histogram) counts.push_back(b.Count);
+  EXPECT_EQ(counts, (std::vector<uint64_t>{2, 2, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2}));
+}
+
+// A sender chooses its NAS-IP-Address: past 1,000 NAS the rest share a row.
+TEST(TransactionStats, TheNumberOfRowsIsBounded) {
+  Aggregator a(At(kT0));
+  for (int i = 0; i < 1005; ++i) {
+    a.AddTransaction(
+        Ended("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), "10.0.9.1:1812", i < 1000 ? 1 : 900));
+  }
+  const TransactionStats s = a.Snapshot(0).Transactions;
+  EXPECT_EQ(s.NASCount, kMaxLatencyGroups + 1);
+  ASSERT_EQ(s.ByNAS.size(), kLatencyRows);
+  EXPECT_EQ(s.ByNAS[0].Name, kOtherGroup) << "the slow ones came last and share the row";
+  EXPECT_EQ(s.ByNAS[0].Answered, 5u);
+  EXPECT_EQ(s.ByNAS[0].P50, std::chrono::milliseconds(900));
+}
+
 }  // namespace
 }  // namespace vexlon::stats

@@ -172,6 +172,59 @@ TEST(Tracker, CompletedTransactionsCarryTheirFieldsAndTheCountsAddUp) {
   EXPECT_EQ(tracker.Latencies().size(), 1u);
 }
 
+// Readers on other threads learn from the facts log what a request came to:
+// the first transmission counts the retransmissions as they come, and once the
+// transaction ends every transmission names the answer, both latencies and the
+// transmissions, and the answer names them too.
+TEST(Tracker, TheFactsOfEveryTransmissionFollowItsTransaction) {
+  TrackerOptions options;
+  options.facts_capacity = 16;
+  Tracker tracker(options);
+  tracker.Add(0, Req(1, 0xa1, 0).Build());
+  tracker.Add(1, Req(1, 0xa1, 1000).Build());
+  EXPECT_EQ(tracker.Facts()->Get(0)->transmissions, 2u) << "the first transmission counts the open transaction's";
+  tracker.Add(2, Req(1, 0xa1, 2000).Build());
+  tracker.Add(3, Req(2, 0xb2, 2500).Build());
+  struct Expected {
+    int64_t number;
+    Outcome outcome;
+    uint32_t transmission;
+    uint32_t transmissions;
+    int64_t answer;
+    double latency_ms;
+    double latency_last_ms;
+  };
+  auto ms = [](const std::optional<util::Duration>& d) { return d ? static_cast<double>(d->count()) / 1e6 : -1; };
+  auto check = [&](const std::vector<Expected>& rows, const std::string& when) {
+    for (const Expected& e : rows) {
+      auto facts = tracker.Facts()->Get(e.number);
+      ASSERT_TRUE(facts) << when << ", #" << e.number;
+      EXPECT_EQ(facts->outcome, e.outcome) << when << ", #" << e.number;
+      EXPECT_EQ(facts->transmission, e.transmission) << when << ", #" << e.number;
+      EXPECT_EQ(facts->transmissions, e.transmissions) << when << ", #" << e.number;
+      EXPECT_EQ(facts->answer, e.answer) << when << ", #" << e.number;
+      EXPECT_DOUBLE_EQ(ms(facts->latency), e.latency_ms) << when << ", #" << e.number;
+      EXPECT_DOUBLE_EQ(ms(facts->latency_last), e.latency_last_ms) << when << ", #" << e.number;
+    }
+  };
+  check({{0, Outcome::Pending, 1, 3, -1, -1, -1},
+         {1, Outcome::Pending, 2, 2, -1, -1, -1},
+         {2, Outcome::Pending, 3, 3, -1, -1, -1}},
+        "while open");
+
+  tracker.Add(4, Ans(1, 2, 2040).Build());
+  check({{0, Outcome::Answered, 1, 3, 4, 2040, 40},
+         {1, Outcome::Answered, 2, 3, 4, 2040, 40},
+         {2, Outcome::Answered, 3, 3, 4, 2040, 40},
+         {4, Outcome::Pending, 1, 3, -1, 2040, 40},
+         {3, Outcome::Pending, 1, 1, -1, -1, -1}},
+        "answered");
+  EXPECT_EQ(tracker.Facts()->Get(4)->related, 0);
+
+  tracker.Finish();
+  check({{3, Outcome::Unanswered, 1, 1, -1, -1, -1}}, "at the end");
+}
+
 // Traffic that never completes cannot grow the tracker: past the cap the
 // oldest open transaction ends unanswered, and is counted as evicted.
 TEST(Tracker, OpenTransactionsAreCapped) {

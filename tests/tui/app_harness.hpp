@@ -38,6 +38,7 @@ class AppHarness : public ::testing::Test {
     AppOptions options;
     options.screen = std::move(screen);
     options.presets = std::vector<config::PresetEntry>{};
+    options.source_done = source_done_.get_token();
     auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
                    std::move(options));
     ASSERT_TRUE(app) << app.error().Message();
@@ -83,6 +84,9 @@ class AppHarness : public ::testing::Test {
     ASSERT_TRUE(app_->LiveFeed().WaitForTotal(before + packets.size(), std::chrono::seconds(5)));
     ASSERT_EQ(Total(), before + packets.size());
   }
+  // The source has handed on all it had (a capture file read to its end):
+  // every request still open is unanswered once the consumer has seen it.
+  void EndInput() { source_done_.request_stop(); }
   uint64_t Total() const { return app_->LiveFeed().Status().total; }
   uint64_t Matched() const { return app_->LiveFeed().Status().matched; }
   size_t Listed() const { return app_->LiveFeed().Status().listed; }
@@ -91,6 +95,7 @@ class AppHarness : public ::testing::Test {
   int width_ = 120;
   int height_ = 30;
   std::stop_source run_;
+  std::stop_source source_done_;
   capture::PacketQueue queue_{capture::kPacketQueueCapacity};
   std::unique_ptr<buffer::RingBuffer> ring_;
   ui::MemoryScreen* screen_ = nullptr;

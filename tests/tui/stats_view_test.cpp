@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tui/stats_format.hpp"
+#include "tui/transaction_stats_format.hpp"
 #include "ui/ui_test_util.hpp"
 
 namespace vexlon::tui {
@@ -296,6 +297,110 @@ TEST(StatsView, DrawnPage) {
   c = render(*view->Primitive(), 100, 30);
   EXPECT_EQ(find(c, "Traffic Trend"), std::nullopt);
   EXPECT_NE(find(c, "Total Packets: 0 "), std::nullopt);
+}
+
+TEST(TransactionStatsFormat, ShortLatenciesKeepThreeDigits) {
+  const struct {
+    util::Duration d;
+    const char* want;
+  } cases[] = {
+      {std::chrono::microseconds(412), "0.41 ms"},
+      {std::chrono::microseconds(4123), "4.12 ms"},
+      {std::chrono::microseconds(41234), "41.2 ms"},
+      {milliseconds(412), "412 ms"},
+      {milliseconds(4123), "4.12 s"},
+      {milliseconds(41234), "41.2 s"},
+      {seconds(412), "412 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortLatency(c.d), c.want) << c.d.count();
+  EXPECT_EQ(ShortLatency(std::nullopt), "-");
+}
+
+TEST(TransactionStatsFormat, BucketLabelsNameTheirEdges) {
+  const struct {
+    util::Duration from;
+    util::Duration below;
+    const char* want;
+  } cases[] = {
+      {util::Duration::zero(), milliseconds(1), "< 1 ms"},
+      {milliseconds(2), milliseconds(5), "2-5 ms"},
+      {milliseconds(200), milliseconds(500), "200-500 ms"},
+      {milliseconds(500), seconds(1), "0.5-1 s"},
+      {seconds(10), seconds(30), "10-30 s"},
+      {seconds(30), util::Duration::max(), "≥ 30 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BucketLabel(c.from, c.below), c.want) << c.want;
+}
+
+stats::TransactionStats SampleTransactions() {
+  stats::TransactionStats t;
+  t.All = {"all", 358, 2, 25, milliseconds(6), milliseconds(40), milliseconds(2500), milliseconds(2500)};
+  t.ByNAS = {{"[red]x\x1b", 8, 2, 20, std::chrono::microseconds(400), std::chrono::microseconds(400),
+              std::chrono::microseconds(400), std::chrono::microseconds(400)},
+             {"10.0.0.2", 50, 0, 5, milliseconds(40), milliseconds(2500), milliseconds(2500), milliseconds(2500)}};
+  t.NASCount = 57;
+  t.ByServer = {{"10.0.9.1:1812", 300, 0, 0, milliseconds(6), milliseconds(9), milliseconds(9), milliseconds(9)}};
+  t.ServerCount = 1;
+  const int64_t edges[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 30000};
+  const uint64_t counts[] = {8, 0, 86, 214, 0, 45, 0, 0, 0, 0, 0, 5, 0, 0, 0};
+  for (size_t i = 0; i < 15; ++i) {
+    t.Histogram.push_back({i < 14 ? util::Duration(milliseconds(edges[i])) : util::Duration::max(), counts[i]});
+  }
+  return t;
+}
+
+TEST(TransactionStatsFormat, TheSectionInFull) {
+  EXPECT_EQ(RenderTransactions(stats::TransactionStats{}), "") << "nothing before a transaction has ended";
+  const std::string text = RenderTransactions(SampleTransactions());
+  const std::string want =
+      " Transactions   Answered: 358   Unanswered: 2 (0.6%)   Retransmissions: 25\n"
+      " Latency        p50 6.00 ms   p95 40.0 ms   p99 2.50 s   max 2.50 s\n"
+      "\n"
+      " Latency by NAS (worst first, 2 of 57)\n"
+      " NAS                   ANSWERED UNANSWERED     RTX      P50      P95      P99      MAX\n"
+      " [red]x\\x1b                   8          2      20  0.40 ms  0.40 ms  0.40 ms  0.40 ms\n"
+      " 10.0.0.2                    50          0       5  40.0 ms   2.50 s   2.50 s   2.50 s\n"
+      "\n"
+      " Latency by server (worst first)\n"
+      " SERVER                ANSWERED UNANSWERED     RTX      P50      P95      P99      MAX\n"
+      " 10.0.9.1:1812              300          0       0  6.00 ms  9.00 ms  9.00 ms  9.00 ms\n"
+      "\n"
+      " Latency histogram (answers, from the first transmission)\n"
+      "     < 1 ms │█ 8\n"
+      "     1-2 ms │\n"
+      "     2-5 ms │████████████████ 86\n"
+      "    5-10 ms │████████████████████████████████████████ 214\n"
+      "   10-20 ms │\n"
+      "   20-50 ms │████████ 45\n"
+      "  50-100 ms │\n"
+      " 100-200 ms │\n"
+      " 200-500 ms │\n"
+      "    0.5-1 s │\n"
+      "      1-2 s │\n"
+      "      2-5 s │█ 5\n"
+      "     5-10 s │\n"
+      "    10-30 s │\n"
+      "     ≥ 30 s │\n";
+  EXPECT_EQ(PlainText(text), want);
+  for (const char* heading : {"Transactions", "Latency", "Latency by NAS", "Latency by server", "Latency histogram"}) {
+    EXPECT_EQ(StyleOf(text, heading), kHeading) << heading;
+  }
+  // Losses in red, wherever there are any; bars aqua; labels and column heads gray.
+  EXPECT_EQ(ColourOf(text, "Unanswered: 2 (0.6%)", "2 (0.6%)"), ui::colors::kRed) << text;
+  EXPECT_EQ(ColourOf(text, "8          2", "2"), ui::colors::kRed) << text;
+  EXPECT_EQ(ColourOf(text, "50          0", "0"), ui::colors::kWhite) << text;
+  EXPECT_EQ(ColourOf(text, "│████████ 45", "████████"), ui::colors::kAqua) << text;
+  EXPECT_EQ(ColourOf(text, "20-50 ms"), ui::colors::kGray) << text;
+  EXPECT_EQ(ColourOf(text, "NAS                   ANSWERED"), ui::colors::kGray) << text;
+  // The NAS from the packet is text, never markup.
+  EXPECT_EQ(ColourOf(text, "[red]x\\x1b"), ui::colors::kWhite) << text;
+}
+
+TEST(StatsDashboard, TransactionsFollowTheSessions) {
+  stats::Snapshot s;
+  s.Transactions = SampleTransactions();
+  const std::string plain = PlainText(StatsDashboardText(s));
+  EXPECT_NE(plain.find(" Active Sessions: 0\n\n Transactions   Answered: 358"), std::string::npos) << plain;
 }
 
 }  // namespace

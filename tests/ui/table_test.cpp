@@ -421,5 +421,32 @@ TEST(TableKeyedRows, TheSelectionAndTheViewStayWithTheirRowsAndClearWhenTheRowLe
   EXPECT_EQ(changes.back(), (std::pair<int, std::optional<uint64_t>>{-1, std::nullopt}));
 }
 
+// A row chosen by its key is selected wherever it is, and scrolled into view;
+// a key no row has changes nothing.
+TEST(TableKeyedRows, SelectKeyFindsTheRowAndBringsItIntoView) {
+  auto source = std::make_shared<KeyedRows>();
+  for (uint64_t k = 10; k < 30; ++k) source->keys.push_back(k);
+  Table t;
+  t.SetDataSource(source);
+  t.SetFixedRows(1);
+  t.SetSelectable(true);
+  std::vector<std::optional<uint64_t>> changes;
+  t.SetSelectionChangedFunc([&](int, int) { changes.push_back(t.SelectedKey()); });
+  render(t, 10, 5);
+  changes.clear();
+  EXPECT_TRUE(t.SelectKey(25));
+  Canvas c = render(t, 10, 5);
+  EXPECT_EQ(row(c, HighlightedRow(c)), "id25");
+  EXPECT_EQ(changes, (std::vector<std::optional<uint64_t>>{25}));
+  EXPECT_FALSE(t.SelectKey(99));
+  EXPECT_EQ(t.SelectedKey(), std::optional<uint64_t>(25));
+  EXPECT_EQ(changes.size(), 1u);
+  source->keys.erase(source->keys.begin(), source->keys.begin() + 3);
+  EXPECT_FALSE(t.SelectKey(12)) << "shed";
+  EXPECT_TRUE(t.SelectKey(14));
+  c = render(t, 10, 5);
+  EXPECT_EQ(row(c, HighlightedRow(c)), "id14") << "found where it moved when rows were shed above it";
+}
+
 }  // namespace
 }  // namespace vexlon::ui
