@@ -89,7 +89,8 @@ class FreeRadiusServer {
     return dir / "detail-missing";
   }
   std::filesystem::path HeaderDetailFile() const { return dir_ / "radacct" / "with-header" / "detail"; }
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return port_; }  // accounting
+  uint16_t auth_port() const { return auth_port_; }
 
   std::string Log() const {
     std::ifstream f(dir_ / "server.log");

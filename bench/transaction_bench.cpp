@@ -1,0 +1,460 @@
+// What pairing requests with their answers costs on the headless path, side by
+// side with the same path not pairing them, over the same traffic:
+//
+// - BmFeedOverhead: the feed alone (store, filter, pairing; no output), over
+//   decoded packets already in memory, with a null hook.
+// - BmHeadlessOverhead/<format>: the whole headless run of a capture file in
+//   this process: the file read and decoded on its own thread, the feed, the
+//   formatter writing to a null stream. CPU time of the whole process.
+//
+// Each round runs both variants, in alternating order, and measures the CPU
+// time each took; the medians over the rounds are reported, per packet, with
+// the overhead of pairing in per cent. The machine is shared: CPU time moves
+// less than wall time with the load, and alternating keeps drifts out of the
+// ratio.
+//
+// - BmTracker: the tracker alone, for profiling.
+// - BmTrackerMemory/<kind>: the heap the tracker holds after a million
+//   transactions, answered, or never answered (the open ones capped).
+//
+// The traffic: 64 NASes asking one server at 5,000 exchanges a second: access
+// (12 attributes, accepts and rejects), accounting (18 attributes, with
+// Acct-Session-Id) and a few CoA and Disconnect requests from the server;
+// latencies log-uniform from 0.2 to 200 ms, 3 in 100 requests retransmitted
+// after a second, 2 in 100 never answered; identifiers counted per NAS and
+// port, so they come round again as on a busy NAS.
+#include <benchmark/benchmark.h>
+#ifdef VEXLON_BENCH_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#else
+#include <malloc.h>
+#endif
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buffer/ring_buffer.hpp"
+#include "capture/pcap_file.hpp"
+#include "feed/feed.hpp"
+#include "output/formatter.hpp"
+#include "radius/decoder.hpp"
+#include "radius/embedded.hpp"
+#include "support/frames.hpp"
+#include "support/wire.hpp"
+#include "transaction/tracker.hpp"
+
+namespace {
+
+using namespace vexlon;
+using testing::Bytes;
+using testing::WireBuilder;
+
+constexpr int64_t kStartMicros = 1700000000LL * 1000000;
+constexpr const char* kServer = "10.255.0.10";
+
+struct Datagram {
+  int64_t at_us;
+  int order;
+  std::string src;
+  uint16_t src_port;
+  std::string dst;
+  uint16_t dst_port;
+  Bytes payload;
+};
+
+class Traffic {
+ public:
+  explicit Traffic(int exchanges) {
+    for (int k = 0; k < exchanges; ++k) Exchange(k);
+    std::sort(datagrams_.begin(), datagrams_.end(), [](const Datagram& a, const Datagram& b) {
+      return a.at_us != b.at_us ? a.at_us < b.at_us : a.order < b.order;
+    });
+  }
+  const std::vector<Datagram>& Datagrams() const { return datagrams_; }
+
+ private:
+  uint32_t Next(uint32_t below) { return static_cast<uint32_t>(random_() % below); }
+  int64_t Latency() { return std::llround(200.0 * std::pow(10.0, 3.0 * Next(10000) / 10000.0)); }
+
+  void Exchange(int k) {
+    const int n = k % 64;
+    const std::string nas = "10.0." + std::to_string(n) + ".1";
+    const std::string user = (k % 7 == 0 ? "guest" : "user") + std::to_string(k % 5000) + "@example.net";
+    const int64_t start = k * 200LL;
+    const uint32_t kind = Next(100);
+    std::string client = nas, server = kServer;
+    uint16_t client_port = static_cast<uint16_t>(50000 + n), server_port = 1812;
+    Bytes request;
+    uint8_t answer_code = 0;
+    auto next_id = [&](int port) { return static_cast<uint8_t>(ids_[{n, port}]++); };
+    if (kind < 45) {
+      request = WireBuilder(1, next_id(1812))
+                    .Authenticator(static_cast<uint8_t>(Next(256)))
+                    .String(1, user)
+                    .Raw(2, Bytes(16, 0x5a))
+                    .IPv4(4, nas)
+                    .U32(5, static_cast<uint32_t>(k % 48))
+                    .U32(6, 2)
+                    .U32(7, 1)
+                    .String(30, "00-11-22-33-44-55:corp")
+                    .String(31, "aa-bb-cc-dd-ee-" + std::to_string(10 + k % 90))
+                    .String(32, "nas-" + std::to_string(n))
+                    .U32(61, 15)
+                    .VendorString(14988, 8, "10M/10M")
+                    .VendorString(9, 1, "shell:priv-lvl=15")
+                    .Bytes();
+      answer_code = kind < 38 ? 2 : 3;
+    } else if (kind < 90) {
+      server_port = 1813;
+      request = WireBuilder(4, next_id(1813))
+                    .Authenticator(static_cast<uint8_t>(Next(256)))
+                    .String(1, user)
+                    .IPv4(4, nas)
+                    .U32(5, static_cast<uint32_t>(k % 48))
+                    .U32(6, 2)
+                    .U32(7, 1)
+                    .IPv4(8, "100.64." + std::to_string(k % 200) + "." + std::to_string(1 + k % 250))
+                    .String(30, "00-11-22-33-44-55:corp")
+                    .String(31, "aa-bb-cc-dd-ee-" + std::to_string(10 + k % 90))
+                    .String(32, "nas-" + std::to_string(n))
+                    .U32(40, 3)
+                    .U32(41, 0)
+                    .U32(42, 123456789)
+                    .U32(43, 987654321)
+                    .String(44, "sess-" + std::to_string(k))
+                    .U32(45, 1)
+                    .U32(46, 3600)
+                    .U32(47, 1000)
+                    .U32(61, 15)
+                    .Bytes();
+      answer_code = 5;
+    } else {
+      client = kServer;
+      server = nas;
+      client_port = 4799;
+      server_port = 3799;
+      const bool coa = kind < 95;
+      request = WireBuilder(coa ? 43 : 40, next_id(3799))
+                    .Authenticator(static_cast<uint8_t>(Next(256)))
+                    .String(1, user)
+                    .String(44, "sess-" + std::to_string(k))
+                    .VendorString(14988, 8, "20M/20M")
+                    .Bytes();
+      answer_code = coa ? 44 : 41;
+    }
+    Add(start, client, client_port, server, server_port, request);
+    int64_t last = start;
+    if (Next(100) < 3) {
+      last += 1000000 + Next(1000);
+      Add(last, client, client_port, server, server_port, request);
+    }
+    if (Next(100) < 2) return;
+    WireBuilder answer(answer_code, request[1]);
+    answer.Authenticator(static_cast<uint8_t>(Next(256)));
+    if (answer_code <= 3) answer.String(18, answer_code == 2 ? "Welcome" : "Authentication failed").U32(27, 3600);
+    Add(last + Latency(), server, server_port, client, client_port, answer.Bytes());
+  }
+
+  void Add(int64_t at, const std::string& src, uint16_t sp, const std::string& dst, uint16_t dp, Bytes payload) {
+    datagrams_.push_back({at, order_++, src, sp, dst, dp, std::move(payload)});
+  }
+
+  std::mt19937 random_{1812};
+  std::map<std::pair<int, int>, int> ids_;
+  std::vector<Datagram> datagrams_;
+  int order_ = 0;
+};
+
+constexpr int kExchanges = 100000;
+
+const radius::Dictionary& Dict() {
+  static const auto dict = radius::LoadEmbeddedDictionaries();
+  return *dict;
+}
+
+const Traffic& TheTraffic() {
+  static const Traffic traffic(kExchanges);
+  return traffic;
+}
+
+util::Timestamp TimeOf(int64_t at_us) { return util::Timestamp::UTC((kStartMicros + at_us) * 1000); }
+
+radius::PacketRef Decode(const radius::Decoder& decoder, const Datagram& d, int64_t shift_us = 0) {
+  auto packet = decoder.DecodeCaptured(d.payload, *util::IPAddr::Parse(d.src), d.src_port, *util::IPAddr::Parse(d.dst),
+                                       d.dst_port, TimeOf(d.at_us + shift_us));
+  if (!packet) {
+    std::fprintf(stderr, "traffic does not decode: %s\n", packet.error().Message().c_str());
+    std::abort();
+  }
+  return std::move(*packet);
+}
+
+const std::vector<radius::PacketRef>& DecodedTraffic() {
+  static const std::vector<radius::PacketRef> packets = [] {
+    radius::Decoder decoder(Dict());
+    std::vector<radius::PacketRef> out;
+    for (const Datagram& d : TheTraffic().Datagrams()) out.push_back(Decode(decoder, d));
+    return out;
+  }();
+  return packets;
+}
+
+// The traffic as a capture file of Ethernet frames, written once.
+const std::string& CaptureFile() {
+  static const std::string path = [] {
+    std::vector<testing::CapturedFrame> frames;
+    for (const Datagram& d : TheTraffic().Datagrams()) {
+      const int64_t at = kStartMicros + d.at_us;
+      frames.push_back({at / 1000000, static_cast<uint32_t>(at % 1000000),
+                        testing::Ethernet(0x0800, testing::UDPv4(d.src, d.src_port, d.dst, d.dst_port, d.payload))});
+    }
+    std::string file =
+        (std::filesystem::temp_directory_path() / ("transaction-bench-" + std::to_string(::getpid()) + ".pcap"))
+            .string();
+    std::ofstream(file, std::ios::binary) << testing::PcapFile(1, frames);
+    std::atexit([] { std::filesystem::remove(CaptureFile()); });
+    return file;
+  }();
+  return path;
+}
+
+int64_t ProcessCpuNanos() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+feed::FeedOptions HeadlessOptions(bool track) {
+  feed::FeedOptions options;
+  options.keep_list = false;
+  options.correlate = false;
+  options.aggregate = false;
+  options.track = track;
+  return options;
+}
+
+// The feed over the decoded traffic, as the headless run drives it; the CPU
+// nanoseconds it took. The store and the feed are made and let go of outside
+// the measured part.
+int64_t FeedOnce(bool track) {
+  const auto& packets = DecodedTraffic();
+  auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
+  auto feed = std::make_unique<feed::Feed>(*ring, HeadlessOptions(track));
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  const int64_t start = ProcessCpuNanos();
+  for (size_t i = 0; i < packets.size();) {
+    const size_t end = std::min(packets.size(), i + capture::kPacketQueueCapacity);
+    for (; i < end; ++i) (void)queue.Push(packets[i], {});
+    feed->ConsumeWaiting(queue);
+  }
+  const int64_t took = ProcessCpuNanos() - start;
+  feed.reset();
+  ring.reset();
+  return took;
+}
+
+// A writer that takes everything and keeps nothing.
+class NullWriter final : public output::Writer {
+ public:
+  util::Status Write(std::string_view data) override {
+    bytes_ += data.size();
+    return {};
+  }
+  size_t bytes_ = 0;
+};
+
+// The headless run of the capture file, in this process; the CPU nanoseconds
+// of the whole process.
+int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed) {
+  radius::Decoder decoder(Dict());
+  auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  capture::PcapFile source(CaptureFile());
+  if (!source.Open()) std::abort();
+  NullWriter out;
+  auto formatter = std::move(*output::NewFormatter(format, out));
+  feed::Feed feed(*ring, HeadlessOptions(track));
+  feed::Feed::Hooks hooks;
+  hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) {
+    ++listed;
+    return formatter->WritePacket(packet, output::PacketContext{listing.number, listing.facts});
+  };
+  hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
+  hooks.on_idle = [&] { return formatter->Flush(); };
+  std::stop_source run, done;
+  const int64_t start = ProcessCpuNanos();
+  {
+    std::jthread capture([&] {
+      (void)source.Start(run.get_token(), decoder, queue);
+      done.request_stop();
+    });
+    (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
+  }
+  const int64_t took = ProcessCpuNanos() - start;
+  return took;
+}
+
+// Rounds of both variants in alternating order; per-packet medians and the
+// median of the per-round overheads.
+template <class Once>
+void SideBySide(benchmark::State& state, size_t packets, Once once) {
+  constexpr int kRounds = 9;
+  for (auto _ : state) {
+    std::vector<double> off, on, overhead;
+    for (int round = 0; round < kRounds; ++round) {
+      double without = 0, with = 0;
+      if (round % 2 == 0) {
+        without = static_cast<double>(once(false));
+        with = static_cast<double>(once(true));
+      } else {
+        with = static_cast<double>(once(true));
+        without = static_cast<double>(once(false));
+      }
+      off.push_back(without / static_cast<double>(packets));
+      on.push_back(with / static_cast<double>(packets));
+      overhead.push_back(100.0 * (with - without) / without);
+    }
+    state.counters["ns/packet untracked"] = Median(off);
+    state.counters["ns/packet tracked"] = Median(on);
+    state.counters["overhead %"] = Median(overhead);
+    state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
+    state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
+  }
+  state.counters["packets"] = static_cast<double>(packets);
+}
+
+void BmFeedOverhead(benchmark::State& state) {
+  const size_t packets = DecodedTraffic().size();
+  SideBySide(state, packets, [](bool track) { return FeedOnce(track); });
+}
+BENCHMARK(BmFeedOverhead)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BmHeadlessOverhead(benchmark::State& state, const std::string& format) {
+  const size_t packets = TheTraffic().Datagrams().size();
+  (void)CaptureFile();
+  SideBySide(state, packets, [&](bool track) {
+    size_t listed = 0;
+    const int64_t took = HeadlessOnce(track, format, listed);
+    if (format != "transactions" && listed != packets) {
+      std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
+      std::abort();
+    }
+    return took;
+  });
+}
+BENCHMARK_CAPTURE(BmHeadlessOverhead, text, std::string("text"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BmHeadlessOverhead, json, std::string("json"))->Iterations(1)->Unit(benchmark::kSecond);
+
+// The tracker alone over the traffic, a fresh one each pass, as a run starts
+// with one.
+void BmTracker(benchmark::State& state) {
+  const auto& packets = DecodedTraffic();
+  std::vector<transaction::Transaction> completed;
+  radius::PacketRef paired;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tracker = std::make_unique<transaction::Tracker>(transaction::TrackerOptions{});
+    state.ResumeTiming();
+    int64_t number = 0;
+    for (const radius::PacketRef& p : packets) {
+      benchmark::DoNotOptimize(tracker->Add(number++, p, &paired));
+      if (number % 256 == 0) {
+        tracker->TakeCompleted(completed);
+        completed.clear();
+      }
+    }
+    state.PauseTiming();
+    tracker.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
+}
+BENCHMARK(BmTracker)->Unit(benchmark::kMillisecond);
+
+// Bytes allocated on the heap and not freed.
+size_t HeapInUse() {
+#ifdef VEXLON_BENCH_JEMALLOC
+  uint64_t epoch = 1;
+  size_t size = sizeof epoch;
+  (void)mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t allocated = 0;
+  size = sizeof allocated;
+  (void)mallctl("stats.allocated", &allocated, &size, nullptr, 0);
+  return allocated;
+#else
+  struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A million transactions through the tracker, as the headless run keeps it
+// (every latency kept for the summary): the heap it holds at its fullest and
+// at the end, past the packets themselves. answered: every request answered at
+// once; unanswered: none answered, a million requests in 10 seconds, so the
+// open ones reach the cap.
+void BmTrackerMemory(benchmark::State& state, bool answered) {
+  constexpr int kTransactions = 1000000;
+  radius::Decoder decoder(Dict());
+  const Bytes request = WireBuilder(1, 0)
+                            .String(1, "user@example.net")
+                            .IPv4(4, "10.0.0.1")
+                            .String(31, "aa-bb-cc-dd-ee-ff")
+                            .VendorString(14988, 8, "10M/10M")
+                            .Bytes();
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    size_t peak = 0;
+    transaction::Tracker tracker(transaction::TrackerOptions{});
+    std::vector<transaction::Transaction> completed;
+    int64_t number = 0;
+    for (int i = 0; i < kTransactions; ++i) {
+      // 5,000 NAS ports on 200 NASes, each with its own identifiers and authenticators.
+      Bytes bytes = request;
+      bytes[1] = static_cast<uint8_t>(i / 5000);
+      for (int b = 4; b < 20; ++b) bytes[static_cast<size_t>(b)] = static_cast<uint8_t>(i >> (b % 3 * 8));
+      const std::string nas = "10.1." + std::to_string(i % 200) + ".1";
+      const auto port = static_cast<uint16_t>(40000 + i % 5000 / 200);
+      const int64_t at_us = static_cast<int64_t>(i) * 10;  // 100,000 a second
+      Datagram d{at_us, 0, nas, port, kServer, 1812, bytes};
+      (void)tracker.Add(number++, Decode(decoder, d));
+      if (answered) {
+        Bytes answer = WireBuilder(2, bytes[1]).Authenticator(0x77).Bytes();
+        Datagram a{at_us + 5, 0, kServer, 1812, nas, port, answer};
+        (void)tracker.Add(number++, Decode(decoder, a));
+      }
+      tracker.TakeCompleted(completed);
+      completed.clear();
+      if (i % 10000 == 9999) {
+        const size_t now = HeapInUse();
+        peak = std::max(peak, now);
+      }
+    }
+    // The packets the tracker keeps alive are counted too: an open
+    // transaction holds its request, the recent datagrams theirs.
+    state.counters["heap_peak_MB"] = static_cast<double>(peak - before) / 1e6;
+    state.counters["heap_end_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+    state.counters["latencies_MB"] = static_cast<double>(tracker.Latencies().capacity() * sizeof(util::Duration)) / 1e6;
+    state.counters["evicted"] = static_cast<double>(tracker.Counts().evicted);
+    state.counters["answered"] = static_cast<double>(tracker.Counts().answered);
+  }
+}
+BENCHMARK_CAPTURE(BmTrackerMemory, answered, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BmTrackerMemory, unanswered, false)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
