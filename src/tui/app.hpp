@@ -187,7 +187,7 @@ class App {
   std::jthread refresher_;
 };
 
-// Builds the interface. An invalid initial filter text is "invalid filter: %w",
+// Builds the interface. An invalid initial filter text is "invalid filter: <reason>",
 // returned before anything touches the terminal.
 util::Result<std::unique_ptr<App>> New(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                                        const radius::Dictionary& dict, std::string source_name, std::string filter_text,

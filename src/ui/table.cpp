@@ -49,12 +49,15 @@ void Table::NormalizeSelection() {
   if (!selectable_) return;
   if (Keyed() && selected_key_) {
     const int row = source_->RowOfKey(*selected_key_);
-    if (row < 0) {
-      selected_key_.reset();
-      cleared_ = true;
-    } else {
+    if (row >= 0) {
+      // The key decides: its row is where the selection is, whatever else a
+      // read of the rows meanwhile says.
       selected_row_ = row;
+      ReportSelection();
+      return;
     }
+    selected_key_.reset();
+    cleared_ = true;
   }
   // Counted after the lookup: a source may have moved to newer rows for it.
   const int n = RowCount();
@@ -82,7 +85,7 @@ void Table::NormalizeSelection() {
 
 void Table::ReportSelection() {
   int row = -1;
-  if (selectable_ && !cleared_ && RowSelectable(selected_row_)) row = selected_row_;
+  if (selectable_ && !cleared_ && ((Keyed() && selected_key_) || RowSelectable(selected_row_))) row = selected_row_;
   const std::optional<uint64_t> key = Keyed() ? selected_key_ : std::nullopt;
   if (Keyed() ? key == reported_key_ : row == reported_row_) {
     reported_row_ = row;

@@ -127,8 +127,10 @@ TEST_F(MainPageGolden, LargeTerminal) {
 // valid filter, the status line counts what it lets through.
 TEST_F(MainPageGolden, LargeTerminalFiltered) {
   ShowExchange(200, 50);
+  // The whole text at once: typed key by key, a prefix that lists nothing
+  // would clear the selection on the way, whenever a draw came between keys.
   Press(KeyCode::F2);
-  Type("NOT packet.type == Accounting-Response");
+  SetFilterText("NOT packet.type == Accounting-Response");
   Press(KeyCode::Enter);
   ExpectGolden("main_200x50_filtered");
 }
