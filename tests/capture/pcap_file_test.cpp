@@ -16,6 +16,7 @@
 #include "capture/pcap_writer.hpp"
 #include "radius/decoder.hpp"
 #include "support/frames.hpp"
+#include "support/log_capture.hpp"
 #include "support/radius_message.hpp"
 #include "support/test_support.hpp"
 #include "support/wire.hpp"
@@ -31,28 +32,7 @@ Bytes Request(const std::string& user, uint8_t id) {
   return testing::WireBuilder(1, id).String(1, user).IPv4(4, "10.0.0.1").Bytes();
 }
 
-// Log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    util::log::SetSink([this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogCapture() { util::log::SetSink(nullptr); }
-  std::string Find(std::string_view needle) {
-    std::lock_guard lock(mu_);
-    for (const auto& l : lines_) {
-      if (l.find(needle) != std::string::npos) return l;
-    }
-    return "";
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using testing::LogCapture;
 
 // How many descriptors the process holds.
 size_t OpenDescriptors() {

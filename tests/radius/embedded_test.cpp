@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "radius/decoder.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_support.hpp"
 #include "support/wire.hpp"
 #include "util/log.hpp"
@@ -17,25 +18,7 @@
 namespace vexlon::radius {
 namespace {
 
-// Collects the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    util::log::SetSink([this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogCapture() { util::log::SetSink(nullptr); }
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using testing::LogCapture;
 
 TEST(EmbeddedDictionaryTest, TreeHoldsExactlyTheFilesLoaded) {
   std::vector<std::string> want;
