@@ -38,16 +38,18 @@ FactsLog::FactsLog(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {
 void FactsLog::Put(int64_t number, const PacketFacts& facts) {
   int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
   // Marked empty first, so a reader that finds the old number on both sides
-  // of its read cannot have read these words half written.
-  Word(slot[0]).store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  Word(slot[1]).store(facts.related + 1, std::memory_order_relaxed);
-  Word(slot[2]).store(DurationWord(facts.latency), std::memory_order_relaxed);
-  Word(slot[3]).store(DurationWord(facts.latency_last), std::memory_order_relaxed);
+  // of its read cannot have read these words half written: the exchange keeps
+  // the stores below after it, and each of them is a release, so a reader that
+  // reads one of them also sees the slot marked empty when it looks again.
+  // (No fences: ThreadSanitizer cannot follow them.)
+  Word(slot[0]).exchange(0, std::memory_order_acq_rel);
+  Word(slot[1]).store(facts.related + 1, std::memory_order_release);
+  Word(slot[2]).store(DurationWord(facts.latency), std::memory_order_release);
+  Word(slot[3]).store(DurationWord(facts.latency_last), std::memory_order_release);
   Word(slot[4]).store(static_cast<int64_t>(facts.role) | static_cast<int64_t>(facts.outcome) << 8 |
                           Counts(facts.transmission, facts.transmissions),
-                      std::memory_order_relaxed);
-  Word(slot[5]).store(facts.answer + 1, std::memory_order_relaxed);
+                      std::memory_order_release);
+  Word(slot[5]).store(facts.answer + 1, std::memory_order_release);
   Word(slot[0]).store(number + 1, std::memory_order_release);
 }
 
@@ -63,9 +65,9 @@ void FactsLog::SetOutcome(int64_t number, const Transaction& tx) {
   int64_t* slot = &words_[static_cast<size_t>(number) % capacity_ * kWords];
   if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return;  // gone from the log
   // The other words first: a reader that sees the outcome sees them too.
-  Word(slot[2]).store(DurationWord(tx.Latency()), std::memory_order_relaxed);
-  Word(slot[3]).store(DurationWord(tx.LatencyLast()), std::memory_order_relaxed);
-  Word(slot[5]).store(tx.outcome == Outcome::Answered ? tx.response + 1 : 0, std::memory_order_relaxed);
+  Word(slot[2]).store(DurationWord(tx.Latency()), std::memory_order_release);
+  Word(slot[3]).store(DurationWord(tx.LatencyLast()), std::memory_order_release);
+  Word(slot[5]).store(tx.outcome == Outcome::Answered ? tx.response + 1 : 0, std::memory_order_release);
   const int64_t bits = Word(slot[4]).load(std::memory_order_relaxed);
   const auto transmission = static_cast<uint32_t>((bits >> 16) & kCountMax);
   Word(slot[4]).store((bits & ~(kCountsMask | kOutcomeMask)) | static_cast<int64_t>(tx.outcome) << 8 |
@@ -79,11 +81,11 @@ std::optional<PacketFacts> FactsLog::Get(int64_t number) const {
   if (Word(slot[0]).load(std::memory_order_acquire) != number + 1) return std::nullopt;
   const int64_t bits = Word(slot[4]).load(std::memory_order_acquire);
   PacketFacts facts;
-  facts.related = Word(slot[1]).load(std::memory_order_relaxed) - 1;
-  facts.latency = WordDuration(Word(slot[2]).load(std::memory_order_relaxed));
-  facts.latency_last = WordDuration(Word(slot[3]).load(std::memory_order_relaxed));
-  facts.answer = Word(slot[5]).load(std::memory_order_relaxed) - 1;
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // Acquire loads: the check of the number below stays after them.
+  facts.related = Word(slot[1]).load(std::memory_order_acquire) - 1;
+  facts.latency = WordDuration(Word(slot[2]).load(std::memory_order_acquire));
+  facts.latency_last = WordDuration(Word(slot[3]).load(std::memory_order_acquire));
+  facts.answer = Word(slot[5]).load(std::memory_order_acquire) - 1;
   if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return std::nullopt;
   facts.role = static_cast<Role>(bits & 0xff);
   facts.outcome = static_cast<Outcome>((bits >> 8) & 0xff);
