@@ -283,7 +283,7 @@ TEST(Transactions, TheTextFormatNotesLatenciesAndCopiesOnThePacketLine) {
   for (const auto& [number, ending] : endings) {
     EXPECT_TRUE(lines[number - 1].ends_with(ending)) << "packet " << number << ": " << lines[number - 1];
   }
-  for (size_t number : {1, 3, 6, 12}) {
+  for (size_t number : {size_t{1}, size_t{3}, size_t{6}, size_t{12}}) {
     EXPECT_TRUE(lines[number - 1].ends_with(":1812")) << "a request carries no note: " << lines[number - 1];
   }
 }

@@ -98,7 +98,7 @@ class Mix {
                     .Authenticator(static_cast<uint8_t>(k))
                     .String(1, user)
                     .IPv4(4, nas)
-                    .U32(40, 1 + k % 3)
+                    .U32(40, static_cast<uint32_t>(1 + k % 3))
                     .String(44, "sess-" + std::to_string(k))
                     .U32(41, 0)
                     .Bytes();

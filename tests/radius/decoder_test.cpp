@@ -509,7 +509,7 @@ TEST_F(DecoderTest, VendorSpecificBetweenNeighbours) {
   EXPECT_EQ(attrs[2].DataType(), AttrType::Octets);
   EXPECT_EQ(attrs[2].StringValue(), "0x7a");
   EXPECT_EQ(attrs[3].Name(), "NAS-Port");
-  for (int i : {1, 2}) {
+  for (size_t i : {size_t{1}, size_t{2}}) {
     EXPECT_EQ(attrs[i].Type(), 26);
     EXPECT_EQ(attrs[i].VendorID(), 9u);
   }

@@ -49,7 +49,7 @@ TEST_F(PresetsViewTest, BuiltinPresetsInOrderWithDigitShortcuts) {
     const auto& item = list->Item(i);
     EXPECT_EQ(PlainText(item.main_text), names[static_cast<size_t>(i)]);
     EXPECT_EQ(ColourOf(item.main_text, names[static_cast<size_t>(i)]), ui::colors::kYellow) << item.main_text;
-    EXPECT_EQ(item.shortcut, static_cast<char32_t>(U'1' + i));
+    EXPECT_EQ(item.shortcut, U'1' + static_cast<char32_t>(i));
   }
   const std::string secondary_text = list->Item(3).secondary_text;
   EXPECT_EQ(PlainText(secondary_text), "Sessions active longer than 1 hour — Acct-Session-Time > 3600");
