@@ -248,6 +248,7 @@ void Feed::Clear() {
     ++list_generation_;
     considered_ = std::max(considered_, ring_.Count());
   }
+  Replaced();
   {
     util::MutexLock lock(work_mu_);
     request_.reset();
@@ -256,7 +257,6 @@ void Feed::Clear() {
   }
   work_cv_.notify_all();
   listed_cv_.notify_all();
-  Replaced();
 }
 
 bool Feed::TogglePause() {
@@ -352,12 +352,13 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
     ++list_generation_;
   }
   fresh = DisplayList(0, 0);  // the old list, let go of here: this is the releasing thread
+  // Told before the waiters: once WaitForList returns, the callback is done.
+  Replaced();
   {
     util::MutexLock lock(work_mu_);
     if (listed_generation_.load() < request.generation) listed_generation_.store(request.generation);
   }
   listed_cv_.notify_all();
-  Replaced();
 }
 
 FeedStatus Feed::Status() const {

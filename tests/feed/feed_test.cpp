@@ -125,13 +125,13 @@ TEST(Feed, RelistingWhilePacketsArriveLosesAndRepeatsNothing) {
 TEST(Feed, AClearCancelsTheWalkUnderWay) {
   constexpr int kPackets = 200000;
   buffer::RingBuffer ring(kPackets);
+  std::atomic<int> replaced{0};  // outlives the feed, whose worker counts into it
   Feed feed(ring, {});
   capture::PacketQueue queue(1000);
   for (int i = 0; i < kPackets; i += 1000) {
     Push(queue, i, i + 1000);
     feed.ConsumeWaiting(queue);
   }
-  std::atomic<int> replaced{0};
   feed.OnListReplaced([&] { ++replaced; });
   feed.SetFilter(Compile("User-Name =~ /^u2/"));
   feed.Clear();
