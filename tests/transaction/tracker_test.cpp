@@ -64,6 +64,11 @@ TEST(Tracker, PairsRequestsWithTheirAnswers) {
         {Ans(1, 3, 200), Role::Answer, 0, 200, 200},
         {Ans(1, 3, 300), Role::DuplicateResponse, 0}}},
       {"an answer with no request is unmatched", {{Ans(7, 2, 10), Role::Unmatched}}},
+      {"a copy of the answer is a duplicate response for the timeout after the answer, then unmatched",
+       {{Req(1, 0xa1, 0), Role::Request},
+        {Ans(1, 2, 10), Role::Answer, 0, 10, 10},
+        {Ans(1, 2, 10005), Role::DuplicateResponse, 0},
+        {Ans(1, 2, 10011), Role::Unmatched}}},
       {"an answer of the wrong family answers nothing",
        {{Req(1, 0xa1, 0), Role::Request}, {Ans(1, 5, 10), Role::Unmatched}, {Ans(1, 2, 20), Role::Answer, 0, 20, 20}}},
       {"Status-Server is answered by an Access-Accept",
@@ -171,6 +176,28 @@ TEST(Tracker, CompletedTransactionsCarryTheirFieldsAndTheCountsAddUp) {
   EXPECT_EQ(counts.retransmissions, 1u);
   EXPECT_EQ(counts.unmatched, 1u);
   EXPECT_EQ(tracker.Latencies().size(), 1u);
+}
+
+// Only the transactions output reads the text fields; a run that does not
+// write it can leave them out, and everything else stays.
+TEST(Tracker, WithoutDescriptionsTheTextFieldsStayEmpty) {
+  TrackerOptions options;
+  options.describe = false;
+  Tracker tracker(options);
+  tracker.Add(0, Req(1, 0xa1, 0).Calling("00-11-22-33-44-55").NAS("10.0.0.1").Build());
+  tracker.Add(1, Ans(1, 3, 20).Reply("bad password").Build());
+  std::vector<Transaction> done;
+  tracker.TakeCompleted(done);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].user, "");
+  EXPECT_EQ(done[0].calling_station_id, "");
+  EXPECT_EQ(done[0].nas_ip, "");
+  EXPECT_EQ(done[0].reply_message, "");
+  EXPECT_EQ(done[0].response, 1);
+  EXPECT_EQ(done[0].result_code, 3);
+  EXPECT_EQ(done[0].client.ToString(), "10.0.0.1:5000");
+  EXPECT_EQ(done[0].Latency(), util::Duration(std::chrono::milliseconds(20)));
+  EXPECT_TRUE(done[0].request_packet);
 }
 
 // Traffic that never completes cannot grow the tracker: past the cap the
