@@ -282,7 +282,8 @@ class NullWriter final : public output::Writer {
 
 // The headless run of the capture file, in this process; the CPU nanoseconds
 // of the whole process.
-int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool describe = true) {
+// show: whether the output is given what the tracker says of each packet.
+int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool describe = true, bool show = true) {
   radius::Decoder decoder(Dict());
   auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -294,7 +295,7 @@ int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool
   feed::Feed::Hooks hooks;
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) {
     ++listed;
-    return formatter->WritePacket(packet, output::PacketContext{listing.number, listing.facts});
+    return formatter->WritePacket(packet, output::PacketContext{listing.number, show ? listing.facts : nullptr});
   };
   hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
   hooks.on_idle = [&] { return formatter->Flush(); };
@@ -372,19 +373,23 @@ BENCHMARK_CAPTURE(BmHeadlessOverhead, json_undescribed, std::string("json"), fal
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// One variant of the headless run at a time, for profiling: 0 untracked, 1 tracked.
+// One variant of the headless run to JSON at a time, for profiling: 0
+// untracked, 1 tracked, 2 tracked without the transactions' text fields, 3
+// tracked with neither those nor the transaction keys in the output (what
+// pairing costs, apart from writing it).
 void BmHeadless(benchmark::State& state) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
   int64_t cpu = 0;
   for (auto _ : state) {
     size_t listed = 0;
-    cpu += HeadlessOnce(state.range(0) != 0, "json", listed);
+    const int64_t variant = state.range(0);
+    cpu += HeadlessOnce(variant != 0, "json", listed, variant == 1, variant != 3);
   }
   state.counters["ns/packet"] =
       static_cast<double>(cpu) / static_cast<double>(packets) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BmHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmHeadless)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The tracker alone over the traffic, a fresh one each pass, as a run starts
 // with one.

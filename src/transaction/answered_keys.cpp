@@ -16,7 +16,7 @@ void AnsweredKeys::Drop(int64_t now_ns) {
 
 void AnsweredKeys::Put(const PairKey& key, uint64_t hash, int64_t request, int64_t answered_ns) {
   Drop(answered_ns);
-  ring_.Push(Entry{key, hash, request, answered_ns});
+  ring_.Push(Entry{hash, key.Check(), request, answered_ns});
 }
 
 int64_t AnsweredKeys::Get(const PairKey& key, uint64_t hash, int64_t now_ns) {
@@ -32,10 +32,12 @@ int64_t AnsweredKeys::Get(const PairKey& key, uint64_t hash, int64_t now_ns) {
   const auto end = static_cast<uint32_t>(front_ + ring_.Size());
   for (; indexed_ != end; ++indexed_) index_.Insert(ring_.At(indexed_ - front_).hash, indexed_);
   // The latest answer on the key.
+  const uint64_t check = key.Check();
   bool found = false;
   uint32_t latest = 0;
   (void)index_.Find(hash, [&](uint32_t seq) {
-    if (live(seq) && ring_.At(seq - front_).key == key && (!found || seq - front_ > latest - front_)) {
+    const bool same = live(seq) && ring_.At(seq - front_).hash == hash && ring_.At(seq - front_).check == check;
+    if (same && (!found || seq - front_ > latest - front_)) {
       latest = seq;
       found = true;
     }

@@ -5,7 +5,8 @@
 // those that pair with no open request): an answer is appended to a ring in
 // the order answered, which costs no random access, and the ring is indexed
 // only when a lookup comes, from where the index left off. Entries leave the
-// ring after their time, or the oldest first past the most it may hold.
+// ring after their time, or the oldest first past the most it may hold. A key
+// is kept as its two hashes, 128 bits, half the room of the key itself.
 #include <cstdint>
 
 #include "transaction/hash_index.hpp"
@@ -29,8 +30,8 @@ class AnsweredKeys {
 
  private:
   struct Entry {
-    PairKey key;
     uint64_t hash = 0;
+    uint64_t check = 0;
     int64_t request = -1;
     int64_t answered_ns = 0;
   };

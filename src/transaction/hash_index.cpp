@@ -36,19 +36,6 @@ uint64_t Hasher::Done() const {
 
 HashIndex::HashIndex() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
 
-void HashIndex::Insert(uint64_t hash, uint32_t value) {
-  // At most half full: a miss ends after a probe or two.
-  if (2 * (size_ + 1) > slots_.size()) Grow();
-  Place(TagOf(hash), value);
-  ++size_;
-}
-
-void HashIndex::Place(uint32_t tag, uint32_t value) {
-  size_t i = tag & mask_;
-  while (slots_[i].value != kNone) i = (i + 1) & mask_;
-  slots_[i] = Slot{tag, value};
-}
-
 void HashIndex::Grow() {
   std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);

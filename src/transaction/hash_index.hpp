@@ -16,6 +16,9 @@ namespace vexlon::transaction {
 // as well mixed as its high ones.
 class Hasher {
  public:
+  Hasher() = default;
+  // Another seed gives another hash of the same words.
+  explicit Hasher(uint64_t seed) : h_(seed) {}
   Hasher& Add(uint64_t word) {
     h_ = (h_ ^ word) * 0x9e3779b97f4a7c15ULL;
     h_ ^= h_ >> 32;
@@ -44,7 +47,12 @@ class HashIndex {
       if (slot.tag == tag && match(slot.value)) return slot.value;
     }
   }
-  void Insert(uint64_t hash, uint32_t value);
+  void Insert(uint64_t hash, uint32_t value) {
+    // At most half full: a miss ends after a probe or two.
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    Place(TagOf(hash), value);
+    ++size_;
+  }
   // Removes the entry (hash, value), when there is one.
   void Erase(uint64_t hash, uint32_t value);
   // Removes every entry, keeping the room.
@@ -59,7 +67,11 @@ class HashIndex {
     uint32_t value = kNone;
   };
   static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  void Place(uint32_t tag, uint32_t value);
+  void Place(uint32_t tag, uint32_t value) {
+    size_t i = tag & mask_;
+    while (slots_[i].value != kNone) i = (i + 1) & mask_;
+    slots_[i] = Slot{tag, value};
+  }
   void Grow();
 
   std::vector<Slot> slots_;

@@ -19,6 +19,11 @@ struct PairKey {
   uint64_t Hash() const {
     return Hasher().Add(client[0]).Add(client[1]).Add(server[0]).Add(server[1]).Add(rest).Done();
   }
+  // A second hash from another seed: with Hash, 128 bits that tell keys
+  // apart where keeping the key itself would cost too much room.
+  uint64_t Check() const {
+    return Hasher(0x9ae16a3b2f90404fULL).Add(client[0]).Add(client[1]).Add(server[0]).Add(server[1]).Add(rest).Done();
+  }
 };
 
 }  // namespace vexlon::transaction

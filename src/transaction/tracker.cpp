@@ -245,7 +245,7 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
     open.last_request = number;
     open.last_sent = p.Time();
     open.last_sent_ns = now;
-    deadlines_.Push(Deadline{now + options_.timeout.count(), open.request, place});
+    deadlines_.Push(Deadline{now + options_.timeout.count(), place, generations_[place]});
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
     facts.related = open.request;
@@ -265,7 +265,9 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
   }
 
   // An accounting request re-sent with a new identifier and a higher delay.
-  const RequestFields fields = FieldsOf(p);
+  // The attributes are read for the re-send key and the text fields; an
+  // Access-Request that is not described needs none of them.
+  const RequestFields fields = options_.describe || p.Code() == kAccountingRequest ? FieldsOf(p) : RequestFields{};
   const uint32_t delay = fields[kDelay] != nullptr ? fields[kDelay]->IntegerVal() : 0;
   ResendKey resend;
   uint64_t resend_hash = 0;
@@ -308,10 +310,10 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
   } else {
     place = static_cast<uint32_t>(open_.size());
     open_.emplace_back();
-    open_requests_.push_back(-1);
+    generations_.push_back(0);
   }
   ++live_open_;
-  open_requests_[place] = number;
+  const uint32_t generation = ++generations_[place];
   Open& open = open_[place];
   open.request = number;
   open.last_request = number;
@@ -334,8 +336,7 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
   open.keys.push_back(key_place);
   if (resendable) resend_index_.Insert(resend_hash, place);
   keys_[key_place].open.push_back(place);
-  open_order_.Push(Ordered{number, place});
-  deadlines_.Push(Deadline{now + options_.timeout.count(), number, place});
+  deadlines_.Push(Deadline{now + options_.timeout.count(), place, generation});
   if (live_open_ > options_.max_open) EvictOldest();
   return facts;
 }
@@ -416,7 +417,7 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
   }
   tx.request_packet = std::move(open.packet);
   open.keys.clear();
-  open_requests_[place] = -1;
+  ++generations_[place];
   free_open_.push_back(place);
   --live_open_;
 }
@@ -426,34 +427,35 @@ void Tracker::Expire(int64_t now_ns) {
     const Deadline deadline = deadlines_.Front();
     deadlines_.Pop();
     // A later transmission set a later deadline for the same transaction.
-    if (!IsOpen(deadline.place, deadline.request) ||
-        open_[deadline.place].last_sent_ns + options_.timeout.count() != deadline.at_ns) {
-      continue;
+    if (IsOpen(deadline.place, deadline.generation) &&
+        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
+      End(deadline.place, Outcome::Unanswered, nullptr, -1);
     }
-    End(deadline.place, Outcome::Unanswered, nullptr, -1);
-  }
-  while (!open_order_.Empty() && !IsOpen(open_order_.Front().place, open_order_.Front().request)) {
-    open_order_.Pop();
   }
 }
 
 void Tracker::EvictOldest() {
-  while (!open_order_.Empty()) {
-    const Ordered oldest = open_order_.Front();
-    open_order_.Pop();
-    if (!IsOpen(oldest.place, oldest.request)) continue;
-    ++counts_.evicted;
-    End(oldest.place, Outcome::Unanswered, nullptr, -1, /*evicted=*/true);
-    return;
+  // The open transaction whose latest transmission is the oldest.
+  while (!deadlines_.Empty()) {
+    const Deadline deadline = deadlines_.Front();
+    deadlines_.Pop();
+    if (IsOpen(deadline.place, deadline.generation) &&
+        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
+      ++counts_.evicted;
+      End(deadline.place, Outcome::Unanswered, nullptr, -1, /*evicted=*/true);
+      return;
+    }
   }
 }
 
 void Tracker::Finish() {
-  while (!open_order_.Empty()) {
-    const Ordered oldest = open_order_.Front();
-    open_order_.Pop();
-    if (IsOpen(oldest.place, oldest.request)) End(oldest.place, Outcome::Unanswered, nullptr, -1);
+  // In the order they began.
+  std::vector<std::pair<int64_t, uint32_t>> open;
+  for (uint32_t place = 0; place < open_.size(); ++place) {
+    if (generations_[place] % 2 == 1) open.emplace_back(open_[place].request, place);
   }
+  std::sort(open.begin(), open.end());
+  for (const auto& [request, place] : open) End(place, Outcome::Unanswered, nullptr, -1);
   deadlines_.Clear();
 }
 

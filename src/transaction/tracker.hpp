@@ -152,19 +152,15 @@ class Tracker {
   };
   struct Deadline {
     int64_t at_ns;  // the latest transmission + the timeout
-    int64_t request;
     uint32_t place;
-  };
-  struct Ordered {
-    int64_t request;
-    uint32_t place;
+    uint32_t generation;  // of the place when the transaction took it
   };
 
   std::optional<Key> KeyOf(const radius::Packet& p, bool request) const;
   uint32_t FindKey(const Key& key, uint64_t hash) const;
   uint32_t AddKey(const Key& key, uint64_t hash);
   void RemoveOpen(uint32_t key_place, uint32_t place);
-  bool IsOpen(uint32_t place, int64_t request) const { return open_requests_[place] == request; }
+  bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
   void Expire(int64_t now_ns);
   void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false);
   void EvictOldest();
@@ -181,15 +177,15 @@ class Tracker {
   std::vector<uint32_t> free_keys_;
   HashIndex key_index_;
   std::vector<Open> open_;
-  // Per place in open_: the request open there, or -1. Apart, so that the
-  // deadlines, checked long after, read a few hot words rather than an entry each.
-  std::vector<int64_t> open_requests_;
+  // Per place in open_: counts its takings and releases, odd while taken.
+  // Apart, so that deadlines, checked long after, read a few hot words rather
+  // than an entry each.
+  std::vector<uint32_t> generations_;
   std::vector<uint32_t> free_open_;
   size_t live_open_ = 0;
-  HashIndex resend_index_;         // an accounting request's re-send key: the newest open transaction with it
-  RingQueue<Ordered> open_order_;  // oldest first (may hold ended ones)
+  HashIndex resend_index_;  // an accounting request's re-send key: the newest open transaction with it
   // Deadlines in the order set; a later transmission or the answer makes an
-  // entry stale.
+  // entry stale. The oldest open transaction is the first open one here.
   RingQueue<Deadline> deadlines_;
   AnsweredKeys answered_;
   // The recent datagrams; recent_index_ holds their sequence numbers, and
