@@ -350,13 +350,14 @@ void BmFeedOverhead(benchmark::State& state) {
 BENCHMARK(BmFeedOverhead)->Iterations(1)->Unit(benchmark::kSecond);
 
 // describe: whether ended transactions get their text fields, which only the
-// transactions format writes.
-void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool describe) {
+// transactions format writes. show: whether the output writes what the
+// tracker says of each packet (without it, what pairing alone costs).
+void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool describe, bool show = true) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
   SideBySide(state, packets, [&](bool track) {
     size_t listed = 0;
-    const int64_t took = HeadlessOnce(track, format, listed, describe);
+    const int64_t took = HeadlessOnce(track, format, listed, describe, show);
     if (format != "transactions" && listed != packets) {
       std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
       std::abort();
@@ -370,6 +371,9 @@ BENCHMARK_CAPTURE(BmHeadlessOverhead, text_undescribed, std::string("text"), fal
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BmHeadlessOverhead, json_undescribed, std::string("json"), false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BmHeadlessOverhead, json_pairing_only, std::string("json"), false, false)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
