@@ -84,11 +84,14 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
+  // Only the transactions format writes who a transaction was for.
+  const bool transactions = (*formatter)->WritesTransactions();
+  options.tracking.describe = transactions;
+  options.tracking.hand_out = transactions;
   feed::Feed feed(ring, std::move(options));
 
   const auto start = std::chrono::steady_clock::now();
   feed::Feed::Hooks hooks;
-  const bool transactions = (*formatter)->WritesTransactions();
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) -> util::Status {
     if (transactions) return {};
     if (auto st = (*formatter)->WritePacket(packet, output::PacketContext{listing.number, listing.facts}); !st) {
