@@ -70,7 +70,7 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done, bool mirrored) {
+                         std::stop_token source_done, bool mirrored, bool live_clock) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
@@ -84,6 +84,7 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
+  options.live_clock = live_clock;
   // Only the transactions format writes who a transaction was for.
   const bool transactions = (*formatter)->WritesTransactions();
   options.tracking.describe = transactions;

@@ -18,8 +18,9 @@ namespace vexlon::app {
 // (source_done) and every packet it queued is written; prints the summary to
 // standard error on every return after the formatter was made. mirrored: the
 // packets come through the UDP mirror (requests and answers pair by sender).
+// live_clock: the source stamps packets as they arrive (feed::FeedOptions).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {}, bool mirrored = false);
+                         std::stop_token source_done = {}, bool mirrored = false, bool live_clock = false);
 
 }  // namespace vexlon::app

@@ -31,12 +31,13 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureTask& capture, bool mirrored) {
+                    CaptureTask& capture, bool mirrored, bool live_clock) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
+  options.live_clock = live_clock;
   options.source_done = capture.Finished();
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
@@ -133,8 +134,12 @@ util::Status Run(config::Config settings) {
     util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
   }
 
+  const bool mirrored = src.Type() == "udpmirror";
+  // These sources stamp a packet with the time it arrived; files and detail
+  // records carry their own times.
+  const bool live_clock = mirrored || src.Type() == "pcap";
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, src.Type() == "udpmirror");
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, mirrored, live_clock);
   }
   // Unknown names are not errors (detail files may carry any name), but a
   // typo would otherwise match nothing without a word.
@@ -145,8 +150,8 @@ util::Status Run(config::Config settings) {
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
-  auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
-                            src.Type() == "udpmirror");
+  auto result =
+      RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(), mirrored, live_clock);
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

@@ -473,6 +473,8 @@ void Tracker::Finish() {
   deadlines_.Clear();
 }
 
+void Tracker::Tick(util::Timestamp now) { Expire(Nanos(now)); }
+
 void Tracker::TakeCompleted(std::vector<Transaction>& out) {
   if (out.empty()) {
     out.swap(completed_);  // the caller's room comes back for the next ones

@@ -93,6 +93,10 @@ class Tracker {
   PacketFacts Add(int64_t number, const radius::PacketRef& packet, radius::PacketRef* paired_request = nullptr);
   // The end of the input: every open transaction ends unanswered.
   void Finish();
+  // The time is now this, though no packet says so: what waited past its
+  // timeout ends unanswered. For sources that stamp packets as they arrive,
+  // so that a request still ends when its client falls silent.
+  void Tick(util::Timestamp now);
 
   // Transactions that ended (answered or not) since the last call, in the
   // order they ended.

@@ -50,6 +50,8 @@ struct AppOptions {
   std::optional<std::vector<config::PresetEntry>> presets;
   // How requests are paired with answers.
   transaction::TrackerOptions tracking;
+  // The source stamps packets as they arrive (feed::FeedOptions::live_clock).
+  bool live_clock = false;
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
