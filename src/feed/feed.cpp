@@ -194,13 +194,18 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
   numbers_.clear();
   facts_.clear();
   radius::PacketRef paired;
+  // The consumer is the store's only writer: the numbers the burst will get
+  // are known before it is stored, in one hold of the store's lock (a walk
+  // under way holds it shared a batch at a time, and is waited for once).
+  const int64_t first = ring_.Count();
   for (const radius::PacketRef& packet : batch) {
-    const int64_t number = ring_.Count();
+    const int64_t number = first + static_cast<int64_t>(numbers_.size());
     facts_.push_back(Track(number, packet, paired));
-    numbers_.push_back(ring_.Add(packet));
+    numbers_.push_back(number);
     if (options_.correlate) correlator_.Add(packet, paired.Get());
     if (options_.aggregate) aggregator_.Add(*packet);
   }
+  ring_.AddAll(batch);
   const bool tracking = tracker_ != nullptr;
   std::vector<std::pair<const radius::Packet*, size_t>> listed;
   {
