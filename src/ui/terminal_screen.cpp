@@ -108,6 +108,14 @@ util::Status TerminalScreen::Start() {
     return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
   }
   set_term(screen_.get());
+  // A terminal that cannot put the cursor anywhere (TERM=dumb, a printing
+  // terminal) has no full screen to give, and no function keys to quit with.
+  if (Capability("cup").empty()) {
+    const char* term = std::getenv("TERM");
+    Stop();
+    return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") +
+                      "\": it cannot move the cursor");
+  }
   terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
                                      Capability("rmcup"));
   raw();
