@@ -36,8 +36,14 @@ std::string StatusText(const StatusLine& line) {
 
 std::string MessageText(const SourceState& source, const std::string& message) {
   std::string text;
+  // The status line may be cut on a narrow screen: the end of the input is
+  // said here too, in words that say what it means for the list.
   if (!source.capture_error.empty()) {
     text += " [red]Capture failed: " + MarkupValue(source.capture_error) + "[white]";
+  } else if (source.end == SourceEnd::EndOfInput) {
+    text += " [aqua]End of file:[white] everything it held is listed";
+  } else if (source.end == SourceEnd::Duration) {
+    text += " [aqua]Duration reached:[white] the capture has stopped";
   }
   if (!message.empty()) {
     if (!text.empty()) text += '\n';

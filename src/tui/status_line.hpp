@@ -33,8 +33,8 @@ struct StatusLine {
 // Markup; every text from outside is escaped.
 std::string StatusText(const StatusLine& line);
 
-// The message line's markup: the capture failure in full, then the message
-// (markup) of the moment; empty when there is neither.
+// The message line's markup: how the source ended (a failure in full), then
+// the message (markup) of the moment; empty when there is neither.
 std::string MessageText(const SourceState& source, const std::string& message);
 
 }  // namespace vexlon::tui

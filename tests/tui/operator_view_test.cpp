@@ -159,11 +159,15 @@ TEST_F(OperatorView, ACaptureFailureReadsInFullAt80Columns) {
   EXPECT_TRUE(test::MatchesGolden("capture_failed_80x24.colours.txt", test::ColourMap(screen)));
 }
 
+// The status line marks how the source ended; the message line, never cut,
+// says what it means.
 TEST_F(OperatorView, TheEndOfTheSourceSaysWhatEndedIt) {
   const struct {
     SourceEnd end;
     const char* said;
-  } cases[] = {{SourceEnd::EndOfInput, "End of file"}, {SourceEnd::Duration, "Duration reached"}};
+    const char* message;
+  } cases[] = {{SourceEnd::EndOfInput, "End of file", " End of file: everything it held is listed"},
+               {SourceEnd::Duration, "Duration reached", " Duration reached: the capture has stopped"}};
   Start();
   for (const auto& c : cases) {
     app_->ReportSourceEnded(c.end);
@@ -171,6 +175,9 @@ TEST_F(OperatorView, TheEndOfTheSourceSaysWhatEndedIt) {
     const std::string status = Status();
     EXPECT_TRUE(PlainText(status).ends_with(std::string("  │  ") + c.said)) << status;
     EXPECT_EQ(ColourOf(status, c.said), ui::colors::kAqua) << status;
+    const std::string message = MessageLine();
+    EXPECT_EQ(PlainText(message), c.message);
+    EXPECT_EQ(ColourOf(message, c.said), ui::colors::kAqua) << message;
   }
 }
 
