@@ -65,8 +65,8 @@ TEST_F(InterfaceOperatorTest, AFailedCaptureReadsWholeAt80ColumnsAndAgainAfterwa
       << coloured;
   tmux_.Keys({"F10"});
   tmux_.ExpectRestored("1", "F10 Quit");
-  EXPECT_NE(Flowing(tmux_.Screen()).find("Error: capture failed: listening on " + Listen() +
-                                         ": bind: address already in use"),
+  EXPECT_NE(Flowing(tmux_.Screen())
+                .find("Error: capture failed: listening on " + Listen() + ": bind: address already in use"),
             std::string::npos)
       << tmux_.Screen();
   ::close(taken);
