@@ -8,15 +8,14 @@
 namespace vexlon::tui {
 
 std::string StatusText(const StatusLine& line) {
-  std::string text =
-      fmt::format(" [white]Source: [aqua]{}[white]  │  Captured: [yellow]{}[white]  │  Matched: [green]{}[white]{}",
-                  ui::Escape(line.source_name), line.feed.total, line.feed.matched,
-                  line.feed.paused ? " [red]⏸ PAUSED[white]" : "");
   // A text that does not parse leaves the last good filter in force: say
-  // where and why, or the list looks filtered by what was typed.
-  if (!line.filter_error.empty()) {
-    text += "  │  [red]Filter: " + MarkupValue(line.filter_error) + "[white]";
-  }
+  // where and why, or the list looks filtered by what was typed. First, so
+  // that a narrow screen shows it while the user types.
+  std::string text;
+  if (!line.filter_error.empty()) text = " [red]Filter: " + MarkupValue(line.filter_error) + "[white]  │ ";
+  text += fmt::format(" [white]Source: [aqua]{}[white]  │  Captured: [yellow]{}[white]  │  Matched: [green]{}[white]{}",
+                      ui::Escape(line.source_name), line.feed.total, line.feed.matched,
+                      line.feed.paused ? " [red]⏸ PAUSED[white]" : "");
   // A name the dictionary does not know matches nothing: say so, or a typo
   // looks like an empty network.
   if (!line.unknown_names.empty()) {

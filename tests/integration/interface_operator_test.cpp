@@ -80,6 +80,23 @@ TEST_F(InterfaceOperatorTest, TheEndOfDurationIsNamed) {
   tmux_.ExpectRestored("0", "F10 Quit");
 }
 
+// Typed at 80 columns, a filter that does not parse says where and why on the
+// status line; the footer still names the quit key.
+TEST_F(InterfaceOperatorTest, AnInvalidFilterSaysWhyAt80Columns) {
+  Start({"--listen", Listen()});
+  EXPECT_NE(tmux_.Screen().find("│F10 Quit"), std::string::npos) << tmux_.Screen();
+  tmux_.Keys({"/"});
+  tmux_.Type("User-Name ==");
+  ASSERT_TRUE(tmux_.WaitFor(" Filter: parse error at position 12: ")) << tmux_.Screen();
+  const std::string coloured = tmux_.Screen(true);
+  EXPECT_EQ(testing::TerminalCells(coloured).ColourOf("Filter: parse error", "parse error"), ui::colors::kRed)
+      << coloured;
+  tmux_.Type(" \"x\"");
+  ASSERT_TRUE(tmux_.WaitFor("parse error", true)) << tmux_.Screen();
+  tmux_.Keys({"F10"});
+  tmux_.ExpectRestored("0", "F10 Quit");
+}
+
 // A terminal that cannot move the cursor has no full screen to give: refused
 // before anything is drawn, as a terminal type nobody knows is.
 TEST_F(InterfaceOperatorTest, ADumbTerminalIsRefused) {

@@ -181,21 +181,22 @@ TEST_F(OperatorView, TheEndOfTheSourceSaysWhatEndedIt) {
   }
 }
 
-// While the text does not parse, the status line says where and why; the
-// last good filter stays in force meanwhile.
+// While the text does not parse, the status line says where and why, first,
+// where an 80-column screen shows it; the last good filter stays in force
+// meanwhile.
 TEST_F(OperatorView, AnInvalidFilterShowsItsParseError) {
   Start();
   Press(KeyCode::F2);
   Type("User-Name ==");
   const std::string status = Status();
   const std::string plain = PlainText(status);
-  const size_t at = plain.find("  │  Filter: parse error at position 12: ");
-  ASSERT_NE(at, std::string::npos) << plain;
+  EXPECT_TRUE(plain.starts_with(" Filter: parse error at position 12: ")) << plain;
+  EXPECT_NE(plain.find("  │  Source: UDP mirror :1813  │  Captured: 0"), std::string::npos) << plain;
   EXPECT_EQ(ColourOf(status, "Filter: parse error"), ui::colors::kRed) << status;
   Refreshes(1);
   EXPECT_NE(PlainText(Status()).find("Filter: parse error at position 12"), std::string::npos) << "kept by the refresh";
   Type(" \"x\"");
-  EXPECT_EQ(PlainText(Status()).find("Filter:"), std::string::npos) << Status();
+  EXPECT_TRUE(PlainText(Status()).starts_with(" Source: ")) << Status();
 }
 
 // At 80 columns the footer gives up its separators and longer words, and then
