@@ -43,9 +43,13 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
   capture.OnFailure([shown](const util::Error& error) { shown->ReportCaptureError(error.Message()); });
-  // A failure is recorded before the source counts as ended.
-  std::stop_callback show_end(capture.Finished(), [shown, &capture] {
-    if (!capture.Failure()) shown->ReportSourceEnded();
+  // A failure is recorded before the source counts as ended. A source that
+  // only ends when the run stops (a socket, a live interface) was ended by
+  // --duration when no signal came: "End of file" would be false.
+  std::stop_callback show_end(capture.Finished(), [shown, &capture, run, timed = settings.Duration.count() > 0] {
+    if (capture.Failure()) return;
+    const bool duration = timed && run.stop_requested() && !StopSignalReceived();
+    shown->ReportSourceEnded(duration ? tui::SourceEnd::Duration : tui::SourceEnd::EndOfInput);
   });
   // A failed source or the end of --duration leave the screen up until the
   // user quits; SIGINT and SIGTERM end the interface too.
@@ -54,6 +58,10 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   });
   util::Status result = (*app)->Run();
   capture.OnFailure(nullptr);
+  if (!result) return result;
+  // The terminal is the user's again: the failure that ended the capture is
+  // written where it stays, as a headless run ends, and the status says so.
+  if (auto failure = capture.Failure()) return util::Wrap("capture failed", *failure);
   return result;
 }
 
