@@ -161,6 +161,7 @@ void App::BuildScreen() {
 
 void App::ShowPage(const std::string& name) {
   pages_->SwitchToPage(name);
+  if (name == "sessions") sessions_view_->ShowTimeline();
   if (name == "main") {
     app_.SetFocus(packet_table_);
   } else if (auto page = pages_->PageNamed(name)) {

@@ -15,8 +15,8 @@ void App::BuildPages() {
   });
   sessions_page_ = sessions->Primitive();
   sessions_view_ = sessions;
-  update_sessions_ = [sessions](std::shared_ptr<const session::SessionList> list) {
-    sessions->Update(std::move(list));
+  update_sessions_ = [this, sessions](std::shared_ptr<const session::SessionList> list) {
+    sessions->Update(std::move(list), pages_->FrontPage() == "sessions");
   };
 
   auto stats = StatsView::NewStatsView();

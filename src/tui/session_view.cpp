@@ -45,16 +45,21 @@ std::shared_ptr<SessionView> SessionView::NewSessionView(std::function<void(cons
   return view;
 }
 
-void SessionView::Update(std::shared_ptr<const session::SessionList> sessions) {
-  Update(std::move(sessions), util::Timestamp::Now());
+void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, bool in_front) {
+  Update(std::move(sessions), util::Timestamp::Now(), in_front);
 }
 
-void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now) {
+void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now,
+                         bool in_front) {
   now_ = now;
   sessions_->SetSessions(std::move(sessions), now);
   // The highlight's session may have gone, or the first sessions arrived
   // where it rests: the table reports either now, not at its next draw.
   table_->SelectedRow();
+  if (in_front) ShowTimeline();
+}
+
+void SessionView::ShowTimeline() {
   // The same session in the new snapshot: its packets and duration as they
   // are now.
   if (const int index = SelectedIdx(); index >= 0) {

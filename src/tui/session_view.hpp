@@ -49,9 +49,13 @@ class SessionView {
   std::shared_ptr<ui::Widget> FocusTable();
 
   // Shows sessions (a correlator snapshot, oldest first); durations of open
-  // sessions run up to now.
-  void Update(std::shared_ptr<const session::SessionList> sessions);
-  void Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now);
+  // sessions run up to now. While the page is not in front (in_front false)
+  // the selected session's timeline waits for ShowTimeline: a long session's
+  // timeline takes a while to write.
+  void Update(std::shared_ptr<const session::SessionList> sessions, bool in_front = true);
+  void Update(std::shared_ptr<const session::SessionList> sessions, const util::Timestamp& now, bool in_front = true);
+  // The page comes to the front: the timeline as the last update left it.
+  void ShowTimeline();
 
   // Index in the last list of the session whose timeline the pane shows, or -1.
   int SelectedIdx() const;

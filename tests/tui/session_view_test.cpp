@@ -210,6 +210,22 @@ TEST_F(SessionViewTest, FirstSessionsFillThePaneWithTheHighlightedOne) {
   EXPECT_EQ(view_->Detail()->Title(), " Session: solo — S1 ");
 }
 
+// While the page is hidden its timeline is not written anew at each refresh
+// (a long session's takes a while); shown again, it is current.
+TEST_F(SessionViewTest, AHiddenPagesTimelineCatchesUpWhenShown) {
+  Session first = Make("solo", "S1", session::StateActive);
+  first.Packets.push_back(Message(code::kAccountingRequest, 1).User("solo").At(At(0)).Build());
+  view_->Update(ListOf({first}), At(1));
+  ASSERT_NE(Pane().find("solo"), std::string::npos);
+  const std::string before = Pane();
+  Session grown = first;
+  grown.Packets.push_back(Message(code::kAccountingRequest, 2).User("solo").At(At(30)).Build());
+  view_->Update(ListOf({grown}), At(40), /*in_front=*/false);
+  EXPECT_EQ(Pane(), before) << "hidden: left as it was";
+  view_->ShowTimeline();
+  EXPECT_NE(Pane(), before) << "shown: the second packet and the longer duration";
+}
+
 // The highlight is held by session: newer sessions arriving above it move its
 // row, not its session, and Enter filters on the session the pane shows. When
 // the session is dropped, the selection and the pane are cleared together.
