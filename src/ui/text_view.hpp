@@ -28,6 +28,8 @@ class TextView : public Widget {
   void ScrollToEnd() { offset_ = kEnd; }
 
   bool HandleKey(const Key& key) override;
+  // The wheel scrolls three lines at a time.
+  bool HandleMouse(const Mouse& mouse) override;
 
  protected:
   void DrawContent(Region& inner) override;
