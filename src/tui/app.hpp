@@ -24,8 +24,10 @@
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
 #include "tui/attr_completer.hpp"
+#include "tui/packet_columns.hpp"
 #include "tui/packet_table_source.hpp"
 #include "tui/status_line.hpp"
+#include "tui/time_layout.hpp"
 #include "tui/transaction_text.hpp"
 #include "ui/application.hpp"
 #include "ui/flex.hpp"
@@ -40,6 +42,15 @@ namespace vexlon::tui {
 
 inline constexpr size_t kMaxSessions = 100000;
 
+// How the user asked the interface to look (display.* in the configuration
+// file, NO_COLOR in the environment).
+struct DisplayOptions {
+  std::vector<PacketColumn> columns = DefaultPacketColumns();
+  std::string timestamp_layout = std::string(kClockLayout);
+  bool colour = true;
+  bool mouse = true;
+};
+
 struct AppOptions {
   // The configuration file named on the command line; presets are read beside it
   // (or from the default configuration directory when empty).
@@ -53,6 +64,7 @@ struct AppOptions {
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
+  DisplayOptions display;
 };
 
 class App {
@@ -86,6 +98,8 @@ class App {
   const std::shared_ptr<ui::Table>& PacketTable() const { return packet_table_; }
   const std::shared_ptr<ui::TextView>& DetailView() const { return detail_view_; }
   const AttrCompleter& Completer() const { return completer_; }
+  const std::shared_ptr<ui::InputField>& FindInput() const { return find_input_; }
+  TimeMode PacketTimeMode() const { return table_source_->GetTimeMode(); }
   session::Correlator& Correlator() { return feed_.Correlator(); }
   // The handlers the keys and widgets call, for tests that step the interface
   // without a terminal. Interface thread.
@@ -126,6 +140,15 @@ class App {
   void ToggleDetailFocus();
   void ApplyFilter(const std::string& text);
 
+  // Find: a prompt in place of the footer, then n and N, moving the selection
+  // to the next or previous listed packet that matches, the list unchanged.
+  void OpenFind();
+  void CloseFind();
+  void OnFindDone(ui::Key key);
+  void FindNext(bool forward);
+  // "t": the TIME column's next mode.
+  void CycleTimeMode();
+
   // The refresh task: what it shows is collected off the interface thread as
   // plain values, then put on screen on it.
   void RefreshLoop(std::stop_token stop);
@@ -143,12 +166,14 @@ class App {
   ui::Application app_;
   std::shared_ptr<ui::Pages> pages_;
   std::shared_ptr<ui::Flex> layout_;
+  std::shared_ptr<ui::Flex> content_;  // the packet table above the detail pane
   std::shared_ptr<ui::InputField> filter_input_;
   std::shared_ptr<ui::TextView> status_bar_;
   std::shared_ptr<ui::Table> packet_table_;
   std::shared_ptr<ui::TextView> detail_view_;
   std::shared_ptr<ui::TextView> help_view_;
   std::shared_ptr<ui::TextView> footer_bar_;
+  std::shared_ptr<ui::InputField> find_input_;
   std::shared_ptr<ui::Widget> sessions_page_;
   std::shared_ptr<ui::Widget> sessions_focus_;
   std::shared_ptr<ui::Widget> stats_page_;
@@ -175,6 +200,8 @@ class App {
   std::string notice_;
   std::chrono::steady_clock::time_point notice_until_;
   bool focus_detail_ = false;
+  std::string find_text_;  // what n and N look for
+  const bool mouse_;
 
   // How the capture source is doing, set from the capture task.
   mutable util::Mutex source_mu_;

@@ -12,6 +12,7 @@ bool App::HandleKey(const ui::Key& key) {
 
   switch (key.code) {
     case ui::KeyCode::Tab:
+      if (focus == find_input_) return true;
       if (input_focused) {
         CompleteFilter();
         return true;
@@ -23,6 +24,7 @@ bool App::HandleKey(const ui::Key& key) {
       ToggleDetailFocus();
       return true;
     case ui::KeyCode::Escape:
+      if (focus == find_input_) return false;  // the prompt closes itself
       if (front != "main") {
         ShowPage("main");
         return true;
@@ -52,6 +54,18 @@ bool App::HandleKey(const ui::Key& key) {
           return true;
         case U'r':
           SelectPaired();
+          return true;
+        case U'f':
+          OpenFind();
+          return true;
+        case U'n':
+          FindNext(true);
+          return true;
+        case U'N':
+          FindNext(false);
+          return true;
+        case U't':
+          CycleTimeMode();
           return true;
         default:
           return false;

@@ -15,7 +15,8 @@ void App::ConsumeWaiting() { feed_.ConsumeWaiting(packet_queue_); }
 
 std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& source) const {
   const bool notice = !notice_.empty() && std::chrono::steady_clock::now() < notice_until_;
-  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, notice ? notice_ : ""});
+  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, notice ? notice_ : "",
+                                    packet_table_ && packet_table_->Tailing()});
 }
 
 App::Refresh App::CollectRefresh() const {

@@ -20,6 +20,8 @@ struct StatusLine {
   std::string unknown_names;
   // A word on what a key just did (plain text), or empty.
   std::string notice;
+  // The selection follows new packets (tail mode).
+  bool tailing = false;
 };
 
 // Markup; every text from outside is escaped.

@@ -30,6 +30,8 @@ class AppHarness : public ::testing::Test {
     height_ = height;
   }
   void UseTimeZone(const char* tz) { time_zone_ = std::make_unique<testing::ScopedTimeZone>(tz); }
+  // How the interface looks (columns, time layout, mouse): before Start.
+  void UseDisplay(DisplayOptions display) { display_ = std::move(display); }
 
   void Start(const std::string& filter = "", size_t capacity = 1000, size_t byte_budget = buffer::kDefaultByteBudget) {
     ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
@@ -39,6 +41,7 @@ class AppHarness : public ::testing::Test {
     options.screen = std::move(screen);
     options.presets = std::vector<config::PresetEntry>{};
     options.source_done = source_done_.get_token();
+    options.display = display_;
     auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
                    std::move(options));
     ASSERT_TRUE(app) << app.error().Message();
@@ -92,6 +95,7 @@ class AppHarness : public ::testing::Test {
   size_t Listed() const { return app_->LiveFeed().Status().listed; }
 
   std::unique_ptr<testing::ScopedTimeZone> time_zone_;  // first: the last to go
+  DisplayOptions display_;
   int width_ = 120;
   int height_ = 30;
   std::stop_source run_;
