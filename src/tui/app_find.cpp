@@ -43,9 +43,7 @@ class FindQuery {
   }
 
  private:
-  bool Contains(std::string_view text) const {
-    return util::ToLowerASCII(text).find(lower_) != std::string::npos;
-  }
+  bool Contains(std::string_view text) const { return util::ToLowerASCII(text).find(lower_) != std::string::npos; }
   std::string lower_;
   filter::FilterPtr filter_;
 };

@@ -120,6 +120,15 @@ void TmuxSession::Keys(const std::vector<std::string>& names) const {
 
 void TmuxSession::Type(const std::string& text) const { RunCommand({"tmux", "-S", socket_, "send-keys", "-l", text}); }
 
+void TmuxSession::Raw(const std::string& bytes) const {
+  std::vector<std::string> args{"tmux", "-S", socket_, "send-keys", "-H"};
+  for (unsigned char c : bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    args.push_back({kHex[c >> 4], kHex[c & 15]});
+  }
+  RunCommand(args);
+}
+
 void TmuxSession::Resize(int width, int height) const {
   RunCommand({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
 }

@@ -38,9 +38,9 @@ TEST(PacketColumns, NamesResolveInTheirOrderInAnyCase) {
 }
 
 TEST(PacketColumns, AnUnknownNameIsAnErrorThatNamesIt) {
-  for (const std::vector<std::string>& names : {std::vector<std::string>{"TIME", "Usr-Name"},
-                                                 std::vector<std::string>{""},
-                                                 std::vector<std::string>{"LATENCY", "[red]"}}) {
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"TIME", "Usr-Name"}, std::vector<std::string>{""},
+        std::vector<std::string>{"LATENCY", "[red]"}}) {
     auto got = ResolvePacketColumns(names, testing::BuiltinDictionary());
     ASSERT_FALSE(got) << names.back();
     const std::string message = got.error().Message();
