@@ -57,9 +57,10 @@ std::string Bash() {
                      Words(flags, Values::Interfaces), kInterfacesCommand);
   out += fmt::format("    {})\n      COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))\n      return ;;\n",
                      Words(flags, Values::Formats), kFormats);
-  out += fmt::format("    {})\n      compopt -o filenames 2>/dev/null\n"
-                     "      COMPREPLY=($(compgen -f -- \"$cur\"))\n      return ;;\n",
-                     Words(flags, Values::Files));
+  out += fmt::format(
+      "    {})\n      compopt -o filenames 2>/dev/null\n"
+      "      COMPREPLY=($(compgen -f -- \"$cur\"))\n      return ;;\n",
+      Words(flags, Values::Files));
   out += fmt::format("    {})\n      return ;;\n", Words(flags, Values::Nothing));
   out += "  esac\n";
   out += "  if [[ $cur == -* ]]; then\n";

@@ -54,7 +54,8 @@ constexpr std::string_view kKeys[][2] = {
 
 std::string ManPage() {
   std::string out;
-  out += fmt::format(".TH VEXLON 1 \"{}\" \"vexlon {}\" \"User Commands\"\n", std::string_view(kBuildTime).substr(0, 10), kVersion);
+  out += fmt::format(".TH VEXLON 1 \"{}\" \"vexlon {}\" \"User Commands\"\n",
+                     std::string_view(kBuildTime).substr(0, 10), kVersion);
   out += ".SH NAME\nvexlon \\- RADIUS debugging tool for the terminal\n";
   out += ".SH SYNOPSIS\n.B vexlon\n[\\fIflags\\fR]\n.br\n.B vexlon completion\n\\fBbash\\fR|\\fBzsh\\fR|\\fBfish\\fR\n";
   out += ".SH DESCRIPTION\n" + Roff(Description());
@@ -72,23 +73,27 @@ std::string ManPage() {
     if (!f.default_text.empty()) out += fmt::format(" (default {})", Roff(f.default_text));
     out += "\n";
   }
-  out += ".SH COMMANDS\n.TP\n\\fBcompletion\\fR \\fIshell\\fR\n"
-         "Writes the completion script for \\fBbash\\fR, \\fBzsh\\fR or \\fBfish\\fR to standard output: it "
-         "completes the flags, the formats of \\fB\\-\\-format\\fR, network interfaces for \\fB\\-i\\fR and file "
-         "names. For example, in ~/.bashrc:\n.RS\n.nf\nsource <(vexlon completion bash)\n.fi\n.RE\n";
+  out +=
+      ".SH COMMANDS\n.TP\n\\fBcompletion\\fR \\fIshell\\fR\n"
+      "Writes the completion script for \\fBbash\\fR, \\fBzsh\\fR or \\fBfish\\fR to standard output: it "
+      "completes the flags, the formats of \\fB\\-\\-format\\fR, network interfaces for \\fB\\-i\\fR and file "
+      "names. For example, in ~/.bashrc:\n.RS\n.nf\nsource <(vexlon completion bash)\n.fi\n.RE\n";
   out += ".SH KEYS\nIn the interactive view:\n";
   for (const auto& key : kKeys) out += fmt::format(".TP\n\\fB{}\\fR\n{}\n", Roff(key[0]), Roff(key[1]));
-  out += ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nWhen set and not empty, nothing is written in colour (bold and reverse "
-         "video stay). So does \\fBdisplay.colour: false\\fR in the configuration file.\n"
-         ".TP\n.B HOME\nLocates the configuration directory, ~/.config/vexlon.\n"
-         ".TP\n.B TMPDIR\nWhere exports go unless told otherwise.\n";
-  out += ".SH FILES\n.TP\n.I ~/.config/vexlon/config.yaml\nThe configuration file. Its \\fBdisplay\\fR section "
-         "chooses the packet table's \\fBcolumns\\fR (TIME, TYPE, USER, NAS, PORT, RESULT, LATENCY and attribute "
-         "names, in order), the \\fBtimestamp_format\\fR of the TIME column (a reference-time layout such as "
-         "15:04:05.000), \\fBcolour\\fR and \\fBmouse\\fR.\n"
-         ".TP\n.I ~/.config/vexlon/filters.yaml\nFilter presets.\n";
-  out += ".SH EXIT STATUS\n0 on success, \\fB\\-\\-help\\fR and \\fB\\-\\-version\\fR; 1 after an error, which is "
-         "written to standard error as \"Error: \" and its message.\n";
+  out +=
+      ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nWhen set and not empty, nothing is written in colour (bold and reverse "
+      "video stay). So does \\fBdisplay.colour: false\\fR in the configuration file.\n"
+      ".TP\n.B HOME\nLocates the configuration directory, ~/.config/vexlon.\n"
+      ".TP\n.B TMPDIR\nWhere exports go unless told otherwise.\n";
+  out +=
+      ".SH FILES\n.TP\n.I ~/.config/vexlon/config.yaml\nThe configuration file. Its \\fBdisplay\\fR section "
+      "chooses the packet table's \\fBcolumns\\fR (TIME, TYPE, USER, NAS, PORT, RESULT, LATENCY and attribute "
+      "names, in order), the \\fBtimestamp_format\\fR of the TIME column (a reference-time layout such as "
+      "15:04:05.000), \\fBcolour\\fR and \\fBmouse\\fR.\n"
+      ".TP\n.I ~/.config/vexlon/filters.yaml\nFilter presets.\n";
+  out +=
+      ".SH EXIT STATUS\n0 on success, \\fB\\-\\-help\\fR and \\fB\\-\\-version\\fR; 1 after an error, which is "
+      "written to standard error as \"Error: \" and its message.\n";
   out += ".SH SEE ALSO\n.BR radclient (1),\n.BR tcpdump (8),\n.BR tshark (1)\n";
   return out;
 }

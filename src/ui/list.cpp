@@ -104,8 +104,9 @@ bool List::HandleMouse(const Mouse& mouse) {
   if (n == 0) return false;
   switch (mouse.button) {
     case Mouse::Button::Left: {
+      if (mouse.y < inner_top_ || mouse.y >= inner_top_ + inner_height_) return false;
       const int index = offset_ + (mouse.y - inner_top_) / RowsPerItem();
-      if (mouse.y < inner_top_ || index >= n) return false;
+      if (index >= n) return false;
       MoveTo(index);
       return true;
     }
@@ -122,6 +123,7 @@ bool List::HandleMouse(const Mouse& mouse) {
 
 void List::DrawContent(Region& inner) {
   inner_top_ = inner.Area().y;
+  inner_height_ = inner.Height();
   int n = ItemCount();
   page_ = std::max(inner.Height() / RowsPerItem(), 1);
   current_ = n == 0 ? 0 : std::clamp(current_, 0, n - 1);

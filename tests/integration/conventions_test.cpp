@@ -228,8 +228,7 @@ TEST(Completion, BashCompletesFlagsFormatsInterfacesAndFiles) {
   for (const Case& c : cases) {
     std::string words;
     for (const auto& w : c.words) words += " '" + w + "'";
-    const std::string script = load + "COMP_WORDS=(" + words + "); COMP_CWORD=" +
-                               std::to_string(c.words.size() - 1) +
+    const std::string script = load + "COMP_WORDS=(" + words + "); COMP_CWORD=" + std::to_string(c.words.size() - 1) +
                                "; _vexlon; for w in \"${COMPREPLY[@]}\"; do echo \"$w\"; done";
     EXPECT_EQ(testing::RunCommand({"bash", "--norc", "--noprofile", "-c", script}), c.want) << words;
   }
@@ -264,7 +263,8 @@ TEST(Completion, EveryShellAndTheManualPageKnowEveryFlag) {
   EXPECT_NE(manual.find("NO_COLOR"), std::string::npos) << manual;
 
   // An unknown shell is an error that names the known ones.
-  const std::string error = testing::RunCommand({"sh", "-c", "'" + testing::VexlonBinary() + "' completion tcsh 2>&1; echo $?"});
+  const std::string error =
+      testing::RunCommand({"sh", "-c", "'" + testing::VexlonBinary() + "' completion tcsh 2>&1; echo $?"});
   EXPECT_EQ(error, "Error: completion: unknown shell \"tcsh\" (bash, zsh or fish)\n1\n");
 }
 
@@ -272,9 +272,9 @@ TEST(Completion, EveryShellAndTheManualPageKnowEveryFlag) {
 TEST(DisplayColumns, AnUnknownColumnIsAStartupError) {
   testing::TempDir dir;
   const auto config = dir.Write("config.yaml", "display:\n  columns: [TIME, User-Nme]\n");
-  const std::string out = testing::RunCommand(
-      {"sh", "-c", "'" + testing::VexlonBinary() + "' --config '" + config.string() +
-                       "' --headless --listen 127.0.0.1:0 --duration 1ms 2>&1; echo $?"});
+  const std::string out = testing::RunCommand({"sh", "-c",
+                                               "'" + testing::VexlonBinary() + "' --config '" + config.string() +
+                                                   "' --headless --listen 127.0.0.1:0 --duration 1ms 2>&1; echo $?"});
   EXPECT_EQ(out,
             "Error: display.columns: unknown column \"User-Nme\" (known: TIME, TYPE, USER, NAS, PORT, RESULT, LATENCY, "
             "or an attribute name the dictionaries define)\n1\n");

@@ -160,6 +160,29 @@ TEST_F(TableTest, NewRowsNeitherScrollNorMoveTheSelection) {
   EXPECT_EQ(c.At(0, 3).style.bg, colors::kAqua);
 }
 
+// A click selects the row drawn under it; the header takes none; the wheel
+// scrolls three rows a notch, within the rows there are, leaving the
+// selection where it was.
+TEST_F(TableTest, ClicksSelectAndTheWheelScrolls) {
+  render(*table_, 20, 5);  // the header and rows 1 to 4
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::Left, 3, 3}));
+  EXPECT_EQ(table_->SelectedRow(), 3);
+  EXPECT_FALSE(table_->HandleMouse({Mouse::Button::Left, 3, 0}));
+  EXPECT_EQ(table_->SelectedRow(), 3);
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::WheelDown, 3, 2}));
+  Canvas c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 1), "4  row4");
+  EXPECT_EQ(table_->SelectedRow(), 3) << "scrolled out of view, still selected";
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::Left, 3, 4}));
+  EXPECT_EQ(table_->SelectedRow(), 7);
+  for (int i = 0; i < 50; ++i) table_->HandleMouse({Mouse::Button::WheelDown, 3, 2});
+  c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 4), "100 row100") << "no further than the last row";
+  for (int i = 0; i < 50; ++i) table_->HandleMouse({Mouse::Button::WheelUp, 3, 2});
+  c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 1), "1  row1");
+}
+
 TEST_F(TableTest, ShrinkingKeepsTheSelectionOnAnExistingRow) {
   table_->Select(80);
   render(*table_, 20, 5);
