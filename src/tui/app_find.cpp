@@ -28,7 +28,6 @@ class FindQuery {
     auto compiled = filter::Compile(text, &dict);
     if (compiled && *compiled && filter::UnknownNames(compiled->get(), dict).empty()) filter_ = *compiled;
   }
-  bool IsExpression() const { return filter_ != nullptr; }
   bool NeedsFacts() const { return filter_ != nullptr; }
   bool Matches(const radius::Packet& packet, const transaction::PacketFacts* facts) const {
     if (filter_) return filter_->Match(packet, facts);
