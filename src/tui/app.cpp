@@ -170,7 +170,11 @@ void App::BuildScreen() {
   app_.SetInputCapture([this](const ui::Key& key) { return HandleKey(key); });
   // With display.mouse off no report is asked for; a test's screen may still
   // send one, and it means nothing then.
-  app_.SetMouseCapture([this](const ui::Mouse&) { return !mouse_; });
+  app_.SetMouseCapture([this](const ui::Mouse& mouse) {
+    if (!mouse_) return true;
+    FocusClicked(mouse);
+    return false;
+  });
 }
 
 void App::ShowPage(const std::string& name) {

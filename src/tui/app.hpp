@@ -138,6 +138,7 @@ class App {
   void FollowSession();
   void CompleteFilter();
   void ToggleDetailFocus();
+  void FocusClicked(const ui::Mouse& mouse);
   void ApplyFilter(const std::string& text);
 
   // Find: a prompt in place of the footer, then n and N, moving the selection

@@ -100,6 +100,22 @@ bool App::HandleKey(const ui::Key& key) {
   }
 }
 
+// A click on the main page's table or detail pane gives it the keyboard too,
+// as Tab would; the widget then handles the click itself.
+void App::FocusClicked(const ui::Mouse& mouse) {
+  if (mouse.button != ui::Mouse::Button::Left || pages_->FrontPage() != "main") return;
+  const auto focus = app_.GetFocus();
+  if (packet_table_->DrawnRect().Contains(mouse.x, mouse.y) && focus != packet_table_) {
+    if (focus_detail_) {
+      ToggleDetailFocus();
+    } else {
+      app_.SetFocus(packet_table_);
+    }
+  } else if (detail_view_->DrawnRect().Contains(mouse.x, mouse.y) && !focus_detail_) {
+    ToggleDetailFocus();
+  }
+}
+
 void App::ToggleDetailFocus() {
   focus_detail_ = !focus_detail_;
   if (focus_detail_) {

@@ -237,6 +237,28 @@ TEST_F(ConventionsTest, ClicksSelectRowsAndTheWheelScrolls) {
   EXPECT_EQ(Selected(), "user30");
 }
 
+// A click gives the keyboard to what it lands on: the packet table (from the
+// filter input), the detail pane, the table again.
+TEST_F(ConventionsTest, AClickMovesTheKeyboardFocus) {
+  Start();
+  Users("user", 1, 3);
+  Press(KeyCode::F2);
+  auto focus = [&] {
+    std::shared_ptr<ui::Widget> widget;
+    OnUi([&] { widget = app_->Application().GetFocus(); });
+    return widget;
+  };
+  ASSERT_EQ(focus(), app_->FilterInput());
+  screen_->Click({ui::Mouse::Button::Left, 30, LineOf("user2 ")});
+  EXPECT_EQ(focus(), app_->PacketTable());
+  EXPECT_EQ(Selected(), "user2");
+  screen_->Click({ui::Mouse::Button::Left, 30, LineOf("Packet Detail") + 2});
+  EXPECT_EQ(focus(), app_->DetailView());
+  screen_->Click({ui::Mouse::Button::Left, 30, LineOf("user3 ")});
+  EXPECT_EQ(focus(), app_->PacketTable());
+  EXPECT_EQ(Selected(), "user3");
+}
+
 TEST_F(ConventionsTest, WithTheMouseOffClicksDoNothing) {
   DisplayOptions display;
   display.mouse = false;
