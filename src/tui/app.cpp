@@ -178,6 +178,8 @@ void App::BuildScreen() {
 }
 
 void App::ShowPage(const std::string& name) {
+  // Another page, or F2: the find prompt gives the footer back unused.
+  if (find_open_) CloseFind();
   pages_->SwitchToPage(name);
   if (name == "main") {
     app_.SetFocus(packet_table_);

@@ -201,7 +201,8 @@ class App {
   std::string notice_;
   std::chrono::steady_clock::time_point notice_until_;
   bool focus_detail_ = false;
-  std::string find_text_;  // what n and N look for
+  std::string find_text_;   // what n and N look for
+  bool find_open_ = false;  // the find prompt has the footer's line
   const bool mouse_;
 
   // How the capture source is doing, set from the capture task.

@@ -50,7 +50,7 @@ class FindQuery {
 }  // namespace
 
 void App::OpenFind() {
-  if (layout_->ItemCount() == 4 && app_.GetFocus() == find_input_) return;
+  find_open_ = true;
   find_input_->SetText(find_text_);
   // The prompt takes the footer's line while it is open.
   layout_->Clear();
@@ -62,6 +62,7 @@ void App::OpenFind() {
 }
 
 void App::CloseFind() {
+  find_open_ = false;
   layout_->Clear();
   layout_->AddItem(filter_input_, 1, 0, false);
   layout_->AddItem(status_bar_, 1, 0, false);

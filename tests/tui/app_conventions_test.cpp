@@ -127,6 +127,12 @@ TEST_F(ConventionsTest, FindMovesTheSelectionWithoutFilteringTheList) {
   EXPECT_FALSE(OnScreen("Find:"));
   EXPECT_TRUE(OnScreen("F1 Help")) << "the footer is back";
   EXPECT_EQ(Selected(), "carol");
+  // So does a page key: F1 and back leave the footer in place.
+  Type("f");
+  Press(KeyCode::F1);
+  Press(KeyCode::F1);
+  EXPECT_FALSE(OnScreen("Find:"));
+  EXPECT_TRUE(OnScreen("F1 Help"));
 }
 
 // t cycles the TIME column: the time of day, seconds since the first listed
