@@ -122,9 +122,10 @@ void TmuxSession::Type(const std::string& text) const { RunCommand({"tmux", "-S"
 
 void TmuxSession::Raw(const std::string& bytes) const {
   std::vector<std::string> args{"tmux", "-S", socket_, "send-keys", "-H"};
-  for (unsigned char c : bytes) {
+  for (char c : bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    args.push_back({kHex[c >> 4], kHex[c & 15]});
+    const auto byte = static_cast<unsigned char>(c);
+    args.push_back({kHex[byte >> 4], kHex[byte & 15]});
   }
   RunCommand(args);
 }
