@@ -161,7 +161,7 @@ TEST_F(ConventionsEndToEnd, NoColorWritesNoColourAnywhere) {
 
 // display.colour: false in the configuration file does what NO_COLOR does.
 TEST_F(ConventionsEndToEnd, ColourOffInTheConfigurationFile) {
-  const auto config = dir_.Write(".config/vexlon/config.yaml", "display:\n  colour: false\n");
+  dir_.Write(".config/vexlon/config.yaml", "display:\n  colour: false\n");
   Start();
   SendUsers(port_, 1, 2);
   ASSERT_TRUE(tmux_.WaitFor("Captured: 2")) << tmux_.Screen();
