@@ -199,33 +199,40 @@ util::Result<Command> ParseCommandLine(const std::vector<std::string>& args) {
   return cmd;
 }
 
+std::vector<FlagInfo> Flags() {
+  std::vector<FlagInfo> flags;
+  for (const auto& f : kFlags) flags.push_back({f.name, f.shorthand, TypeWord(f.kind), f.help, f.default_text});
+  std::sort(flags.begin(), flags.end(), [](const FlagInfo& a, const FlagInfo& b) { return a.name < b.name; });
+  return flags;
+}
+
+std::string_view Description() {
+  return "Vexlon captures, parses, indexes, and displays RADIUS traffic\n"
+         "in real-time with powerful filtering. It is purpose-built for RADIUS:\n"
+         "authentication, accounting and change-of-authorization, decoded by name.\n";
+}
+
 std::string HelpText() {
-  std::vector<const Flag*> sorted;
-  for (const auto& f : kFlags) sorted.push_back(&f);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Flag* a, const Flag* b) { return std::string_view(a->name) < std::string_view(b->name); });
+  const std::vector<FlagInfo> sorted = Flags();
   std::vector<std::string> left;
   size_t width = 0;
-  for (const Flag* f : sorted) {
-    std::string l =
-        f->shorthand ? fmt::format("  -{}, --{}", f->shorthand, f->name) : fmt::format("      --{}", f->name);
-    if (*TypeWord(f->kind)) l += std::string(" ") + TypeWord(f->kind);
+  for (const FlagInfo& f : sorted) {
+    std::string l = f.shorthand ? fmt::format("  -{}, --{}", f.shorthand, f.name) : fmt::format("      --{}", f.name);
+    if (!f.value_word.empty()) l += fmt::format(" {}", f.value_word);
     width = std::max(width, l.size());
     left.push_back(std::move(l));
   }
-  std::string out =
-      "Vexlon captures, parses, indexes, and displays RADIUS traffic\n"
-      "in real-time with powerful filtering. It is purpose-built for RADIUS:\n"
-      "authentication, accounting and change-of-authorization, decoded by name.\n"
-      "\n"
-      "Usage:\n"
-      "  vexlon [flags]\n"
-      "\n"
-      "Flags:\n";
+  std::string out = std::string(Description()) +
+                    "\n"
+                    "Usage:\n"
+                    "  vexlon [flags]\n"
+                    "  vexlon completion bash|zsh|fish\n"
+                    "\n"
+                    "Flags:\n";
   for (size_t i = 0; i < sorted.size(); ++i) {
     out += util::PadRight(left[i], width + 3);
-    out += sorted[i]->help;
-    if (*sorted[i]->default_text) out += fmt::format(" (default {})", sorted[i]->default_text);
+    out += sorted[i].help;
+    if (!sorted[i].default_text.empty()) out += fmt::format(" (default {})", sorted[i].default_text);
     out += '\n';
   }
   return out;

@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
 #include "app/build_info.hpp"
 #include "app/capture_task.hpp"
 #include "app/command_line.hpp"
+#include "app/completion.hpp"
+#include "app/display_settings.hpp"
 #include "app/headless.hpp"
 #include "app/select_source.hpp"
 #include "app/signals.hpp"
@@ -31,8 +34,9 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureTask& capture, bool mirrored, bool live_clock) {
+                    tui::DisplayOptions display, CaptureTask& capture, bool mirrored, bool live_clock) {
   tui::AppOptions options;
+  options.display = std::move(display);
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
@@ -81,10 +85,13 @@ util::Status Run(config::Config settings) {
 
   // Settings: the command line, completed by the configuration file.
   auto file = config::LoadFileConfig(settings.ConfigFile);
+  // Without a configuration file (or directory) the interface looks as usual.
+  config::DisplayConfig display = config::DefaultFileConfig().Display;
   if (!file) {
     util::log::Warn("Failed to load config file", {{"error", file.error().Message()}});
   } else {
     config::MergeWithCLI(settings, &*file);
+    if (*file != config::FileConfig{}) display = file->Display;
   }
 
   // Dictionaries: the built-in set, then the user's files in order.
@@ -95,6 +102,10 @@ util::Status Run(config::Config settings) {
     if (!st) util::log::Warn("Failed to load dictionary", {{"path", path}, {"error", st.error().Message()}});
   }
   const radius::Decoder decoder(*dict);
+  // Checked in both modes: a configuration that names a column that does not
+  // exist is wrong whichever mode runs it.
+  auto look = DisplayFrom(display, *dict, std::getenv("NO_COLOR"));
+  if (!look) return util::Fail(look.error());
 
   auto source = SelectCaptureSource(settings);
   if (!source) return util::Fail(source.error());
@@ -147,7 +158,8 @@ util::Status Run(config::Config settings) {
   // records carry their own times.
   const bool live_clock = mirrored || src.Type() == "pcap";
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, mirrored, live_clock);
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, std::move(*look), capture_task, mirrored,
+                  live_clock);
   }
   // Unknown names are not errors (detail files may carry any name), but a
   // typo would otherwise match nothing without a word.
@@ -175,6 +187,17 @@ util::Status Run(config::Config settings) {
 
 int Main(const std::vector<std::string>& args) {
   PrepareProcessSignals();
+  // "vexlon completion SHELL": the one word before any flag that is a command.
+  if (!args.empty() && args[0] == "completion") {
+    auto script = args.size() == 2 ? CompletionScript(args[1])
+                                   : util::Result<std::string>(util::Fail("usage: vexlon completion bash|zsh|fish"));
+    if (!script) {
+      util::WriteAll(STDERR_FILENO, "Error: " + script.error().Message() + "\n");
+      return 1;
+    }
+    util::WriteAll(STDOUT_FILENO, *script);
+    return 0;
+  }
   auto command = ParseCommandLine(args);
   util::Status result;
   if (!command) {

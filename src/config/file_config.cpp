@@ -110,7 +110,8 @@ util::Status DecodeDisplay(Reader& r, const std::vector<Entry>& root, DisplayCon
                       {{"columns", &out.Columns},
                        {"timestamp_format", &out.TimestampFormat},
                        {"colour", &out.Colour},
-                       {"utf8_borders", &out.UTF8Borders}});
+                       {"utf8_borders", &out.UTF8Borders},
+                       {"mouse", &out.Mouse}});
 }
 
 // Durations as people write them ("10s", "500ms"); zero or negative is refused.
@@ -176,6 +177,7 @@ FileConfig DefaultFileConfig() {
   fc.Buffer.MaxBytes = kDefaultBufferBytes;
   fc.Display.Colour = true;
   fc.Display.UTF8Borders = true;
+  fc.Display.Mouse = true;
   fc.Display.TimestampFormat = std::string(kDefaultTimestampFormat);
   return fc;
 }

@@ -39,12 +39,13 @@ struct BufferConfig {
   friend bool operator==(const BufferConfig&, const BufferConfig&) = default;
 };
 
-// Read and checked, but nothing uses it.
+// How the interface looks. UTF8Borders is read and checked, but nothing uses it.
 struct DisplayConfig {
-  std::vector<std::string> Columns;  // display::columns
-  std::string TimestampFormat;       // display::timestamp_format
+  std::vector<std::string> Columns;  // display::columns: the packet table's, in order
+  std::string TimestampFormat;       // display::timestamp_format: the TIME column's layout
   bool Colour = false;               // display::colour
   bool UTF8Borders = false;          // display::utf8_borders
+  bool Mouse = false;                // display::mouse: clicks and the wheel
   friend bool operator==(const DisplayConfig&, const DisplayConfig&) = default;
 };
 
@@ -75,7 +76,7 @@ inline constexpr std::string_view kDefaultTimestampFormat = "15:04:05.000";
 
 // The defaults that fill absent keys: buffer::max_packets 1000000,
 // buffer::max_bytes kDefaultBufferBytes,
-// display::colour true, display::utf8_borders true and
+// display::colour true, display::utf8_borders true, display::mouse true and
 // display::timestamp_format kDefaultTimestampFormat; everything else empty.
 FileConfig DefaultFileConfig();
 

@@ -2,6 +2,7 @@
 
 #include "filter/evaluator.hpp"
 #include "tui/help_text.hpp"
+#include "ui/terminal_screen.hpp"
 #include "util/log.hpp"
 
 namespace vexlon::tui {
@@ -49,6 +50,14 @@ std::vector<std::string> CompletionNames(const radius::Dictionary& dict) {
   return names;
 }
 
+// The terminal, unless a test hands its own screen, with the colours and
+// mouse reports the user chose.
+std::unique_ptr<ui::Screen> ScreenFor(AppOptions& options) {
+  if (options.screen) return std::move(options.screen);
+  return std::make_unique<ui::TerminalScreen>(
+      "/dev/tty", ui::TerminalOptions{.colour = options.display.colour, .mouse = options.display.mouse});
+}
+
 feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking,
                                 bool live_clock) {
   feed::FeedOptions options;
@@ -65,7 +74,7 @@ feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::Tra
 App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueue& queue,
          const radius::Dictionary& dict, std::string source_name, filter::FilterPtr filter, std::string filter_text,
          AppOptions options)
-    : app_(std::move(options.screen)),
+    : app_(ScreenFor(options)),
       completer_(CompletionNames(dict)),
       dict_(dict),
       feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock)),
@@ -73,6 +82,7 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
       packet_queue_(queue),
       source_done_(options.source_done),
       message_time_(options.message_time),
+      mouse_(options.display.mouse),
       follow_run_(std::move(run_stop), std::function<void()>([this] { ctx_.request_stop(); })) {
   if (options.presets) {
     presets_ = std::move(*options.presets);
@@ -83,7 +93,8 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     presets_error_ = loaded.error().Message();
   }
   SetActiveFilter(std::move(filter), filter_text);
-  table_source_ = std::make_shared<PacketTableSource>(feed_);
+  table_source_ = std::make_shared<PacketTableSource>(feed_, std::move(options.display.columns),
+                                                      std::move(options.display.timestamp_layout));
   // A rebuilt list shows at once, whichever thread built it.
   feed_.OnListReplaced([this] { app_.Draw(); });
 }
@@ -114,6 +125,10 @@ void App::BuildScreen() {
   packet_table_->SetSelectable(true);
   packet_table_->SetSelectedColors(ui::colors::kBlack, ui::colors::kAqua);
   packet_table_->SetSelectionChangedFunc([this](int row, int column) { OnPacketSelected(row, column); });
+  // End follows the live list; the status line says so at once.
+  packet_table_->SetTailable(true);
+  packet_table_->SetTailChangedFunc(
+      [this](bool) { status_bar_->SetText(StatusText(feed_.Status(), CollectSourceState())); });
 
   detail_view_ = std::make_shared<ui::TextView>();
   detail_view_->SetBorder(true);
@@ -134,16 +149,19 @@ void App::BuildScreen() {
   // Fitted to the screen's width when drawn: a narrow terminal keeps the quit key.
   footer_bar_ = Line<FooterBar>(std::string(FooterText()));
 
-  auto content = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
-  content->AddItem(packet_table_, 0, 3, true);
-  content->AddItem(detail_view_, 0, 2, false);
+  find_input_ = std::make_shared<ui::InputField>();
+  find_input_->SetLabel(" Find: ");
+  find_input_->SetLabelColor(ui::colors::kWhite);
+  find_input_->SetFieldBackgroundColor(kDarkSlateGray);
+  find_input_->SetFieldTextColor(ui::colors::kWhite);
+  find_input_->SetDoneFunc([this](ui::Key key) { OnFindDone(key); });
+
+  content_ = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
+  content_->AddItem(packet_table_, 0, 3, true);
+  content_->AddItem(detail_view_, 0, 2, false);
 
   layout_ = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
-  layout_->AddItem(filter_input_, 1, 0, false);
-  layout_->AddItem(status_bar_, 1, 0, false);
-  layout_->AddFittedItem(message_bar_);
-  layout_->AddItem(content, 0, 1, true);
-  layout_->AddItem(footer_bar_, 1, 0, false);
+  LayOutMainPage(footer_bar_);
 
   pages_ = std::make_shared<ui::Pages>();
   pages_->AddPage("main", layout_, true);
@@ -157,9 +175,29 @@ void App::BuildScreen() {
   app_.SetRoot(pages_);
   app_.SetFocus(packet_table_);
   app_.SetInputCapture([this](const ui::Key& key) { return HandleKey(key); });
+  // With display.mouse off no report is asked for; a test's screen may still
+  // send one, and it means nothing then.
+  app_.SetMouseCapture([this](const ui::Mouse& mouse) {
+    if (!mouse_) return true;
+    FocusClicked(mouse);
+    return false;
+  });
+}
+
+// The main page top to bottom; the last line is the footer, or the find
+// prompt while it is open.
+void App::LayOutMainPage(const std::shared_ptr<ui::Widget>& bottom) {
+  layout_->Clear();
+  layout_->AddItem(filter_input_, 1, 0, false);
+  layout_->AddItem(status_bar_, 1, 0, false);
+  layout_->AddFittedItem(message_bar_);
+  layout_->AddItem(content_, 0, 1, true);
+  layout_->AddItem(bottom, 1, 0, false);
 }
 
 void App::ShowPage(const std::string& name) {
+  // Another page, or F2: the find prompt gives the footer back unused.
+  if (find_open_) CloseFind();
   pages_->SwitchToPage(name);
   if (name == "sessions") sessions_view_->ShowTimeline();
   if (name == "main") {

@@ -25,9 +25,11 @@
 #include "stats/aggregator.hpp"
 #include "tui/attr_completer.hpp"
 #include "tui/export_view.hpp"
+#include "tui/packet_columns.hpp"
 #include "tui/packet_table_source.hpp"
 #include "tui/session_view.hpp"
 #include "tui/status_line.hpp"
+#include "tui/time_layout.hpp"
 #include "tui/transaction_text.hpp"
 #include "ui/application.hpp"
 #include "ui/flex.hpp"
@@ -41,6 +43,15 @@
 namespace vexlon::tui {
 
 inline constexpr size_t kMaxSessions = 100000;
+
+// How the user asked the interface to look (display.* in the configuration
+// file, NO_COLOR in the environment).
+struct DisplayOptions {
+  std::vector<PacketColumn> columns = DefaultPacketColumns();
+  std::string timestamp_layout = std::string(kClockLayout);
+  bool colour = true;
+  bool mouse = true;
+};
 
 struct AppOptions {
   // The configuration file named on the command line; presets are read beside it
@@ -60,6 +71,7 @@ struct AppOptions {
   // How long a message (an export's outcome, completion candidates, why "r"
   // cannot move) stays at least; after that the next key clears it.
   std::chrono::milliseconds message_time = std::chrono::seconds(5);
+  DisplayOptions display;
 };
 
 class App {
@@ -96,6 +108,8 @@ class App {
   const std::shared_ptr<ui::TextView>& DetailView() const { return detail_view_; }
   const AttrCompleter& Completer() const { return completer_; }
   const std::shared_ptr<SessionView>& Sessions() const { return sessions_view_; }
+  const std::shared_ptr<ui::InputField>& FindInput() const { return find_input_; }
+  TimeMode PacketTimeMode() const { return table_source_->GetTimeMode(); }
   session::Correlator& Correlator() { return feed_.Correlator(); }
   // The handlers the keys and widgets call, for tests that step the interface
   // without a terminal. Interface thread.
@@ -132,6 +146,7 @@ class App {
   // for the message time, then until the next key; the refresh leaves it.
   void Notify(const std::string& text);
   void ShowMessage(std::string markup);
+  void LayOutMainPage(const std::shared_ptr<ui::Widget>& bottom);
   // Before each key: a message whose time is up goes.
   void ExpireMessage();
   void RepaintMessage(const SourceState& source);
@@ -140,7 +155,17 @@ class App {
   void FollowSession();
   void CompleteFilter();
   void ToggleDetailFocus();
+  void FocusClicked(const ui::Mouse& mouse);
   void ApplyFilter(const std::string& text);
+
+  // Find: a prompt in place of the footer, then n and N, moving the selection
+  // to the next or previous listed packet that matches, the list unchanged.
+  void OpenFind();
+  void CloseFind();
+  void OnFindDone(ui::Key key);
+  void FindNext(bool forward);
+  // "t": the TIME column's next mode.
+  void CycleTimeMode();
 
   // The refresh task: what it shows is collected off the interface thread as
   // plain values, then put on screen on it.
@@ -159,6 +184,7 @@ class App {
   ui::Application app_;
   std::shared_ptr<ui::Pages> pages_;
   std::shared_ptr<ui::Flex> layout_;
+  std::shared_ptr<ui::Flex> content_;  // the packet table above the detail pane
   std::shared_ptr<ui::InputField> filter_input_;
   std::shared_ptr<ui::TextView> status_bar_;
   std::shared_ptr<ui::TextView> message_bar_;
@@ -166,6 +192,7 @@ class App {
   std::shared_ptr<ui::TextView> detail_view_;
   std::shared_ptr<ui::TextView> help_view_;
   std::shared_ptr<ui::TextView> footer_bar_;
+  std::shared_ptr<ui::InputField> find_input_;
   std::shared_ptr<ui::Widget> sessions_page_;
   std::shared_ptr<SessionView> sessions_view_;
   std::shared_ptr<ExportView> export_view_;
@@ -196,6 +223,9 @@ class App {
   std::chrono::steady_clock::time_point message_until_;
   const std::chrono::milliseconds message_time_;
   bool focus_detail_ = false;
+  std::string find_text_;   // what n and N look for
+  bool find_open_ = false;  // the find prompt has the footer's line
+  const bool mouse_;
 
   // How the capture source is doing, set from the capture task.
   mutable util::Mutex source_mu_;

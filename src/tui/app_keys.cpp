@@ -13,6 +13,7 @@ bool App::HandleKey(const ui::Key& key) {
 
   switch (key.code) {
     case ui::KeyCode::Tab:
+      if (focus == find_input_) return true;
       if (input_focused) {
         CompleteFilter();
         return true;
@@ -30,6 +31,7 @@ bool App::HandleKey(const ui::Key& key) {
     case ui::KeyCode::Escape:
       // An open list closes first, as in any dialog; the next Escape leaves.
       if (front == "export" && export_view_->ListOpen()) return false;
+      if (focus == find_input_) return false;  // the prompt closes itself
       if (front != "main") {
         ShowPage("main");
         return true;
@@ -59,6 +61,18 @@ bool App::HandleKey(const ui::Key& key) {
           return true;
         case U'r':
           SelectPaired();
+          return true;
+        case U'f':
+          OpenFind();
+          return true;
+        case U'n':
+          FindNext(true);
+          return true;
+        case U'N':
+          FindNext(false);
+          return true;
+        case U't':
+          CycleTimeMode();
           return true;
         default:
           return false;
@@ -90,6 +104,22 @@ bool App::HandleKey(const ui::Key& key) {
       return true;
     default:
       return false;
+  }
+}
+
+// A click on the main page's table or detail pane gives it the keyboard too,
+// as Tab would; the widget then handles the click itself.
+void App::FocusClicked(const ui::Mouse& mouse) {
+  if (mouse.button != ui::Mouse::Button::Left || pages_->FrontPage() != "main") return;
+  const auto focus = app_.GetFocus();
+  if (packet_table_->DrawnRect().Contains(mouse.x, mouse.y) && focus != packet_table_) {
+    if (focus_detail_) {
+      ToggleDetailFocus();
+    } else {
+      app_.SetFocus(packet_table_);
+    }
+  } else if (detail_view_->DrawnRect().Contains(mouse.x, mouse.y) && !focus_detail_) {
+    ToggleDetailFocus();
   }
 }
 

@@ -14,7 +14,8 @@ constexpr auto kRefreshPeriod = std::chrono::milliseconds(500);
 void App::ConsumeWaiting() { feed_.ConsumeWaiting(packet_queue_); }
 
 std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& source) const {
-  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, filter_error_});
+  return tui::StatusText(
+      StatusLine{source_name_, feed, source, unknown_names_, filter_error_, packet_table_ && packet_table_->Tailing()});
 }
 
 App::Refresh App::CollectRefresh() const {

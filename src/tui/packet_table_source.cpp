@@ -8,11 +8,22 @@
 namespace vexlon::tui {
 namespace {
 
-constexpr const char* kHeaders[kPacketColumns] = {"TIME", "TYPE", "USER", "NAS", "PORT", "RESULT", "LATENCY"};
-constexpr int kHeaderWeights[kPacketColumns] = {0, 1, 1, 1, 1, 1, 0};
-constexpr int kRowWeights[kPacketColumns] = {0, 1, 2, 1, 1, 1, 0};
-// Latencies line up on their unit, at the table's right edge.
-constexpr int kLatencyColumn = 6;
+using Kind = PacketColumn::Kind;
+
+// Shares of the width left over: the user's name widest, times and latencies
+// only as wide as they are.
+int HeaderWeight(Kind kind) { return kind == Kind::Time || kind == Kind::Latency ? 0 : 1; }
+int RowWeight(Kind kind) {
+  switch (kind) {
+    case Kind::Time:
+    case Kind::Latency:
+      return 0;
+    case Kind::User:
+      return 2;
+    default:
+      return 1;
+  }
+}
 
 ui::TableCell Plain(std::string text, int expansion) {
   ui::TableCell cell;
@@ -33,63 +44,114 @@ ui::TableCell Tagged(std::string_view color, std::string_view word, int expansio
 
 }  // namespace
 
-void PacketTableSource::HeaderCells(std::span<ui::TableCell> cells) {
-  for (int c = 0; c < kPacketColumns; ++c) {
-    ui::TableCell& cell = cells[static_cast<size_t>(c)];
+void PacketTableSource::HeaderCells(std::span<ui::TableCell> cells) const {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    ui::TableCell& cell = cells[c];
     cell = ui::TableCell{};
-    cell.text = kHeaders[c];
+    cell.text = columns_[c].kind == Kind::Time ? std::string(TimeModeHeader(time_mode_)) : ColumnHeader(columns_[c]);
     cell.color = ui::colors::kYellow;
     cell.attrs = ui::AttrBold;
     cell.selectable = false;
-    cell.expansion = kHeaderWeights[c];
+    cell.expansion = HeaderWeight(columns_[c].kind);
+    // Latencies line up on their unit, at the table's right edge.
+    if (columns_[c].kind == Kind::Latency) cell.align = ui::Align::Right;
   }
-  cells[kLatencyColumn].align = ui::Align::Right;
+}
+
+std::string PacketTableSource::TimeText(const radius::Packet& p, const TimeContext& time) const {
+  switch (time_mode_) {
+    case TimeMode::Absolute:
+      // The usual layout has a fast path of its own: every row of every draw.
+      return layout_ == kClockLayout ? p.Time().Clock() : FormatTimeLayout(p.Time(), layout_);
+    case TimeMode::Relative:
+      return time.first ? FormatSeconds(p.Time().UnixNanos() - time.first->Time().UnixNanos()) : "";
+    case TimeMode::Delta:
+      return FormatSeconds(time.previous ? p.Time().UnixNanos() - time.previous->Time().UnixNanos() : 0);
+  }
+  return {};
 }
 
 void PacketTableSource::PacketCells(const radius::Packet& p, const transaction::PacketFacts* facts,
-                                    std::span<ui::TableCell> cells) {
-  std::string port = p.GetString("NAS-Port-Id");
-  if (port.empty()) port = p.GetString("NAS-Port");
+                                    const TimeContext& time, std::span<ui::TableCell> cells) const {
   const radius::PacketCode code = p.Code();
-  cells[0] = Plain(p.Time().Clock(), kRowWeights[0]);
-  cells[1] = Tagged(CodeColorTag(code), ShortCode(code), kRowWeights[1]);
-  cells[2] = Plain(Truncate(p.GetString("User-Name"), 25), kRowWeights[2]);
-  cells[3] = Plain(p.GetString("NAS-IP-Address"), kRowWeights[3]);
-  cells[4] = Plain(Truncate(port, 15), kRowWeights[4]);
-  cells[5] = Tagged(ResultColor(code), ResultString(code), kRowWeights[5]);
-  const LatencyWord latency = facts != nullptr ? LatencyCell(*facts) : LatencyWord{};
-  cells[kLatencyColumn] = Tagged(latency.color, latency.text, kRowWeights[kLatencyColumn]);
-  cells[kLatencyColumn].align = ui::Align::Right;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const Kind kind = columns_[c].kind;
+    const int weight = RowWeight(kind);
+    switch (kind) {
+      case Kind::Time:
+        cells[c] = Plain(TimeText(p, time), weight);
+        break;
+      case Kind::Type:
+        cells[c] = Tagged(CodeColorTag(code), ShortCode(code), weight);
+        break;
+      case Kind::User:
+        cells[c] = Plain(Truncate(p.GetString("User-Name"), 25), weight);
+        break;
+      case Kind::Nas:
+        cells[c] = Plain(p.GetString("NAS-IP-Address"), weight);
+        break;
+      case Kind::Port: {
+        std::string port = p.GetString("NAS-Port-Id");
+        if (port.empty()) port = p.GetString("NAS-Port");
+        cells[c] = Plain(Truncate(port, 15), weight);
+        break;
+      }
+      case Kind::Result:
+        cells[c] = Tagged(ResultColor(code), ResultString(code), weight);
+        break;
+      case Kind::Latency: {
+        const LatencyWord latency = facts != nullptr ? LatencyCell(*facts) : LatencyWord{};
+        cells[c] = Tagged(latency.color, latency.text, weight);
+        cells[c].align = ui::Align::Right;
+        break;
+      }
+      case Kind::Attribute:
+        cells[c] = Plain(Truncate(p.GetString(columns_[c].attribute), 32), weight);
+        break;
+    }
+  }
 }
 
 bool PacketTableSource::GetCell(int row, int column, ui::TableCell& cell) const {
-  if (column < 0 || column >= kPacketColumns) return false;
-  ui::TableCell row_cells[kPacketColumns];
-  char present[kPacketColumns];
+  if (column < 0 || column >= ColumnCount()) return false;
+  std::vector<ui::TableCell> row_cells(columns_.size());
+  std::vector<char> present(columns_.size());
   const int rows[1] = {row};
   GetRows(rows, row_cells, present);
   if (!present[0]) return false;
-  cell = std::move(row_cells[column]);
+  cell = std::move(row_cells[static_cast<size_t>(column)]);
   return true;
 }
 
 void PacketTableSource::GetRows(std::span<const int> rows, std::span<ui::TableCell> cells,
                                 std::span<char> present) const {
+  const size_t width = columns_.size();
+  // The rows asked for, then what their TIME cells are measured from: the
+  // first listed packet, and each row's predecessor.
+  const bool relative = time_mode_ == TimeMode::Relative;
+  const bool delta = time_mode_ == TimeMode::Delta;
   std::vector<int> indexes(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) indexes[i] = rows[i] - 1;
+  if (relative) indexes.push_back(0);
+  if (delta) {
+    for (size_t i = 0; i < rows.size(); ++i) indexes.push_back(rows[i] - 2);
+  }
   const std::vector<feed::Listed> listed = feed_.Rows(frame_, indexes);
   for (size_t i = 0; i < rows.size(); ++i) {
-    auto row_cells = cells.subspan(i * kPacketColumns, kPacketColumns);
+    auto row_cells = cells.subspan(i * width, width);
     bool found = true;
     if (rows[i] == 0) {
       HeaderCells(row_cells);
     } else if (listed[i].packet) {
+      TimeContext time;
+      if (relative) time.first = listed[rows.size()].packet ? &*listed[rows.size()].packet : nullptr;
+      if (delta) time.previous = listed[rows.size() + i].packet ? &*listed[rows.size() + i].packet : nullptr;
       const std::optional<transaction::PacketFacts> facts = feed_.FactsOf(listed[i].number);
-      PacketCells(*listed[i].packet, facts ? &*facts : nullptr, row_cells);
+      PacketCells(*listed[i].packet, facts ? &*facts : nullptr, time, row_cells);
     } else {
       found = false;
     }
-    for (size_t c = 0; c < kPacketColumns; ++c) present[i * kPacketColumns + c] = found ? 1 : 0;
+    for (size_t c = 0; c < width; ++c) present[i * width + c] = found ? 1 : 0;
   }
 }
 

@@ -16,6 +16,7 @@ std::string StatusText(const StatusLine& line) {
   text += fmt::format(" [white]Source: [aqua]{}[white]  │  Captured: [yellow]{}[white]  │  Matched: [green]{}[white]{}",
                       ui::Escape(line.source_name), line.feed.total, line.feed.matched,
                       line.feed.paused ? " [red]⏸ PAUSED[white]" : "");
+  if (line.tailing) text += "  │  [lime]▼ TAIL[white]";
   // A name the dictionary does not know matches nothing: say so, or a typo
   // looks like an empty network.
   if (!line.unknown_names.empty()) {

@@ -28,6 +28,8 @@ struct StatusLine {
   std::string unknown_names;
   // Why the text in the filter input does not parse (plain text), or empty.
   std::string filter_error;
+  // The selection follows new packets (tail mode).
+  bool tailing = false;
 };
 
 // Markup; every text from outside is escaped.

@@ -101,6 +101,39 @@ void Application::DispatchKey(const Key& key) {
   AfterHandler();
 }
 
+namespace {
+
+// The innermost shown widget drawn at (x, y), and the ones around it,
+// innermost first.
+void WidgetsAt(Widget& widget, int x, int y, std::vector<Widget*>& path) {
+  if (!widget.DrawnRect().Contains(x, y)) return;
+  path.push_back(&widget);
+  std::vector<Widget*> children;
+  widget.VisibleChildren(children);
+  for (Widget* child : children) {
+    if (child->DrawnRect().Contains(x, y)) {
+      WidgetsAt(*child, x, y, path);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void Application::DispatchMouse(const Mouse& mouse) {
+  focus_set_ = false;
+  if (mouse_capture_ && mouse_capture_(mouse)) {
+    AfterHandler();
+    return;
+  }
+  std::vector<Widget*> path;
+  if (root_) WidgetsAt(*root_, mouse.x, mouse.y, path);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if ((*it)->HandleMouse(mouse)) break;
+  }
+  AfterHandler();
+}
+
 util::Status Application::Run() {
   if (used_.exchange(true)) return util::Fail("the interface loop has already run");
   if (!wake_.Ok()) return util::Fail("creating the event pipe failed");
@@ -155,6 +188,8 @@ util::Status Application::Loop() {
         size = screen_->GetSize();
         canvas_.Resize(size.width, size.height);
         full = true;
+      } else if (e.kind == ScreenEvent::Kind::Mouse) {
+        DispatchMouse(e.mouse);
       } else {
         DispatchKey(e.key);
       }

@@ -41,6 +41,9 @@ class Application {
   // Sees every key before the focused widget; returning true consumes the key.
   // A Ctrl-C it does not consume stops the loop.
   void SetInputCapture(std::function<bool(const Key&)> capture) { capture_ = std::move(capture); }
+  // Sees every mouse report first; returning true consumes it. Otherwise the
+  // innermost widget under the pointer gets it, then the ones around it.
+  void SetMouseCapture(std::function<bool(const Mouse&)> capture) { mouse_capture_ = std::move(capture); }
 
   // Runs the loop until Stop(), an unconsumed Ctrl-C, or a screen error (which
   // it returns). The screen is given back on every way out. Once only.
@@ -74,6 +77,7 @@ class Application {
   bool OnLoopThread() const { return loop_thread_.load() == std::this_thread::get_id(); }
   void Render(bool full);
   void DispatchKey(const Key& key);
+  void DispatchMouse(const Mouse& mouse);
   void AfterHandler();
   bool FocusVisible() const;
   util::Status Loop();
@@ -83,6 +87,7 @@ class Application {
   std::weak_ptr<Widget> focus_;
   bool focus_set_ = false;  // SetFocus was called by the handler running now
   std::function<bool(const Key&)> capture_;
+  std::function<bool(const Mouse&)> mouse_capture_;
   Canvas canvas_;
   WakePipe wake_;
   UpdateQueue queue_;

@@ -99,7 +99,31 @@ bool List::HandleKey(const Key& key) {
   }
 }
 
+bool List::HandleMouse(const Mouse& mouse) {
+  const int n = ItemCount();
+  if (n == 0) return false;
+  switch (mouse.button) {
+    case Mouse::Button::Left: {
+      if (mouse.y < inner_top_ || mouse.y >= inner_top_ + inner_height_) return false;
+      const int index = offset_ + (mouse.y - inner_top_) / RowsPerItem();
+      if (index >= n) return false;
+      MoveTo(index);
+      return true;
+    }
+    case Mouse::Button::WheelUp:
+      MoveTo(std::max(current_ - 1, 0));
+      return true;
+    case Mouse::Button::WheelDown:
+      MoveTo(std::min(current_ + 1, n - 1));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void List::DrawContent(Region& inner) {
+  inner_top_ = inner.Area().y;
+  inner_height_ = inner.Height();
   int n = ItemCount();
   page_ = std::max(inner.Height() / RowsPerItem(), 1);
   current_ = n == 0 ? 0 : std::clamp(current_, 0, n - 1);

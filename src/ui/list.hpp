@@ -47,6 +47,8 @@ class List : public Widget {
   // first item goes to the last, Down on the last to the first); Enter or space
   // chooses the selected item, a shortcut key its item; Escape is done.
   bool HandleKey(const Key& key) override;
+  // A click makes the item under it the current one; the wheel moves by one.
+  bool HandleMouse(const Mouse& mouse) override;
 
  protected:
   void DrawContent(Region& inner) override;
@@ -59,8 +61,10 @@ class List : public Widget {
 
   std::vector<ListItem> items_;
   int current_ = 0;
-  int offset_ = 0;  // first item shown
-  int page_ = 1;    // items that fit
+  int offset_ = 0;        // first item shown
+  int inner_top_ = 0;     // the canvas line of the first item shown
+  int inner_height_ = 0;  // and how many lines the items have
+  int page_ = 1;          // items that fit
   bool show_secondary_ = true;
   bool markup_ = false;
   bool full_line_ = false;

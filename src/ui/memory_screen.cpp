@@ -12,6 +12,16 @@ void MemoryScreen::Press(Key key) {
   wake_.Wake();
 }
 
+void MemoryScreen::Click(Mouse mouse) {
+  {
+    util::MutexLock lock(mu_);
+    ScreenEvent e{ScreenEvent::Kind::Mouse, {}};
+    e.mouse = mouse;
+    events_.push_back(e);
+  }
+  wake_.Wake();
+}
+
 void MemoryScreen::Type(std::string_view text) {
   {
     util::MutexLock lock(mu_);

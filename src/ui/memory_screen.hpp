@@ -25,6 +25,8 @@ class MemoryScreen : public Screen {
   void Press(Key key) EXCLUDES(mu_);
   // Each character as a key press, control bytes as their keys ('\r' is Enter).
   void Type(std::string_view text) EXCLUDES(mu_);
+  // A mouse report, as a terminal with mouse reporting on sends it.
+  void Click(Mouse mouse) EXCLUDES(mu_);
   void Resize(int width, int height) EXCLUDES(mu_);
   // Makes the screen fail with message, as a terminal that went away does.
   void Fail(std::string message) EXCLUDES(mu_);

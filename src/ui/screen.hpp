@@ -11,10 +11,20 @@
 
 namespace vexlon::ui {
 
+// A mouse report: a press of a button, or a turn of the wheel, at a cell.
+struct Mouse {
+  enum class Button : uint8_t { Left, Middle, Right, WheelUp, WheelDown };
+  Button button = Button::Left;
+  int x = 0;  // canvas column and line, from 0
+  int y = 0;
+  friend bool operator==(const Mouse&, const Mouse&) = default;
+};
+
 struct ScreenEvent {
-  enum class Kind : uint8_t { Key, Resize };
+  enum class Kind : uint8_t { Key, Resize, Mouse };
   Kind kind = Kind::Key;
   Key key;
+  ui::Mouse mouse;  // Kind::Mouse
 };
 
 struct Size {

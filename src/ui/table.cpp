@@ -47,6 +47,7 @@ struct Frame {
 // its first data row selected. Any change of what is selected is reported.
 void Table::NormalizeSelection() {
   if (!selectable_) return;
+  FollowTail();
   if (Keyed() && selected_key_) {
     const int row = source_->RowOfKey(*selected_key_);
     if (row >= 0) {
@@ -81,6 +82,31 @@ void Table::NormalizeSelection() {
     }
   }
   ReportSelection();
+}
+
+void Table::FollowTail() {
+  if (!tail_) return;
+  const int last = FindSelectable(RowCount() - 1, -1);
+  if (last < 0) return;
+  uint64_t key = 0;
+  if (Keyed() && !source_->RowKey(last, key)) return;
+  cleared_ = false;
+  selected_row_ = last;
+  if (Keyed()) selected_key_ = key;
+  to_end_ = true;
+}
+
+void Table::SetTailing(bool tail) {
+  tail = tail && tailable_ && selectable_;
+  if (tail == tail_) return;
+  tail_ = tail;
+  if (tail_changed_) tail_changed_(tail_);
+}
+
+int Table::RowAtLine(int y) const {
+  const int line = y - inner_top_;
+  if (line < 0 || line >= static_cast<int>(rows_in_view_.size())) return -1;
+  return rows_in_view_[static_cast<size_t>(line)];
 }
 
 void Table::ReportSelection() {
@@ -132,6 +158,7 @@ void Table::Select(int row) {
   Frame frame(source_.get());
   // The header, or a row beyond the rows there are, selects nothing.
   if (!RowSelectable(row)) return;
+  SetTailing(false);
   MoveSelection(row);
 }
 
@@ -140,6 +167,7 @@ bool Table::SelectKey(uint64_t key) {
   if (!Keyed()) return false;
   const int row = source_->RowOfKey(key);
   if (!RowSelectable(row)) return false;
+  SetTailing(false);
   MoveSelection(row);
   return true;
 }
@@ -187,6 +215,7 @@ bool Table::HandleKeyInFrame(const Key& key) {
   NormalizeSelection();
   // With nothing selected, a movement picks the top row in view first.
   if (cleared_ && key.code != KeyCode::Home && key.code != KeyCode::End && key.code != KeyCode::Enter) {
+    SetTailing(false);
     const int top = FindSelectable(std::max(offset_, fixed_rows_), 1);
     if (top >= 0) MoveSelection(top);
     AnchorOffset();
@@ -225,9 +254,43 @@ bool Table::HandleKeyInFrame(const Key& key) {
     default:
       return false;
   }
+  // End follows new rows from now on; any other movement stops following.
+  // (Only End: a selection that merely reached the last row stays put, so
+  // browsing a list that grows never turns into following it by accident.)
+  // Set before the move: the handler told of it may read the selection back.
+  SetTailing(key.code == KeyCode::End);
   if (row >= 0) MoveSelection(row);
+  if (tail_) to_end_ = true;
   AnchorOffset();
   return true;
+}
+
+bool Table::HandleMouse(const Mouse& mouse) {
+  Frame frame(source_.get());
+  switch (mouse.button) {
+    case Mouse::Button::Left: {
+      const int row = RowAtLine(mouse.y);
+      if (!selectable_ || !RowSelectable(row)) return false;
+      SetTailing(false);
+      MoveSelection(row);
+      AnchorOffset();
+      return true;
+    }
+    case Mouse::Button::WheelUp:
+    case Mouse::Button::WheelDown: {
+      // Scrolling away from the end stops following it.
+      SetTailing(false);
+      SyncOffset();
+      const int step = mouse.button == Mouse::Button::WheelUp ? -kWheelRows : kWheelRows;
+      offset_ = std::clamp(offset_ + step, fixed_rows_, std::max(fixed_rows_, RowCount() - page_));
+      to_end_ = false;
+      reveal_ = false;
+      AnchorOffset();
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void Table::SyncOffset() {
@@ -291,6 +354,7 @@ void Table::DrawContent(Region& inner) {
   offset_ = std::clamp(offset_, fixed_rows_, std::max(fixed_rows_, n - visible));
   AnchorOffset();
 
+  inner_top_ = inner.Area().y;
   rows_in_view_.clear();
   for (int r = 0; r < fixed; ++r) rows_in_view_.push_back(r);
   for (int r = offset_; r < n && r < offset_ + visible; ++r) rows_in_view_.push_back(r);

@@ -42,6 +42,18 @@ class Table : public Widget {
   // Drops the selection: no row is highlighted until a movement key picks one.
   void ClearSelection();
 
+  // Tail mode, for tables whose rows arrive at the bottom: End makes the
+  // selection follow every row added after it, with the view kept at the
+  // end; any other movement, a Select, a click or the wheel stops it. Off
+  // unless allowed here.
+  void SetTailable(bool tailable) { tailable_ = tailable; }
+  void SetTailing(bool tail);
+  bool Tailing() const { return tail_; }
+  // Called with the new mode whenever tail mode starts or stops.
+  void SetTailChangedFunc(std::function<void(bool)> fn) { tail_changed_ = std::move(fn); }
+  // The row drawn at screen line y of the last draw (a mouse click), or -1.
+  int RowAtLine(int y) const;
+
   // The first scrolling row shown (at least the number of fixed rows).
   int RowOffset() const { return offset_; }
   void SetRowOffset(int row) { offset_ = row < 0 ? 0 : row, to_end_ = false, reveal_ = false, top_key_.reset(); }
@@ -59,6 +71,9 @@ class Table : public Widget {
   // Up, Down, PgUp, PgDn, Home and End move the selection (or scroll); Enter
   // reports the selected row.
   bool HandleKey(const Key& key) override;
+  // A click selects the row under it; the wheel
+  // scrolls the view three rows, leaving the selection where it is.
+  bool HandleMouse(const Mouse& mouse) override;
   // Brings the selection in line with the rows before a draw, reporting a
   // change, so the handler's updates to other widgets land in the same frame.
   void Prepare() override;
@@ -76,6 +91,8 @@ class Table : public Widget {
   bool RowSelectable(int row) const;
   int FindSelectable(int from, int step) const;
   void NormalizeSelection();
+  // In tail mode: the selection onto the last selectable row, the view to the end.
+  void FollowTail();
   void ReportSelection();
   void MoveSelection(int row);
   bool Keyed() const { return source_ && source_->Keyed(); }
@@ -104,6 +121,10 @@ class Table : public Widget {
   int page_ = 1;
   std::function<void(int, int)> changed_;
   std::function<void(int, int)> selected_;
+  bool tailable_ = false;
+  bool tail_ = false;
+  std::function<void(bool)> tail_changed_;
+  int inner_top_ = 0;  // the canvas line of the first row drawn
 
   // Reused between draws.
   mutable TableCell scratch_;

@@ -26,6 +26,11 @@ void DefineExtraKeys() {
   }
 }
 
+void DefineMouseReport() {
+  define_key("\033[<", 0);
+  define_key("\033[<", kMouseReportCode);
+}
+
 std::optional<Key> FromCurses(int code) {
   switch (code) {
     case KEY_UP:

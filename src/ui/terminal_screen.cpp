@@ -66,6 +66,11 @@ attr_t CursesAttrs(uint8_t attrs) {
   return a;
 }
 
+// Mouse reporting: button presses and the wheel (1000), reported in the SGR
+// encoding (1006), which has no limit on the column and ends in a letter.
+constexpr std::string_view kMouseOn = "\033[?1000h\033[?1006h";
+constexpr std::string_view kMouseOff = "\033[?1006l\033[?1000l";
+
 }  // namespace
 
 void TerminalScreen::ScreenCloser::operator()(::screen* s) const {
@@ -116,8 +121,10 @@ util::Status TerminalScreen::Start() {
     return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") +
                       "\": it cannot move the cursor");
   }
-  terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
-                                     Capability("rmcup"));
+  std::string reset = Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  // A crash must not leave the terminal reporting the mouse to the shell.
+  if (options_.mouse) reset.insert(0, kMouseOff);
+  terminal_restore::SetResetSequence(reset);
   raw();
   noecho();
   nonl();
@@ -130,7 +137,15 @@ util::Status TerminalScreen::Start() {
   curs_set(0);
   cursor_visible_ = false;
   terminal_keys::DefineExtraKeys();
-  if (has_colors()) {
+  if (options_.mouse) {
+    terminal_keys::DefineMouseReport();
+    std::fwrite(kMouseOn.data(), 1, kMouseOn.size(), out_.get());
+    std::fflush(out_.get());
+  }
+  colors_ = 0;
+  // Without colour ncurses is never told of colours, so it writes none, not
+  // even the sequences that reset them.
+  if (options_.colour && has_colors()) {
     start_color();
     default_colors_ = use_default_colors() == OK;
     colors_ = COLORS;
@@ -142,6 +157,10 @@ util::Status TerminalScreen::Start() {
 }
 
 void TerminalScreen::Stop() {
+  if (screen_ && options_.mouse && out_) {
+    std::fwrite(kMouseOff.data(), 1, kMouseOff.size(), out_.get());
+    std::fflush(out_.get());
+  }
   screen_.reset();
   if (started_) {
     ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
@@ -206,6 +225,12 @@ void TerminalScreen::ReadKeys(std::vector<ScreenEvent>& out) {
       flush_escape();
       if (ch == KEY_RESIZE) {
         out.push_back({ScreenEvent::Kind::Resize, {}});
+      } else if (static_cast<int>(ch) == terminal_keys::kMouseReportCode) {
+        if (auto mouse = ReadMouseReport()) {
+          ScreenEvent e{ScreenEvent::Kind::Mouse, {}};
+          e.mouse = *mouse;
+          out.push_back(e);
+        }
       } else if (auto key = terminal_keys::FromCurses(static_cast<int>(ch))) {
         out.push_back({ScreenEvent::Kind::Key, *key});
       }
@@ -227,6 +252,57 @@ void TerminalScreen::ReadKeys(std::vector<ScreenEvent>& out) {
     out.push_back({ScreenEvent::Kind::Key, key});
   }
   flush_escape();
+}
+
+// "b;x;yM" (a press) or "b;x;ym" (a release), x and y counted from 1. The
+// report arrives in one write, so its rest is read at once; a report cut short
+// or of no interest (a release, a drag, extra buttons) is dropped.
+std::optional<Mouse> TerminalScreen::ReadMouseReport() {
+  int fields[3] = {0, 0, 0};
+  size_t field = 0;
+  for (int count = 0; count < 32; ++count) {
+    wint_t ch = 0;
+    int r = wget_wch(stdscr, &ch);
+    if (r == ERR) {
+      pollfd p{tty_.Get(), POLLIN, 0};
+      if (::poll(&p, 1, 25) <= 0) return std::nullopt;
+      continue;
+    }
+    if (r == KEY_CODE_YES) return std::nullopt;
+    if (ch >= L'0' && ch <= L'9') {
+      fields[field] = std::min(fields[field] * 10 + static_cast<int>(ch - L'0'), 100000);
+    } else if (ch == L';' && field < 2) {
+      ++field;
+    } else if ((ch == L'M' || ch == L'm') && field == 2) {
+      if (ch == L'm' || (fields[0] & 32) != 0) return std::nullopt;  // a release, or motion
+      Mouse mouse;
+      mouse.x = fields[1] - 1;
+      mouse.y = fields[2] - 1;
+      switch (fields[0] & ~(4 | 8 | 16)) {  // Shift, Alt and Ctrl do not matter
+        case 0:
+          mouse.button = Mouse::Button::Left;
+          break;
+        case 1:
+          mouse.button = Mouse::Button::Middle;
+          break;
+        case 2:
+          mouse.button = Mouse::Button::Right;
+          break;
+        case 64:
+          mouse.button = Mouse::Button::WheelUp;
+          break;
+        case 65:
+          mouse.button = Mouse::Button::WheelDown;
+          break;
+        default:
+          return std::nullopt;
+      }
+      return mouse;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
 }
 
 int TerminalScreen::CursesColor(Color c) const {
@@ -298,8 +374,12 @@ void TerminalScreen::Show(const Canvas& canvas, bool full_repaint) {
         pair_fg = cell.style.fg;
         pair_bg = cell.style.bg;
       }
+      attr_t attrs = CursesAttrs(cell.style.attrs);
+      // Without colour, what a background set apart (the selected row, the
+      // status line, the input field) is set apart in reverse video.
+      if (colors_ <= 0 && !cell.style.bg.IsDefault()) attrs |= A_REVERSE;
       cchar_t cc;
-      setcchar(&cc, text, CursesAttrs(cell.style.attrs), 0, &pair);
+      setcchar(&cc, text, attrs, 0, &pair);
       mvwadd_wch(stdscr, y, x, &cc);
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,11 +22,23 @@ struct screen;
 
 namespace vexlon::ui {
 
+// What the user chose of the terminal's abilities.
+struct TerminalOptions {
+  // Colours at all: without them nothing is written in colour (the NO_COLOR
+  // convention), and what colour set apart (a selected row, the status line)
+  // is drawn in reverse video instead.
+  bool colour = true;
+  // Mouse reports (clicks and the wheel, in the SGR encoding xterm, tmux and
+  // screen share). Off leaves the terminal's own selection and scrolling.
+  bool mouse = false;
+};
+
 class TerminalScreen : public Screen {
  public:
   // device is the terminal to take over: the controlling terminal unless told
   // otherwise (a pseudo-terminal in benchmarks).
-  explicit TerminalScreen(std::string device = "/dev/tty") : device_(std::move(device)) {}
+  explicit TerminalScreen(std::string device = "/dev/tty", TerminalOptions options = {})
+      : device_(std::move(device)), options_(options) {}
   ~TerminalScreen() override;
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -39,6 +52,8 @@ class TerminalScreen : public Screen {
 
  private:
   void ReadKeys(std::vector<ScreenEvent>& out);
+  // The rest of an SGR mouse report whose "ESC [ <" ncurses has read.
+  std::optional<Mouse> ReadMouseReport();
   int CursesColor(Color c) const;
   int ColorPair(Color fg, Color bg);
 
@@ -48,6 +63,7 @@ class TerminalScreen : public Screen {
   };
 
   std::string device_;
+  TerminalOptions options_;
   bool started_ = false;
   // The terminal, and the streams ncurses reads and writes, each over a
   // descriptor of its own. Declared in the order they are opened: destroyed

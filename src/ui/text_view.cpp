@@ -124,4 +124,11 @@ bool TextView::HandleKey(const Key& key) {
   return true;
 }
 
+bool TextView::HandleMouse(const Mouse& mouse) {
+  if (!scrollable_) return false;
+  if (mouse.button != Mouse::Button::WheelUp && mouse.button != Mouse::Button::WheelDown) return false;
+  for (int i = 0; i < kWheelLines; ++i) HandleKey(mouse.button == Mouse::Button::WheelUp ? KeyCode::Up : KeyCode::Down);
+  return true;
+}
+
 }  // namespace vexlon::ui

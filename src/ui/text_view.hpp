@@ -30,6 +30,8 @@ class TextView : public Widget {
   bool HandleKey(const Key& key) override;
   // The screen lines the text takes at this width (after wrapping).
   int FittedHeight(int width) override;
+  // The wheel scrolls three lines at a time.
+  bool HandleMouse(const Mouse& mouse) override;
 
  protected:
   void DrawContent(Region& inner) override;

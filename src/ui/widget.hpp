@@ -11,8 +11,13 @@
 
 #include "ui/canvas.hpp"
 #include "ui/key.hpp"
+#include "ui/screen.hpp"
 
 namespace vexlon::ui {
+
+// Lines (rows) one notch of the mouse wheel scrolls.
+inline constexpr int kWheelLines = 3;
+inline constexpr int kWheelRows = 3;
 
 class Widget : public std::enable_shared_from_this<Widget> {
  public:
@@ -26,6 +31,9 @@ class Widget : public std::enable_shared_from_this<Widget> {
   // Handles a key passed on by the application; false when the key means
   // nothing to this widget.
   virtual bool HandleKey(const Key& /*key*/) { return false; }
+  // Handles a click or a wheel turn at a cell inside DrawnRect(); false when
+  // it means nothing here (the container around it gets it next).
+  virtual bool HandleMouse(const Mouse& /*mouse*/) { return false; }
   // The widget that should get the keyboard when this one is focused: itself,
   // or for containers, the child they hand the focus to.
   virtual std::shared_ptr<Widget> FocusTarget() { return shared_from_this(); }

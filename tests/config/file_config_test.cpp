@@ -52,7 +52,7 @@ TEST(ParseFileConfig, DecodesSettings) {
          f.Secrets.Overrides = {{"10.0.0.1", "nas-one"}};
          f.Dictionaries = {"a.dict", "b.dict"};
          f.Buffer = {500, true, "/var/lib/vexlon", "24h", kDefaultBufferBytes};
-         f.Display = {{"time", "code", "user"}, "15:04:05", false, false};
+         f.Display = {{"time", "code", "user"}, "15:04:05", false, false, /*Mouse=*/true};
          f.Presets = {{"rejects", {"Rejects", "packet.type == Access-Reject", "only rejects"}}};
        }},
       {"keys in any case, stored lower-cased",
@@ -83,6 +83,14 @@ TEST(ParseFileConfig, DecodesSettings) {
          f.Buffer.Persist = true;
          f.Display.Colour = false;
          f.Display.UTF8Borders = false;
+       }},
+      {"the interface's look",
+       "display:\n  columns: [time, User-Name, LATENCY]\n  mouse: false\n"
+       "  timestamp_format: '2006-01-02 15:04:05'\n",
+       [](FileConfig& f) {
+         f.Display.Columns = {"time", "User-Name", "LATENCY"};
+         f.Display.Mouse = false;
+         f.Display.TimestampFormat = "2006-01-02 15:04:05";
        }},
       {"'1', 'T' and '' as booleans", "buffer: {persist: '1'}\ndisplay: {colour: '', utf8_borders: T}\n",
        [](FileConfig& f) {
@@ -165,6 +173,7 @@ TEST(ParseFileConfig, Defaults) {
   EXPECT_EQ(d.Buffer.MaxBytes, int64_t{1} << 30);
   EXPECT_TRUE(d.Display.Colour);
   EXPECT_TRUE(d.Display.UTF8Borders);
+  EXPECT_TRUE(d.Display.Mouse);
   EXPECT_EQ(d.Display.TimestampFormat, "15:04:05.000");
   EXPECT_FALSE(d.Buffer.Persist);
   EXPECT_TRUE(d.Capture == CaptureConfig{});

@@ -120,6 +120,16 @@ void TmuxSession::Keys(const std::vector<std::string>& names) const {
 
 void TmuxSession::Type(const std::string& text) const { RunCommand({"tmux", "-S", socket_, "send-keys", "-l", text}); }
 
+void TmuxSession::Raw(const std::string& bytes) const {
+  std::vector<std::string> args{"tmux", "-S", socket_, "send-keys", "-H"};
+  for (char c : bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    args.push_back({kHex[byte >> 4], kHex[byte & 15]});
+  }
+  RunCommand(args);
+}
+
 void TmuxSession::Resize(int width, int height) const {
   RunCommand({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
 }

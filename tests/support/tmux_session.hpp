@@ -40,6 +40,8 @@ class TmuxSession {
   void Keys(const std::vector<std::string>& names) const;
   // Types text literally.
   void Type(const std::string& text) const;
+  // Writes bytes to the program as its terminal would (a mouse report).
+  void Raw(const std::string& bytes) const;
   void Resize(int width, int height) const;
   // Waits until the screen shows text (or, with gone, no longer shows it).
   bool WaitFor(const std::string& text, bool gone = false,

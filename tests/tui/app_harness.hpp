@@ -31,6 +31,8 @@ class AppHarness : public ::testing::Test {
     height_ = height;
   }
   void UseTimeZone(const char* tz) { time_zone_ = std::make_unique<testing::ScopedTimeZone>(tz); }
+  // How the interface looks (columns, time layout, mouse): before Start.
+  void UseDisplay(DisplayOptions display) { display_ = std::move(display); }
 
   void Start(const std::string& filter = "", size_t capacity = 1000, size_t byte_budget = buffer::kDefaultByteBudget) {
     ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
@@ -45,6 +47,7 @@ class AppHarness : public ::testing::Test {
     }
     options.message_time = message_time_;
     options.source_done = source_done_.get_token();
+    options.display = display_;
     auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
                    std::move(options));
     ASSERT_TRUE(app) << app.error().Message();
@@ -74,6 +77,18 @@ class AppHarness : public ::testing::Test {
     OnUi([] {});
     app_->LiveFeed().WaitForList();
   }
+  // The status line's markup.
+  std::string Status() {
+    std::string text;
+    OnUi([&] { text = app_->StatusBar()->Text(); });
+    return text;
+  }
+  // The message line's markup.
+  std::string MessageLine() {
+    std::string text;
+    OnUi([&] { text = app_->MessageBar()->Text(); });
+    return text;
+  }
   void Type(std::string_view text) {
     screen_->Type(text);
     OnUi([] {});
@@ -101,6 +116,7 @@ class AppHarness : public ::testing::Test {
   // Presets are read beside this configuration file; none are offered without it.
   std::optional<std::string> config_path_;
   std::chrono::milliseconds message_time_ = std::chrono::seconds(5);
+  DisplayOptions display_;
   int width_ = 120;
   int height_ = 30;
   std::stop_source run_;

@@ -57,18 +57,6 @@ class AppTest : public test::AppHarness {
     OnUi([&] { focus = app_->Application().GetFocus(); });
     return focus;
   }
-  // The status line's markup.
-  std::string Status() {
-    std::string text;
-    OnUi([&] { text = app_->StatusBar()->Text(); });
-    return text;
-  }
-  // The message line's markup.
-  std::string MessageLine() {
-    std::string text;
-    OnUi([&] { text = app_->MessageBar()->Text(); });
-    return text;
-  }
   ui::Color InputColor() {
     ui::Color c;
     OnUi([&] { c = app_->FilterInput()->FieldTextColor(); });

@@ -60,5 +60,15 @@ TEST(HelpText, TheRelatedKeyIsListedAndInTheFooter) {
   EXPECT_NE(PlainText(FooterText()).find("│ r Related │ F10 Quit"), std::string::npos);
 }
 
+// The keys of tail mode, find and the time modes are on the help page, each
+// with what it does.
+TEST(HelpText, TailFindAndTimeKeysAreListed) {
+  const std::string plain = PlainText(HelpText());
+  for (const char* line : {"\n  End        Tail: follow new packets", "\n  f          Find a packet",
+                           "\n  n N        Next / previous match", "\n  t          Time column: absolute"}) {
+    EXPECT_NE(plain.find(line), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace vexlon::tui

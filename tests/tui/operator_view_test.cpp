@@ -33,16 +33,6 @@ constexpr int64_t kT0 = 1709647387;
 
 class OperatorView : public test::AppHarness {
  protected:
-  std::string MessageLine() {
-    std::string text;
-    OnUi([&] { text = app_->MessageBar()->Text(); });
-    return text;
-  }
-  std::string Status() {
-    std::string text;
-    OnUi([&] { text = app_->StatusBar()->Text(); });
-    return text;
-  }
   void Refreshes(int n) {
     for (int i = 0; i < n; ++i) OnUi([&] { app_->RefreshNow(); });
   }

@@ -120,5 +120,35 @@ TEST(List, EmptyListShowsItsFrameAndIgnoresKeys) {
   EXPECT_EQ(done, 1);
 }
 
+// A click makes the item under it current (either of its lines, scrolled or
+// not) without applying it; the wheel moves one item; the border and the
+// space below the items take no click.
+TEST_F(ListTest, ClicksPickTheItemUnderThemAndTheWheelMoves) {
+  render(*list_, 30, 10);  // four items of two lines in view
+  struct Step {
+    Mouse::Button button;
+    int y;
+    bool handled;
+    int current;
+  };
+  const Step steps[] = {
+      {Mouse::Button::Left, 3, true, 1},   // item 1's main line
+      {Mouse::Button::Left, 6, true, 2},   // item 2's secondary line
+      {Mouse::Button::Left, 0, false, 2},  // the top border
+      {Mouse::Button::Left, 9, false, 2},  // the bottom one
+      {Mouse::Button::WheelDown, 5, true, 3}, {Mouse::Button::WheelUp, 5, true, 2},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(list_->HandleMouse({step.button, 5, step.y}), step.handled) << step.y;
+    EXPECT_EQ(list_->CurrentItem(), step.current) << step.y;
+    render(*list_, 30, 10);
+  }
+  list_->SetCurrentItem(11);
+  render(*list_, 30, 10);  // items 8 to 11 in view
+  EXPECT_TRUE(list_->HandleMouse({Mouse::Button::Left, 5, 1}));
+  EXPECT_EQ(list_->CurrentItem(), 8);
+  EXPECT_TRUE(applied_.empty()) << "a click picks, Enter applies";
+}
+
 }  // namespace
 }  // namespace vexlon::ui

@@ -160,6 +160,29 @@ TEST_F(TableTest, NewRowsNeitherScrollNorMoveTheSelection) {
   EXPECT_EQ(c.At(0, 3).style.bg, colors::kAqua);
 }
 
+// A click selects the row drawn under it; the header takes none; the wheel
+// scrolls three rows a notch, within the rows there are, leaving the
+// selection where it was.
+TEST_F(TableTest, ClicksSelectAndTheWheelScrolls) {
+  render(*table_, 20, 5);  // the header and rows 1 to 4
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::Left, 3, 3}));
+  EXPECT_EQ(table_->SelectedRow(), 3);
+  EXPECT_FALSE(table_->HandleMouse({Mouse::Button::Left, 3, 0}));
+  EXPECT_EQ(table_->SelectedRow(), 3);
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::WheelDown, 3, 2}));
+  Canvas c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 1), "4  row4");
+  EXPECT_EQ(table_->SelectedRow(), 3) << "scrolled out of view, still selected";
+  EXPECT_TRUE(table_->HandleMouse({Mouse::Button::Left, 3, 4}));
+  EXPECT_EQ(table_->SelectedRow(), 7);
+  for (int i = 0; i < 50; ++i) table_->HandleMouse({Mouse::Button::WheelDown, 3, 2});
+  c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 4), "100 row100") << "no further than the last row";
+  for (int i = 0; i < 50; ++i) table_->HandleMouse({Mouse::Button::WheelUp, 3, 2});
+  c = render(*table_, 20, 5);
+  EXPECT_EQ(row(c, 1), "1  row1");
+}
+
 TEST_F(TableTest, ShrinkingKeepsTheSelectionOnAnExistingRow) {
   table_->Select(80);
   render(*table_, 20, 5);
@@ -446,6 +469,63 @@ TEST(TableKeyedRows, SelectKeyFindsTheRowAndBringsItIntoView) {
   EXPECT_TRUE(t.SelectKey(14));
   c = render(t, 10, 5);
   EXPECT_EQ(row(c, HighlightedRow(c)), "id14") << "found where it moved when rows were shed above it";
+}
+
+// Tail mode: End makes the selection follow rows added at the bottom, with the
+// view at the end; moving up stops it, and new rows then neither scroll nor
+// move the selection, even once Down has reached the last row again.
+TEST(TableKeyedRows, EndFollowsNewRowsUntilTheSelectionMovesAway) {
+  auto source = std::make_shared<KeyedRows>();
+  for (uint64_t k = 10; k < 30; ++k) source->keys.push_back(k);
+  Table t;
+  t.SetDataSource(source);
+  t.SetFixedRows(1);
+  t.SetSelectable(true);
+  t.SetTailable(true);
+  std::vector<bool> modes;
+  t.SetTailChangedFunc([&](bool on) { modes.push_back(on); });
+  render(t, 10, 5);
+  EXPECT_FALSE(t.Tailing()) << "a table starts at the top, not following";
+
+  struct Step {
+    const char* what;
+    Key key;            // pressed first (Insert: nothing)
+    uint64_t arriving;  // a row added after the key (0: none)
+    bool tailing;
+    const char* highlighted;
+    const char* last_line;
+  };
+  const Step steps[] = {
+      {"End follows", KeyCode::End, 0, true, "id29", "id29"},
+      {"a new row is selected and shown", KeyCode::Insert, 30, true, "id30", "id30"},
+      {"and the next", KeyCode::Insert, 31, true, "id31", "id31"},
+      {"Up leaves the end", KeyCode::Up, 0, false, "id30", "id31"},
+      {"new rows stay below, unselected", KeyCode::Insert, 32, false, "id30", "id31"},
+      {"Down", KeyCode::Down, 0, false, "id31", "id31"},
+      {"Down onto the last row only selects it", KeyCode::Down, 33, false, "id32", "id32"},
+      {"End follows again", KeyCode::End, 34, true, "id34", "id34"},
+      {"Home stops it", KeyCode::Home, 35, false, "id10", "id13"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.key.code != KeyCode::Insert) t.HandleKey(step.key);
+    if (step.arriving != 0) source->keys.push_back(step.arriving);
+    Canvas c = render(t, 10, 5);
+    EXPECT_EQ(t.Tailing(), step.tailing);
+    ASSERT_GE(HighlightedRow(c), 0);
+    EXPECT_EQ(row(c, HighlightedRow(c)), step.highlighted);
+    EXPECT_EQ(row(c, 4), step.last_line);
+  }
+  EXPECT_EQ(modes, (std::vector<bool>{true, false, true, false}));
+
+  // Choosing a row elsewhere stops following too; a table that does not allow
+  // tail mode never starts it.
+  t.HandleKey(KeyCode::End);
+  EXPECT_TRUE(t.SelectKey(20));
+  EXPECT_FALSE(t.Tailing());
+  t.SetTailable(false);
+  t.HandleKey(KeyCode::End);
+  EXPECT_FALSE(t.Tailing());
 }
 
 }  // namespace

@@ -111,6 +111,26 @@ TEST(TextView, ScrollKeys) {
   EXPECT_FALSE(v->HandleKey(KeyCode::Down));
 }
 
+// The wheel scrolls three lines a notch, within the text; a click, or any
+// report at a view that does not scroll, is left to the widgets around it.
+TEST(TextView, TheWheelScrolls) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  auto v = View(text);
+  render(*v, 10, 10);
+  EXPECT_TRUE(v->HandleMouse({Mouse::Button::WheelDown, 1, 1}));
+  EXPECT_EQ(v->ScrollOffset(), 3);
+  EXPECT_EQ(row(render(*v, 10, 10), 0), "line 4");
+  for (int i = 0; i < 10; ++i) v->HandleMouse({Mouse::Button::WheelDown, 1, 1});
+  EXPECT_EQ(v->ScrollOffset(), 20);
+  EXPECT_TRUE(v->HandleMouse({Mouse::Button::WheelUp, 1, 1}));
+  EXPECT_EQ(v->ScrollOffset(), 17);
+  EXPECT_FALSE(v->HandleMouse({Mouse::Button::Left, 1, 1}));
+  v->SetScrollable(false);
+  EXPECT_FALSE(v->HandleMouse({Mouse::Button::WheelDown, 1, 1}));
+  EXPECT_EQ(v->ScrollOffset(), 17);
+}
+
 TEST(TextView, ScrollToEndShowsTheLastLines) {
   auto v = View("1\n2\n3\n4\n5");
   v->ScrollToEnd();
