@@ -119,7 +119,7 @@ std::string CleanPath(std::string_view path) {
     if (p > 0) out += '/';
     out.append(parts[p]);
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) return std::string(".");
   return out;
 }
 
