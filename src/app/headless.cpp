@@ -70,15 +70,17 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done, bool mirrored) {
+                         std::stop_token source_done, bool mirrored, metrics::Recorder* metrics) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
   // Nothing here shows sessions, statistics or a list: the feed only stores,
-  // counts, pairs requests with answers and hands matching packets to the output.
+  // counts, pairs requests with answers and hands matching packets to the
+  // output; and, for the metrics endpoint, follows sessions.
   feed::FeedOptions options;
   options.keep_list = false;
-  options.correlate = false;
+  options.correlate = metrics != nullptr;
+  options.metrics = metrics;
   options.aggregate = false;
   options.filter = filter;
   options.tracking.timeout = settings.TransactionTimeout;

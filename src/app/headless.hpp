@@ -9,6 +9,7 @@
 #include "capture/source.hpp"
 #include "config/config.hpp"
 #include "filter/filter.hpp"
+#include "metrics/recorder.hpp"
 #include "output/writer.hpp"
 #include "util/error.hpp"
 
@@ -18,8 +19,9 @@ namespace vexlon::app {
 // (source_done) and every packet it queued is written; prints the summary to
 // standard error on every return after the formatter was made. mirrored: the
 // packets come through the UDP mirror (requests and answers pair by sender).
+// metrics: counts for the metrics endpoint (sessions are then correlated too).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {}, bool mirrored = false);
+                         std::stop_token source_done = {}, bool mirrored = false, metrics::Recorder* metrics = nullptr);
 
 }  // namespace vexlon::app

@@ -19,6 +19,8 @@
 #include "config/file_config.hpp"
 #include "filter/filter.hpp"
 #include "filter/unknown_names.hpp"
+#include "metrics/http_server.hpp"
+#include "metrics/recorder.hpp"
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -31,13 +33,14 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureTask& capture, bool mirrored) {
+                    CaptureTask& capture, bool mirrored, metrics::Recorder* metrics) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
   options.source_done = capture.Finished();
+  options.metrics = metrics;
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
@@ -112,6 +115,23 @@ util::Status Run(config::Config settings) {
     src.SetRecorder(recorder.get());
   }
 
+  // The metrics endpoint listens before the capture starts: a taken address
+  // ends the run here, and the first scrape already finds every family.
+  capture::CaptureHealth capture_health;
+  std::unique_ptr<metrics::Recorder> counted;
+  std::unique_ptr<metrics::HttpServer> metrics_server;
+  if (!settings.MetricsListen.empty()) {
+    if (settings.MetricsMaxLabelValues <= 0) return util::Fail("metrics: max_label_values must be positive");
+    counted = std::make_unique<metrics::Recorder>(
+        metrics::RecorderOptions{static_cast<size_t>(settings.MetricsMaxLabelValues), src.Type()});
+    counted->WatchCapture(&capture_health);
+    src.SetHealth(&capture_health);
+    auto started = metrics::HttpServer::Start(
+        settings.MetricsListen, [shown = counted.get()](metrics::Format format) { return shown->Render(format); });
+    if (!started) return util::Fail(started.error());
+    metrics_server = std::move(*started);
+  }
+
   std::jthread deadline = StartDeadline(run, settings.Duration);
 
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -134,7 +154,8 @@ util::Status Run(config::Config settings) {
   }
 
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, src.Type() == "udpmirror");
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, src.Type() == "udpmirror",
+                  counted.get());
   }
   // Unknown names are not errors (detail files may carry any name), but a
   // typo would otherwise match nothing without a word.
@@ -146,7 +167,7 @@ util::Status Run(config::Config settings) {
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
   auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
-                            src.Type() == "udpmirror");
+                            src.Type() == "udpmirror", counted.get());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

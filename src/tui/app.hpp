@@ -20,6 +20,7 @@
 #include "capture/source.hpp"
 #include "config/preset.hpp"
 #include "feed/feed.hpp"
+#include "metrics/recorder.hpp"
 #include "radius/dictionary.hpp"
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
@@ -53,6 +54,8 @@ struct AppOptions {
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
+  // The metrics endpoint's counters, fed by the consumer; none without --metrics.
+  metrics::Recorder* metrics = nullptr;
 };
 
 class App {
