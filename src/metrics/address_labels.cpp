@@ -12,7 +12,7 @@ constexpr size_t kMaxRemembered = 100000;
 size_t AddressLabels::KeyHash::operator()(const Key& k) const {
   const auto bytes = k.address.Bytes();
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return std::hash<std::string_view>{}(text) * 31 + k.port;
+  return std::hash<std::string_view>{}(text)*31 + k.port;
 }
 
 AddressLabels::AddressLabels(size_t limit) : limit_(limit) { texts_.emplace_back(kOtherLabel); }
@@ -30,8 +30,9 @@ uint32_t AddressLabels::IdOf(const std::optional<util::IPAddr>& address, uint16_
     return 0;
   }
   std::string text = address->ToString();
-  if (port != 0) text = address->IsV6() && !address->V4Value() ? "[" + text + "]:" + std::to_string(port)
-                                                              : text + ":" + std::to_string(port);
+  if (port != 0)
+    text = address->IsV6() && !address->V4Value() ? "[" + text + "]:" + std::to_string(port)
+                                                  : text + ":" + std::to_string(port);
   const auto id = static_cast<uint32_t>(texts_.size());
   texts_.push_back(std::move(text));
   ids_.emplace(key, id);

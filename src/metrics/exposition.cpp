@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vexlon::metrics {
@@ -49,23 +51,69 @@ void AppendHeader(std::string& out, std::string_view name, std::string_view help
   out += '\n';
 }
 
-void AppendLabels(std::string& out, const std::string& labels, std::string_view extra = {}) {
-  if (labels.empty() && extra.empty()) return;
-  out += '{';
-  out += labels;
-  if (!extra.empty()) {
-    if (!labels.empty()) out += ',';
-    out += extra;
-  }
-  out += '}';
-}
-
-void AppendValue(std::string& out, uint64_t v) {
-  const fmt::format_int text(v);
-  out.append(text.data(), text.size());
-}
-
 void AppendDouble(std::string& out, double v) { fmt::format_to(std::back_inserter(out), "{}", v); }
+
+// Sample lines written straight into the text's storage, grown ahead of each
+// line: a scrape of a thousand NAS is some hundred thousand lines, and
+// appending piece by piece cost more than the reading.
+class Lines {
+ public:
+  explicit Lines(std::string& out) : out_(out), used_(out.size()) {}
+  ~Lines() { out_.resize(used_); }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  void Sample(std::string_view name, std::string_view labels, std::string_view extra, uint64_t value) {
+    const fmt::format_int text(value);
+    char* p = Room(name.size() + labels.size() + extra.size() + text.size() + 5);
+    p = Put(p, name);
+    p = PutLabels(p, labels, extra);
+    *p++ = ' ';
+    p = Put(p, {text.data(), text.size()});
+    *p++ = '\n';
+    used_ = static_cast<size_t>(p - out_.data());
+  }
+  void Sample(std::string_view name, std::string_view labels, std::string_view extra, double value) {
+    char text[32];
+    const auto written = fmt::format_to_n(text, sizeof text, "{}", value);
+    const std::string_view number(text, std::min(written.size, sizeof text));
+    char* p = Room(name.size() + labels.size() + extra.size() + number.size() + 5);
+    p = Put(p, name);
+    p = PutLabels(p, labels, extra);
+    *p++ = ' ';
+    p = Put(p, number);
+    *p++ = '\n';
+    used_ = static_cast<size_t>(p - out_.data());
+  }
+
+ private:
+  // Grown without filling: every byte up to used_ is written before it is read.
+  char* Room(size_t n) {
+    if (used_ + n > out_.size()) {
+      const size_t size = std::max(out_.size() * 2, used_ + n + 4096);
+      out_.resize_and_overwrite(size, [](char*, size_t k) { return k; });
+    }
+    return out_.data() + used_;
+  }
+  static char* Put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  static char* PutLabels(char* p, std::string_view labels, std::string_view extra) {
+    if (labels.empty() && extra.empty()) return p;
+    *p++ = '{';
+    p = Put(p, labels);
+    if (!extra.empty()) {
+      if (!labels.empty()) *p++ = ',';
+      p = Put(p, extra);
+    }
+    *p++ = '}';
+    return p;
+  }
+
+  std::string& out_;
+  size_t used_;
+};
 
 }  // namespace
 
@@ -83,14 +131,11 @@ void AppendFamily(std::string& out, const Family& family, Format format) {
   AppendHeader(out, info.name, info.help, info.kind, format);
   const size_t n = family.Published();
   if (info.kind != Kind::Histogram) {
+    const std::string name = info.kind == Kind::Counter ? info.name + "_total" : info.name;
+    Lines lines(out);
     for (size_t i = 0; i < n; ++i) {
       const Series& s = family.At(i);
-      out += info.name;
-      if (info.kind == Kind::Counter) out += "_total";
-      AppendLabels(out, s.Labels());
-      out += ' ';
-      AppendValue(out, s.Get());
-      out += '\n';
+      lines.Sample(name, s.Labels(), {}, s.Get());
     }
     return;
   }
@@ -99,6 +144,10 @@ void AppendFamily(std::string& out, const Family& family, Format format) {
   le.reserve(info.bounds.size() + 1);
   for (double bound : info.bounds) le.push_back(fmt::format("le=\"{}\"", bound));
   le.emplace_back("le=\"+Inf\"");
+  const std::string bucket = info.name + "_bucket";
+  const std::string count = info.name + "_count";
+  const std::string sum = info.name + "_sum";
+  Lines lines(out);
   for (size_t i = 0; i < n; ++i) {
     const Series& s = family.At(i);
     auto cells = s.Cells();
@@ -107,25 +156,11 @@ void AppendFamily(std::string& out, const Family& family, Format format) {
     uint64_t cumulative = 0;
     for (size_t b = 0; b < le.size(); ++b) {
       cumulative += cells[b].load(std::memory_order_relaxed);
-      out += info.name;
-      out += "_bucket";
-      AppendLabels(out, s.Labels(), le[b]);
-      out += ' ';
-      AppendValue(out, cumulative);
-      out += '\n';
+      lines.Sample(bucket, s.Labels(), le[b], cumulative);
     }
-    out += info.name;
-    out += "_sum";
-    AppendLabels(out, s.Labels());
-    out += ' ';
-    AppendDouble(out, static_cast<double>(cells[le.size()].load(std::memory_order_relaxed)) / info.sum_unit);
-    out += '\n';
-    out += info.name;
-    out += "_count";
-    AppendLabels(out, s.Labels());
-    out += ' ';
-    AppendValue(out, cumulative);
-    out += '\n';
+    lines.Sample(sum, s.Labels(), {},
+                 static_cast<double>(cells[le.size()].load(std::memory_order_relaxed)) / info.sum_unit);
+    lines.Sample(count, s.Labels(), {}, cumulative);
   }
 }
 

@@ -78,7 +78,9 @@ class Family {
     return Make(key, values());
   }
   // The series without labels.
-  Series& Only() { return Get(0, [] { return std::vector<std::string>{}; }); }
+  Series& Only() {
+    return Get(0, [] { return std::vector<std::string>{}; });
+  }
   // Where an observation of value (in the exposed unit, as the bounds) goes.
   size_t BucketOf(double value) const;
   // Counts one observation in a histogram series: value in sum units.

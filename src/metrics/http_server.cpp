@@ -26,8 +26,9 @@ constexpr unsigned kIdleTimeoutSeconds = 10;
 constexpr size_t kConnectionMemory = 32 * 1024;
 
 util::Error Failed(std::string_view address, std::string_view what, int err) {
-  return util::Error(fmt::format("metrics: {}: {}", address, what.empty() ? util::SystemError(err).Message()
-                                                                          : util::SystemError(what, err).Message()));
+  return util::Error(
+      fmt::format("metrics: {}: {}", address,
+                  what.empty() ? util::SystemError(err).Message() : util::SystemError(what, err).Message()));
 }
 
 MHD_Result Reply(MHD_Connection* connection, unsigned status, std::string body, std::string_view content_type) {
@@ -110,11 +111,10 @@ util::Result<std::unique_ptr<HttpServer>> HttpServer::Start(std::string_view add
     const Format format = FormatFor(accept != nullptr ? accept : "");
     return Reply(connection, MHD_HTTP_OK, self->render_(format), ContentType(format));
   };
-  server->daemon_ = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr,
-      +handler, server.get(), MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-      MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-      MHD_OPTION_END);
+  server->daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, +handler,
+                                     server.get(), MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
+                                     kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+                                     MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
   if (server->daemon_ == nullptr) {
     server->listen_fd_ = -1;
     return util::Fail(fmt::format("metrics: {}: the HTTP server did not start", address));

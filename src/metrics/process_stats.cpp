@@ -78,12 +78,12 @@ void AppendProcessStats(std::string& out, double start_time, Format format) {
   if (!s) return;
   AppendSample(out, "process_cpu_seconds", "Total user and system CPU time spent in seconds.", Kind::Counter,
                s->cpu_seconds, format);
-  AppendSample(out, "process_resident_memory_bytes", "Resident memory size in bytes.", Kind::Gauge,
-               s->resident_bytes, format);
+  AppendSample(out, "process_resident_memory_bytes", "Resident memory size in bytes.", Kind::Gauge, s->resident_bytes,
+               format);
   AppendSample(out, "process_virtual_memory_bytes", "Virtual memory size in bytes.", Kind::Gauge, s->virtual_bytes,
                format);
-  AppendSample(out, "process_start_time_seconds", "Start time of the process since unix epoch in seconds.",
-               Kind::Gauge, start_time, format);
+  AppendSample(out, "process_start_time_seconds", "Start time of the process since unix epoch in seconds.", Kind::Gauge,
+               start_time, format);
   AppendSample(out, "process_open_fds", "Number of open file descriptors.", Kind::Gauge, s->open_fds, format);
   AppendSample(out, "process_max_fds", "Maximum number of open file descriptors.", Kind::Gauge, s->max_fds, format);
 }

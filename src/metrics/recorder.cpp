@@ -134,7 +134,9 @@ Series& Recorder::ByNasServerCode(Family& family, uint32_t nas, uint32_t server,
 Series& Recorder::PacketSeries(radius::PacketCode code) {
   Series*& cached = packet_series_[code];
   if (cached == nullptr) {
-    cached = &packets_.Get(code, [&] { return std::vector<std::string>{radius::PacketCodeString(code), options_.source}; });
+    cached = &packets_.Get(code, [&] {
+      return std::vector<std::string>{radius::PacketCodeString(code), options_.source};
+    });
   }
   return *cached;
 }
@@ -164,7 +166,10 @@ void Recorder::OnPacket(const radius::Packet& packet, const transaction::PacketF
       code == radius::code::kAccessChallenge) {
     const uint32_t nas = nas_.IdOf(paired_request != nullptr ? RequestNAS(*paired_request) : packet.DstIP());
     access_responses_
-        .Get(Key(nas, 0, code), [&] { return std::vector<std::string>{nas_.Text(nas), radius::PacketCodeString(code)}; })
+        .Get(Key(nas, 0, code),
+             [&] {
+               return std::vector<std::string>{nas_.Text(nas), radius::PacketCodeString(code)};
+             })
         .Add();
   }
   nas_over_limit_.Set(nas_.Refused());
@@ -213,7 +218,8 @@ void Recorder::RenderCapture(std::string& out, Format format) const {
 std::string Recorder::Render(Format format) const {
   util::MutexLock lock(render_mu_);
   std::string out;
-  out.reserve(1 << 16);
+  // The last scrape's size, and some: the text is written once, not regrown.
+  out.reserve(last_size_ + last_size_ / 8 + 4096);
   for (const Family* f : {&packets_, &transactions_, &retransmissions_, &duplicate_responses_, &unmatched_, &latency_,
                           &latency_last_, &access_responses_, &sessions_active_, &sessions_started_, &sessions_ended_,
                           &store_packets_, &store_bytes_, &addresses_over_limit_}) {
@@ -222,6 +228,7 @@ std::string Recorder::Render(Format format) const {
   RenderCapture(out, format);
   AppendProcessStats(out, start_time_, format);
   AppendEnd(out, format);
+  last_size_ = out.size();
   return out;
 }
 

@@ -100,6 +100,7 @@ class Recorder {
   mutable util::Mutex render_mu_;
   mutable Family undecodable_ GUARDED_BY(render_mu_);
   mutable Family capture_drops_ GUARDED_BY(render_mu_);
+  mutable size_t last_size_ GUARDED_BY(render_mu_) = 0;
   const double start_time_;  // Unix seconds
 };
 
