@@ -162,8 +162,9 @@ void Recorder::OnPacket(const radius::Packet& packet, const transaction::PacketF
     default:
       break;
   }
-  if (code == radius::code::kAccessAccept || code == radius::code::kAccessReject ||
-      code == radius::code::kAccessChallenge) {
+  // A datagram captured twice was sent once.
+  if (facts.role != Role::Duplicate && (code == radius::code::kAccessAccept || code == radius::code::kAccessReject ||
+                                        code == radius::code::kAccessChallenge)) {
     const uint32_t nas = nas_.IdOf(paired_request != nullptr ? RequestNAS(*paired_request) : packet.DstIP());
     access_responses_
         .Get(Key(nas, 0, code),
