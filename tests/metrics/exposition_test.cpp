@@ -57,11 +57,11 @@ TEST(Exposition, HistogramBucketsAreCumulativeAndIncludeTheirBound) {
     const char* series;
     double value;
   };
-  for (const Case& c : {Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"0.001\"}", 1},
-                        Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"0.01\"}", 3},
-                        Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"+Inf\"}", 4},
-                        Case{"vexlon_latency_seconds_count{nas=\"n\"}", 4},
-                        Case{"vexlon_latency_seconds_sum{nas=\"n\"}", 2.016}}) {
+  for (const Case& c :
+       {Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"0.001\"}", 1},
+        Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"0.01\"}", 3},
+        Case{"vexlon_latency_seconds_bucket{nas=\"n\",le=\"+Inf\"}", 4},
+        Case{"vexlon_latency_seconds_count{nas=\"n\"}", 4}, Case{"vexlon_latency_seconds_sum{nas=\"n\"}", 2.016}}) {
     auto v = SampleValue(text, c.series);
     ASSERT_TRUE(v) << c.series << "\n" << text;
     EXPECT_DOUBLE_EQ(*v, c.value) << c.series;

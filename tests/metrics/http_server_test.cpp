@@ -76,10 +76,11 @@ TEST(HttpServer, RefusesAnAddressItCannotListenOn) {
     std::string address;
     std::string message;
   };
-  for (const Case& c : {Case{in_use, "metrics: " + in_use + ": address already in use"},
-                        // A documentation address no interface here has.
-                        Case{"192.0.2.1:9100", "metrics: 192.0.2.1:9100: cannot assign requested address"},
-                        Case{"127.0.0.1", "metrics: 127.0.0.1: "}, Case{"127.0.0.1:99999", "metrics: 127.0.0.1:99999: "}}) {
+  for (const Case& c :
+       {Case{in_use, "metrics: " + in_use + ": address already in use"},
+        // A documentation address no interface here has.
+        Case{"192.0.2.1:9100", "metrics: 192.0.2.1:9100: cannot assign requested address"},
+        Case{"127.0.0.1", "metrics: 127.0.0.1: "}, Case{"127.0.0.1:99999", "metrics: 127.0.0.1:99999: "}}) {
     auto server = HttpServer::Start(c.address, [](Format) { return std::string(); });
     ASSERT_FALSE(server) << c.address;
     EXPECT_EQ(server.error().Message().rfind(c.message, 0), 0u) << server.error().Message();

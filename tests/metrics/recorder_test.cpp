@@ -90,10 +90,10 @@ TEST(Recorder, CountsTransactionsLatenciesAndAnswersByNasServerAndCode) {
                      Answer(2, 1, "10.1.0.1", 3),               // 3 ms: Access-Accept
                      Request(1, 2, "10.1.0.2", nullptr, 10),    // no NAS-IP-Address: the client's address
                      Request(1, 2, "10.1.0.2", nullptr, 510),   // its retransmission
-                     Answer(3, 2, "10.1.0.2", 530),             // Access-Reject, 520 ms from the first, 20 from the last
-                     Answer(3, 2, "10.1.0.2", 531),             // the same datagram again: a capture duplicate
-                     Answer(3, 2, "10.1.0.2", 560),             // a duplicate response
-                     Answer(2, 9, "10.1.0.9", 600),             // unmatched
+                     Answer(3, 2, "10.1.0.2", 530),  // Access-Reject, 520 ms from the first, 20 from the last
+                     Answer(3, 2, "10.1.0.2", 531),  // the same datagram again: a capture duplicate
+                     Answer(3, 2, "10.1.0.2", 560),  // a duplicate response
+                     Answer(2, 9, "10.1.0.9", 600),  // unmatched
                      Request(4, 3, "10.1.0.1", "10.0.0.1", 700),  // never answered
                  });
   const std::string a = "{nas=\"10.0.0.1\",server=\"192.0.2.1:1812\",code=\"Access-Request\"";
