@@ -63,7 +63,8 @@ Bytes Accept(uint8_t id) { return WireBuilder(2, id).Authenticator(0x77).Bytes()
 std::string Capture() {
   std::vector<CapturedFrame> frames;
   auto frame = [&](int64_t at_us, const std::string& client, bool from_nas, const Bytes& radius) {
-    const Bytes ip = from_nas ? UDPv4(client, 40000, kServer, 1812, radius) : UDPv4(kServer, 1812, client, 40000, radius);
+    const Bytes ip =
+        from_nas ? UDPv4(client, 40000, kServer, 1812, radius) : UDPv4(kServer, 1812, client, 40000, radius);
     const int64_t t = kStartMicros + at_us;
     frames.push_back({t / 1000000, static_cast<uint32_t>(t % 1000000), Ethernet(0x0800, ip)});
   };
@@ -87,8 +88,9 @@ struct Summary {
 Summary ParseSummary(const std::string& err) {
   Summary s;
   std::smatch m;
-  if (std::regex_search(err, m,
-                        std::regex(R"(Transactions: (\d+) answered, (\d+) unanswered, (\d+) retransmissions.*p50 ([\d.]+) ms)"))) {
+  if (std::regex_search(
+          err, m,
+          std::regex(R"(Transactions: (\d+) answered, (\d+) unanswered, (\d+) retransmissions.*p50 ([\d.]+) ms)"))) {
     s.answered = std::stoi(m[1]);
     s.unanswered = std::stoi(m[2]);
     s.retransmissions = std::stoi(m[3]);
@@ -152,42 +154,45 @@ TEST(MetricsEndpoint, PrometheusScrapesWhatTheHeadlessSummarySays) {
   ASSERT_TRUE(tmux.WaitFor("F10")) << tmux.Screen();
 
   const int web_port = FreeTCPPort();
-  const auto config = dir.Write("prometheus.yml", "global:\n"
-                                                  "  scrape_interval: 200ms\n"
-                                                  "  scrape_timeout: 200ms\n"
-                                                  "scrape_configs:\n"
-                                                  "  - job_name: vexlon\n"
-                                                  "    static_configs:\n"
-                                                  "      - targets: ['127.0.0.1:" +
-                                                      std::to_string(metrics_port) + "']\n");
-  auto server = Process::Program({prometheus, "--config.file=" + config.string(),
-                                  "--storage.tsdb.path=" + (dir.path() / "data").string(),
-                                  "--web.listen-address=127.0.0.1:" + std::to_string(web_port), "--log.level=warn"},
-                                 (dir.path() / "prometheus.log").string());
+  const auto config = dir.Write("prometheus.yml",
+                                "global:\n"
+                                "  scrape_interval: 200ms\n"
+                                "  scrape_timeout: 200ms\n"
+                                "scrape_configs:\n"
+                                "  - job_name: vexlon\n"
+                                "    static_configs:\n"
+                                "      - targets: ['127.0.0.1:" +
+                                    std::to_string(metrics_port) + "']\n");
+  auto server = Process::Program(
+      {prometheus, "--config.file=" + config.string(), "--storage.tsdb.path=" + (dir.path() / "data").string(),
+       "--web.listen-address=127.0.0.1:" + std::to_string(web_port), "--log.level=warn"},
+      (dir.path() / "prometheus.log").string());
 
   const double transactions = summary.answered + summary.unanswered;
   std::optional<double> seen;
-  EXPECT_TRUE(Within(std::chrono::seconds(30), [&] {
-    seen = Query(web_port, "sum(vexlon_transactions_total)");
-    return seen && *seen == transactions;
-  })) << "last seen: " << seen.value_or(-1) << "\n"
+  EXPECT_TRUE(Within(std::chrono::seconds(30),
+                     [&] {
+                       seen = Query(web_port, "sum(vexlon_transactions_total)");
+                       return seen && *seen == transactions;
+                     }))
+      << "last seen: " << seen.value_or(-1) << "\n"
       << ReadWholeFile(dir.path() / "prometheus.log");
   struct Case {
     std::string promql;
     double value;
   };
-  for (const Case& c : {Case{"sum(vexlon_transactions_total{outcome=\"answered\"})", 30.0},
-                        Case{"sum(vexlon_transactions_total{outcome=\"unanswered\"})", 4.0},
-                        Case{"sum(vexlon_retransmissions_total)", 2.0},
-                        Case{"count(count by (nas) (vexlon_transactions_total))", 3.0},
-                        Case{"sum(vexlon_access_responses_total{code=\"Access-Accept\"})", 30.0},
-                        Case{"up{job=\"vexlon\"}", 1.0}}) {
+  for (const Case& c :
+       {Case{"sum(vexlon_transactions_total{outcome=\"answered\"})", 30.0},
+        Case{"sum(vexlon_transactions_total{outcome=\"unanswered\"})", 4.0},
+        Case{"sum(vexlon_retransmissions_total)", 2.0}, Case{"count(count by (nas) (vexlon_transactions_total))", 3.0},
+        Case{"sum(vexlon_access_responses_total{code=\"Access-Accept\"})", 30.0}, Case{"up{job=\"vexlon\"}", 1.0}}) {
     EXPECT_EQ(Query(web_port, c.promql), c.value) << c.promql;
   }
   EXPECT_EQ(Query(web_port, "sum(vexlon_retransmissions_total)"), summary.retransmissions);
   // The median Prometheus interpolates lies in the bucket the summary's exact
   // median falls in.
-  const auto median = Query(web_port, "histogram_quantile(0.5, sum by (le) (vexlon_transaction_latency_seconds_bucket))");
+  const auto median =
+      Query(web_port, "histogram_quantile(0.5, sum by (le) (vexlon_transaction_latency_seconds_bucket))");
   ASSERT_TRUE(median);
   const auto [low, high] = BucketAround(summary.p50_ms / 1000);
   EXPECT_GT(*median, low) << "summary p50 " << summary.p50_ms << " ms";
@@ -205,8 +210,8 @@ TEST(MetricsEndpoint, HeadlessEndpointPassesPromtoolAndBoundsItsLabels) {
   const int metrics_port = FreeTCPPort();
   const int listen_port = FreeUDPPort();
   // The endpoint and its bound from the configuration file alone.
-  dir.Write("config.yaml", "metrics:\n  listen: 127.0.0.1:" + std::to_string(metrics_port) +
-                               "\n  max_label_values: 2\n");
+  dir.Write("config.yaml",
+            "metrics:\n  listen: 127.0.0.1:" + std::to_string(metrics_port) + "\n  max_label_values: 2\n");
   Process vexlon({"--headless", "--listen", "127.0.0.1:" + std::to_string(listen_port), "--config",
                   (dir.path() / "config.yaml").string()},
                  {"HOME=" + dir.path().string()}, false);
@@ -234,8 +239,8 @@ TEST(MetricsEndpoint, HeadlessEndpointPassesPromtoolAndBoundsItsLabels) {
     text = got->body;
     return SampleValue(text, "vexlon_packets_total{code=\"Access-Accept\",source=\"udpmirror\"}") == 5.0;
   })) << text;
-  const std::string tail = ",server=\"127.0.0.1:" + std::to_string(listen_port) +
-                           "\",code=\"Access-Request\",outcome=\"answered\"}";
+  const std::string tail =
+      ",server=\"127.0.0.1:" + std::to_string(listen_port) + "\",code=\"Access-Request\",outcome=\"answered\"}";
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"10.0.0.1\"" + tail), 1.0) << text;
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"10.0.0.2\"" + tail), 1.0) << text;
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"other\"" + tail), 3.0) << text;
@@ -266,8 +271,8 @@ TEST(MetricsEndpoint, ATakenAddressFailsTheRunAtStartup) {
   ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
   const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
   const auto pcap = dir.Write("capture.pcap", Capture());
-  auto result = RunVexlon({"--headless", "--read", pcap.string(), "--metrics", address}, 10000,
-                          {"HOME=" + dir.path().string()});
+  auto result =
+      RunVexlon({"--headless", "--read", pcap.string(), "--metrics", address}, 10000, {"HOME=" + dir.path().string()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Error: metrics: " + address + ": address already in use\n");
