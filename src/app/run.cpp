@@ -130,6 +130,8 @@ util::Status Run(config::Config settings) {
         settings.MetricsListen, [shown = counted.get()](metrics::Format format) { return shown->Render(format); });
     if (!started) return util::Fail(started.error());
     metrics_server = std::move(*started);
+    util::log::Info("Metrics endpoint started",
+                    {{"addr", settings.MetricsListen}, {"port", std::to_string(metrics_server->Port())}});
   }
 
   std::jthread deadline = StartDeadline(run, settings.Duration);

@@ -156,7 +156,7 @@ util::Status DecodeMetrics(Reader& r, const std::vector<Entry>& root, MetricsCon
   if (!s) return util::Fail(s.error());
   auto st = DecodeFields(r, *s, "metrics", {{"listen", &out.Listen}, {"max_label_values", &out.MaxLabelValues}});
   if (!st) return st;
-  if (out.MaxLabelValues < 0) return util::Fail("metrics::max_label_values: must be positive");
+  if (out.MaxLabelValues < 0) return util::Fail("metrics::max_label_values: must not be negative");
   return {};
 }
 

@@ -28,14 +28,16 @@ TEST(FeedMetrics, CountsPacketsTransactionsStoreAndSessions) {
     capture::PacketQueue queue(100);
     for (uint8_t id = 1; id <= 3; ++id) {
       const std::string user = "u" + std::to_string(id);
-      ASSERT_TRUE(queue.Push(Message(1, id).User(user).NAS("10.0.0.7").From("10.1.1.1").To("192.0.2.1").AtUnix(100, id).Build(), {}));
+      ASSERT_TRUE(queue.Push(
+          Message(1, id).User(user).NAS("10.0.0.7").From("10.1.1.1").To("192.0.2.1").AtUnix(100, id).Build(), {}));
       ASSERT_TRUE(queue.Push(Message(2, id).From("192.0.2.1").To("10.1.1.1").AtUnix(100, id + 1000000).Build(), {}));
     }
     feed.ConsumeWaiting(queue);
     const std::string text = recorder.Render(metrics::Format::Text);
     EXPECT_EQ(SampleValue(text, "vexlon_packets_total{code=\"Access-Request\",source=\"pcap\"}"), 3);
-    EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"10.0.0.7\",server=\"192.0.2.1:1812\",code=\"Access-"
-                                "Request\",outcome=\"answered\"}"),
+    EXPECT_EQ(SampleValue(text,
+                          "vexlon_transactions_total{nas=\"10.0.0.7\",server=\"192.0.2.1:1812\",code=\"Access-"
+                          "Request\",outcome=\"answered\"}"),
               3);
     EXPECT_EQ(SampleValue(text, "vexlon_access_responses_total{nas=\"10.0.0.7\",code=\"Access-Accept\"}"), 3);
     EXPECT_EQ(SampleValue(text, "vexlon_store_packets"), 6);
