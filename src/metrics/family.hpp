@@ -75,6 +75,8 @@ class Family {
   template <class Values>
   Series& Get(uint64_t key, Values&& values) {
     if (auto it = index_.find(key); it != index_.end()) return *it->second;
+    // Once full, a new key costs no label texts.
+    if (overflow_ != nullptr) return *overflow_;
     return Make(key, values());
   }
   // The series without labels.

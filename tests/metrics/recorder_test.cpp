@@ -200,13 +200,11 @@ TEST(Recorder, ScrapesWhileTheConsumerCounts) {
     done.store(true);
   });
   // Counts only grow from one scrape to the next, and the last has them all.
-  int scrapes = 0;
   double seen = 0;
   while (!done.load()) {
     const double now = SumOf(recorder.Render(Format::Text), "vexlon_transactions_total{");
     EXPECT_GE(now, seen);
     seen = now;
-    ++scrapes;
   }
   consumer.join();
   EXPECT_EQ(SumOf(recorder.Render(Format::Text), "vexlon_transactions_total{"), kTransactions);
