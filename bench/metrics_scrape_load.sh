@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Scrapes under load: vexlon receives an exact number of datagrams through the
 # UDP mirror at a fixed rate (headless, JSON to /dev/null) while a scraper
-# reads /metrics back to back; reports whether every datagram was counted
-# (the summary's Captured and the endpoint's vexlon_packets_total) and how
-# long the scrapes took.
+# reads /metrics every interval seconds (0: back to back, a curl process per
+# scrape competing for the processor); reports whether every datagram was
+# counted (the summary's Captured and the endpoint's vexlon_packets_total) and
+# how long the scrapes took.
 #
-#   bench/metrics_scrape_load.sh <build-dir> [packets] [rate]
+#   bench/metrics_scrape_load.sh <build-dir> [packets] [rate] [interval]
 set -euo pipefail
 build=${1:?build dir}
 packets=${2:-600000}
 rate=${3:-150000}
+interval=${4:-0.1}
 driver=$build/bench/udp_load_driver
 vexlon=$build/src/vexlon
 port=$((20000 + RANDOM % 20000))
@@ -31,6 +33,7 @@ scrapes=0
 while kill -0 "$dpid" 2>/dev/null; do
   curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$metrics/metrics" >>"$times"
   scrapes=$((scrapes + 1))
+  [[ "$interval" == 0 ]] || sleep "$interval"
 done
 wait "$dpid"
 # The consumer takes what is queued; the endpoint's count then stops moving.
@@ -46,7 +49,7 @@ kill -TERM "$vpid"
 wait "$vpid" || true
 captured=$(sed -n 's/^Captured: \([0-9]*\) packets.*/\1/p' "$err")
 
-echo "rate $rate pps, $packets datagrams, $scrapes scrapes during the load"
+echo "rate $rate pps, $packets datagrams, $scrapes scrapes during the load (every ${interval}s)"
 echo "captured (summary): $captured/$packets"
 echo "vexlon_packets_total: $counted/$packets"
 sort -n "$times" | awk '{a[NR] = $1} END {
