@@ -240,12 +240,16 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-feed::FeedOptions HeadlessOptions(bool track) {
+// As the headless run sets them: ended transactions are described and handed
+// out only to the transactions format.
+feed::FeedOptions HeadlessOptions(bool track, bool transactions = false) {
   feed::FeedOptions options;
   options.keep_list = false;
   options.correlate = false;
   options.aggregate = false;
   options.track = track;
+  options.tracking.describe = transactions;
+  options.tracking.hand_out = transactions;
   return options;
 }
 
@@ -281,7 +285,10 @@ class NullWriter final : public output::Writer {
 
 // The headless run of the capture file, in this process; the CPU nanoseconds
 // of the whole process.
-int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed) {
+// show: whether the output is given what the tracker says of each packet.
+// show: whether the output writes what the tracker says of each packet
+// (without it, what pairing alone costs).
+int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true) {
   radius::Decoder decoder(Dict());
   auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -289,11 +296,11 @@ int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed) {
   if (!source.Open()) std::abort();
   NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
-  feed::Feed feed(*ring, HeadlessOptions(track));
+  feed::Feed feed(*ring, HeadlessOptions(track, format == "transactions"));
   feed::Feed::Hooks hooks;
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) {
     ++listed;
-    return formatter->WritePacket(packet, output::PacketContext{listing.number, listing.facts});
+    return formatter->WritePacket(packet, output::PacketContext{listing.number, show ? listing.facts : nullptr});
   };
   hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
   hooks.on_idle = [&] { return formatter->Flush(); };
@@ -314,7 +321,7 @@ int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed) {
 // median of the per-round overheads.
 template <class Once>
 void SideBySide(benchmark::State& state, size_t packets, Once once) {
-  constexpr int kRounds = 9;
+  constexpr int kRounds = 15;
   for (auto _ : state) {
     std::vector<double> off, on, overhead;
     for (int round = 0; round < kRounds; ++round) {
@@ -333,8 +340,10 @@ void SideBySide(benchmark::State& state, size_t packets, Once once) {
     state.counters["ns/packet untracked"] = Median(off);
     state.counters["ns/packet tracked"] = Median(on);
     state.counters["overhead %"] = Median(overhead);
-    state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
-    state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
+    // The least disturbed run of each: what the machine's load added least to.
+    const double fastest_off = *std::min_element(off.begin(), off.end());
+    const double fastest_on = *std::min_element(on.begin(), on.end());
+    state.counters["overhead % of fastest"] = 100.0 * (fastest_on - fastest_off) / fastest_off;
   }
   state.counters["packets"] = static_cast<double>(packets);
 }
@@ -345,12 +354,12 @@ void BmFeedOverhead(benchmark::State& state) {
 }
 BENCHMARK(BmFeedOverhead)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BmHeadlessOverhead(benchmark::State& state, const std::string& format) {
+void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool show = true) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
   SideBySide(state, packets, [&](bool track) {
     size_t listed = 0;
-    const int64_t took = HeadlessOnce(track, format, listed);
+    const int64_t took = HeadlessOnce(track, format, listed, show);
     if (format != "transactions" && listed != packets) {
       std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
       std::abort();
@@ -360,6 +369,26 @@ void BmHeadlessOverhead(benchmark::State& state, const std::string& format) {
 }
 BENCHMARK_CAPTURE(BmHeadlessOverhead, text, std::string("text"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BmHeadlessOverhead, json, std::string("json"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BmHeadlessOverhead, json_pairing_only, std::string("json"), false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// One variant of the headless run to JSON at a time, for profiling: 0
+// untracked, 1 tracked, 2 tracked without the transaction keys in the output
+// (what pairing costs, apart from writing it).
+void BmHeadless(benchmark::State& state) {
+  const size_t packets = TheTraffic().Datagrams().size();
+  (void)CaptureFile();
+  int64_t cpu = 0;
+  for (auto _ : state) {
+    size_t listed = 0;
+    const int64_t variant = state.range(0);
+    cpu += HeadlessOnce(variant != 0, "json", listed, variant != 2);
+  }
+  state.counters["ns/packet"] =
+      static_cast<double>(cpu) / static_cast<double>(packets) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BmHeadless)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The tracker alone over the traffic, a fresh one each pass, as a run starts
 // with one.

@@ -70,7 +70,7 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done, bool mirrored, metrics::Recorder* metrics) {
+                         std::stop_token source_done, bool mirrored, bool live_clock, metrics::Recorder* metrics) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
@@ -86,11 +86,16 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
+  options.live_clock = live_clock;
+  // Only the transactions format writes who a transaction was for.
+  const bool transactions = (*formatter)->WritesTransactions();
+  options.tracking.describe = transactions;
+  // The metrics endpoint counts every transaction that ends.
+  options.tracking.hand_out = transactions || metrics != nullptr;
   feed::Feed feed(ring, std::move(options));
 
   const auto start = std::chrono::steady_clock::now();
   feed::Feed::Hooks hooks;
-  const bool transactions = (*formatter)->WritesTransactions();
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) -> util::Status {
     if (transactions) return {};
     if (auto st = (*formatter)->WritePacket(packet, output::PacketContext{listing.number, listing.facts}); !st) {

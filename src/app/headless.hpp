@@ -19,9 +19,11 @@ namespace vexlon::app {
 // (source_done) and every packet it queued is written; prints the summary to
 // standard error on every return after the formatter was made. mirrored: the
 // packets come through the UDP mirror (requests and answers pair by sender).
+// live_clock: the source stamps packets as they arrive (feed::FeedOptions).
 // metrics: counts for the metrics endpoint (sessions are then correlated too).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {}, bool mirrored = false, metrics::Recorder* metrics = nullptr);
+                         std::stop_token source_done = {}, bool mirrored = false, bool live_clock = false,
+                         metrics::Recorder* metrics = nullptr);
 
 }  // namespace vexlon::app

@@ -33,21 +33,26 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    CaptureTask& capture, bool mirrored, metrics::Recorder* metrics) {
+                    CaptureTask& capture, bool mirrored, bool live_clock, metrics::Recorder* metrics) {
   tui::AppOptions options;
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
+  options.live_clock = live_clock;
   options.source_done = capture.Finished();
   options.metrics = metrics;
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
   capture.OnFailure([shown](const util::Error& error) { shown->ReportCaptureError(error.Message()); });
-  // A failure is recorded before the source counts as ended.
-  std::stop_callback show_end(capture.Finished(), [shown, &capture] {
-    if (!capture.Failure()) shown->ReportSourceEnded();
+  // A failure is recorded before the source counts as ended. A source that
+  // only ends when the run stops (a socket, a live interface) was ended by
+  // --duration when no signal came: "End of file" would be false.
+  std::stop_callback show_end(capture.Finished(), [shown, &capture, run, timed = settings.Duration.count() > 0] {
+    if (capture.Failure()) return;
+    const bool duration = timed && run.stop_requested() && !StopSignalReceived();
+    shown->ReportSourceEnded(duration ? tui::SourceEnd::Duration : tui::SourceEnd::EndOfInput);
   });
   // A failed source or the end of --duration leave the screen up until the
   // user quits; SIGINT and SIGTERM end the interface too.
@@ -56,6 +61,10 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   });
   util::Status result = (*app)->Run();
   capture.OnFailure(nullptr);
+  if (!result) return result;
+  // The terminal is the user's again: the failure that ended the capture is
+  // written where it stays, as a headless run ends, and the status says so.
+  if (auto failure = capture.Failure()) return util::Wrap("capture failed", *failure);
   return result;
 }
 
@@ -155,8 +164,12 @@ util::Status Run(config::Config settings) {
     util::WriteAll(STDERR_FILENO, fmt::format("Vexlon {} — capturing from {}\n", kVersion, src.Name()));
   }
 
+  const bool mirrored = src.Type() == "udpmirror";
+  // These sources stamp a packet with the time it arrived; files and detail
+  // records carry their own times.
+  const bool live_clock = mirrored || src.Type() == "pcap";
   if (!settings.Headless) {
-    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, src.Type() == "udpmirror",
+    return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, capture_task, mirrored, live_clock,
                   counted.get());
   }
   // Unknown names are not errors (detail files may carry any name), but a
@@ -168,8 +181,8 @@ util::Status Run(config::Config settings) {
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
-  auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
-                            src.Type() == "udpmirror", counted.get());
+  auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(), mirrored,
+                            live_clock, counted.get());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

@@ -30,33 +30,48 @@ RingBuffer::~RingBuffer() {
   }
 }
 
-int64_t RingBuffer::Add(PacketRef packet) {
-  const int64_t n = head_.load(std::memory_order_relaxed);  // the only writer
+void RingBuffer::Place(int64_t n, PacketRef packet) {
   const auto cap = static_cast<int64_t>(size_);
   const size_t cost = packet ? StoredBytes(*packet) : 0;
   int64_t tail = tail_.load(std::memory_order_relaxed);
   size_t bytes = bytes_.load(std::memory_order_relaxed);
+  while (tail < n && (n - tail >= cap || bytes + cost > byte_budget_)) {
+    PacketRef& oldest = packets_[static_cast<size_t>(tail % cap)];
+    if (oldest) bytes -= StoredBytes(*oldest);
+    dropped_.push_back(std::move(oldest));
+    ++tail;
+  }
+  if (n < cap) {
+    std::construct_at(&packets_[static_cast<size_t>(n)], std::move(packet));
+  } else {
+    packets_[static_cast<size_t>(n % cap)] = std::move(packet);
+  }
+  bytes += cost;
+  bytes_.store(bytes, std::memory_order_relaxed);
+  tail_.store(tail, std::memory_order_release);
+  head_.store(n + 1, std::memory_order_release);
+}
+
+int64_t RingBuffer::Add(PacketRef packet) {
+  const int64_t n = head_.load(std::memory_order_relaxed);  // the only writer
   {
     util::WriterLock lock(mu_);
-    while (tail < n && (n - tail >= cap || bytes + cost > byte_budget_)) {
-      PacketRef& oldest = packets_[static_cast<size_t>(tail % cap)];
-      if (oldest) bytes -= StoredBytes(*oldest);
-      dropped_.push_back(std::move(oldest));
-      ++tail;
-    }
-    if (n < cap) {
-      std::construct_at(&packets_[static_cast<size_t>(n)], std::move(packet));
-    } else {
-      packets_[static_cast<size_t>(n % cap)] = std::move(packet);
-    }
-    bytes += cost;
-    bytes_.store(bytes, std::memory_order_relaxed);
-    tail_.store(tail, std::memory_order_release);
-    head_.store(n + 1, std::memory_order_release);
+    Place(n, std::move(packet));
   }
   // Freeing many packets takes a while; walkers need not wait for it.
   dropped_.clear();
   return n;
+}
+
+int64_t RingBuffer::AddAll(std::span<const PacketRef> packets) {
+  const int64_t first = head_.load(std::memory_order_relaxed);  // the only writer
+  {
+    util::WriterLock lock(mu_);
+    int64_t n = first;
+    for (const PacketRef& packet : packets) Place(n++, packet);
+  }
+  dropped_.clear();
+  return first;
 }
 
 size_t RingBuffer::Len() const {

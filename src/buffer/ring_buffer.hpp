@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "radius/packet.hpp"
@@ -40,6 +41,10 @@ class RingBuffer {
   // numbered from 0 in the order they are added, and a number stays with its
   // packet, so it names the packet wherever the packet is listed.
   int64_t Add(PacketRef packet);
+  // Appends copies of the packets' references in order, under one hold of
+  // the lock, so a writer that takes packets in bursts waits for walkers once
+  // per burst rather than once per packet. Returns the first one's number.
+  int64_t AddAll(std::span<const PacketRef> packets);
 
   // Calls visit(position, packet) for every held packet from oldest to newest;
   // position counts the packets visited so far. Returning false stops the walk.
@@ -85,6 +90,9 @@ class RingBuffer {
   std::atomic<int64_t> head_{0};  // number of the next packet
   std::atomic<int64_t> tail_{0};  // number of the oldest packet held
   std::atomic<size_t> bytes_{0};
+  // Stores one packet; the caller holds the lock exclusively.
+  void Place(int64_t n, PacketRef packet) REQUIRES(mu_);
+
   // Packets dropped by one Add, released after the lock is given up. The
   // adding thread's alone.
   std::vector<PacketRef> dropped_;

@@ -25,6 +25,7 @@ namespace {
 
 // Datagrams taken from the kernel per system call.
 constexpr size_t kBatch = 64;
+constexpr int kReceiveBufferBytes = 64 << 20;
 
 util::Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view addr) {
   auto missing_port = [&] { return util::Fail(fmt::format("address {}: missing port in address", addr)); };
@@ -70,9 +71,14 @@ util::Result<util::UniqueFd> Bind(const UDPAddress& a) {
       int off = 0;
       setsockopt(fd.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
     }
-    // A large kernel buffer absorbs bursts while the consumer catches up.
-    int rcvbuf = 8 << 20;
-    setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    // A large kernel buffer absorbs the moments the capture thread is not
+    // running (the machine busy, the interface working): at 150,000 small
+    // datagrams a second, 64 MiB hold about half a second. Past the system's
+    // limit only a privileged process may go, so that is tried first.
+    int rcvbuf = kReceiveBufferBytes;
+    if (setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof rcvbuf) != 0) {
+      setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    }
     if (::bind(fd.Get(), sa, len) != 0) return util::Fail(util::SystemError("bind", errno));
     return fd;
   };

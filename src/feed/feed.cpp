@@ -5,12 +5,16 @@
 
 #include <new>
 
+#include "util/time.hpp"
+
 namespace vexlon::feed {
 namespace {
 
 // Packets taken from the queue under one lock, and listed under one hold of the
 // list's lock.
 constexpr size_t kBurst = 256;
+// How long the feed waits for packets before it moves a live clock on.
+constexpr auto kClockTick = std::chrono::seconds(1);
 // A walk looks for a newer filter change this often.
 constexpr size_t kCancelCheck = 4096;
 // What arrived during a walk is walked again off the lock until at most this
@@ -75,7 +79,8 @@ util::Status Feed::Run(std::stop_token stop, capture::PacketQueue& queue, std::s
           if (options_.end_with_source) break;
           // The interface goes on showing what there is until it stops.
           if (!queue.PopBatch(burst, kBurst, stop)) continue;
-        } else if (!queue.PopBatch(burst, kBurst, wait_over.get_token())) {
+        } else if (!WaitForPackets(queue, burst, wait_over.get_token())) {
+          if (auto st = TickClock(hooks); !st) return st;
           continue;
         }
       }
@@ -89,6 +94,17 @@ util::Status Feed::Run(std::stop_token stop, capture::PacketQueue& queue, std::s
     return util::Fail("out of memory");
   }
   return {};
+}
+
+bool Feed::WaitForPackets(capture::PacketQueue& queue, std::vector<radius::PacketRef>& burst, std::stop_token stop) {
+  if (!options_.live_clock || !tracker_) return queue.PopBatch(burst, kBurst, stop);
+  return queue.PopBatchUntil(burst, kBurst, stop, std::chrono::steady_clock::now() + kClockTick);
+}
+
+util::Status Feed::TickClock(const Hooks& hooks) {
+  if (!options_.live_clock || !tracker_) return {};
+  tracker_->Tick(util::Timestamp::Now());
+  return HandCompleted(hooks);
 }
 
 transaction::PacketFacts Feed::Track(int64_t number, const radius::PacketRef& packet,
@@ -183,14 +199,19 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
   numbers_.clear();
   facts_.clear();
   radius::PacketRef paired;
+  // The consumer is the store's only writer: the numbers the burst will get
+  // are known before it is stored, in one hold of the store's lock (a walk
+  // under way holds it shared a batch at a time, and is waited for once).
+  const int64_t first = ring_.Count();
   for (const radius::PacketRef& packet : batch) {
-    const int64_t number = ring_.Count();
+    const int64_t number = first + static_cast<int64_t>(numbers_.size());
     facts_.push_back(Track(number, packet, paired));
-    numbers_.push_back(ring_.Add(packet));
+    numbers_.push_back(number);
     if (options_.correlate) correlator_.Add(packet, paired.Get());
     if (options_.aggregate) aggregator_.Add(*packet);
     if (options_.metrics != nullptr) options_.metrics->OnPacket(*packet, facts_.back(), paired.Get());
   }
+  ring_.AddAll(batch);
   CountBurst();
   const bool tracking = tracker_ != nullptr;
   std::vector<std::pair<const radius::Packet*, size_t>> listed;

@@ -56,6 +56,10 @@ struct FeedOptions {
   // Counts every packet and ended transaction for the metrics endpoint (none:
   // nothing counts). Outlives the feed.
   metrics::Recorder* metrics = nullptr;
+  // The source stamps each packet with the time it arrived (a live capture,
+  // a mirror port), so while nothing arrives the clock still moves: waiting
+  // requests end at their timeout even when their client falls silent.
+  bool live_clock = false;
 };
 
 // The counters and the list's state, as one plain value.
@@ -162,6 +166,10 @@ class Feed {
   util::Status ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks);
   transaction::PacketFacts Track(int64_t number, const radius::PacketRef& packet, radius::PacketRef& paired_request);
   util::Status HandCompleted(const Hooks& hooks);
+  // Waits for the next burst; with a live clock, gives up after a tick.
+  bool WaitForPackets(capture::PacketQueue& queue, std::vector<radius::PacketRef>& burst, std::stop_token stop);
+  // With a live clock, ends what waited past its timeout by the clock.
+  util::Status TickClock(const Hooks& hooks);
   util::Status FinishTransactions(const Hooks& hooks);
   void CountBurst();
   void WorkerLoop(std::stop_token stop);

@@ -46,6 +46,8 @@ std::optional<util::IPAddr> RequestNAS(const radius::Packet& p) {
 }
 
 std::optional<util::IPAddr> TransactionNAS(const transaction::Transaction& tx) {
+  // The request itself where the tracker hands it on; its text otherwise.
+  if (tx.request_packet) return RequestNAS(*tx.request_packet);
   if (!tx.nas_ip.empty()) {
     if (auto ip = util::IPAddr::Parse(tx.nas_ip)) return ip;
   }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "transaction/codes.hpp"
 
@@ -12,34 +10,102 @@ namespace {
 
 constexpr radius::PacketCode kAccountingRequest = 4;
 
-size_t Mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+// RFC 2865 and 2866 attribute numbers the tracker reads. By number, not name:
+// one pass over a packet finds them all, and a dictionary that renames one
+// does not hide it.
+constexpr uint8_t kUserName = 1;
+constexpr uint8_t kNASIPAddress = 4;
+constexpr uint8_t kReplyMessage = 18;
+constexpr uint8_t kCallingStationId = 31;
+constexpr uint8_t kNASIdentifier = 32;
+constexpr uint8_t kAcctStatusType = 40;
+constexpr uint8_t kAcctDelayTime = 41;
+constexpr uint8_t kAcctSessionId = 44;
 
-size_t HashBytes(std::span<const uint8_t> bytes) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// The attributes a request is read for, the first of each; slot 0 takes
+// every other attribute.
+enum Field : uint8_t { kOther, kUser, kNASIP, kNASId, kCallingStation, kStatusType, kDelay, kSessionId, kFieldCount };
+
+// By attribute number: a table rather than a switch, whose jump mispredicts on
+// nearly every attribute. Vendor attributes are all number 26: kOther.
+constexpr std::array<uint8_t, 256> kFieldOf = [] {
+  std::array<uint8_t, 256> fields{};
+  fields[kUserName] = kUser;
+  fields[kNASIPAddress] = kNASIP;
+  fields[kNASIdentifier] = kNASId;
+  fields[kCallingStationId] = kCallingStation;
+  fields[kAcctStatusType] = kStatusType;
+  fields[kAcctDelayTime] = kDelay;
+  fields[kAcctSessionId] = kSessionId;
+  return fields;
+}();
+
+using RequestFields = std::array<const radius::AVP*, kFieldCount>;
+
+RequestFields FieldsOf(const radius::Packet& p) {
+  RequestFields fields{};
+  for (const radius::AVP& a : p.Attributes()) {
+    const radius::AVP*& field = fields[kFieldOf[a.Type()]];
+    field = field != nullptr ? field : &a;
+  }
+  return fields;
+}
+
+const radius::AVP* Find(const radius::Packet& p, uint8_t type) {
+  for (const radius::AVP& a : p.Attributes()) {
+    if (a.VendorID() == 0 && a.Type() == type) return &a;
+  }
+  return nullptr;
+}
+
+void AssignText(std::string& out, const radius::AVP* a) {
+  out.clear();
+  if (a != nullptr) a->AppendStringValue(out);
+}
+
+std::span<const uint8_t> RawOf(const radius::AVP* a) {
+  return a != nullptr ? a->RawValue() : std::span<const uint8_t>();
+}
+
+bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// The address in two words; returns its length (4 or 16), which tells an
+// IPv4 address from the IPv6 address with the same leading octets.
+uint64_t PackAddress(const util::IPAddr& address, uint64_t (&words)[2]) {
+  const auto bytes = address.Bytes();
+  if (bytes.size() == 4) {
+    uint32_t v4 = 0;
+    std::memcpy(&v4, bytes.data(), 4);
+    words[0] = v4;
+    words[1] = 0;
+    return 4;
+  }
+  std::memcpy(words, bytes.data(), 16);
+  return 16;
 }
 
 int64_t Nanos(const util::Timestamp& t) { return t.UnixNanos(); }
 
-uint32_t DelayOf(const radius::Packet& p) {
-  const radius::AVP* delay = p.Get("Acct-Delay-Time");
-  return delay != nullptr ? delay->IntegerVal() : 0;
-}
-
 }  // namespace
 
-size_t Tracker::KeyHash::operator()(const Key& k) const {
-  size_t h = HashBytes(k.client.Bytes());
-  h = Mix(h, HashBytes(k.server.Bytes()));
-  h = Mix(h, (size_t{k.client_port} << 24) | (size_t{k.server_port} << 8) | k.identifier);
-  return Mix(h, k.family);
+uint64_t Tracker::ResendKey::Hash() const {
+  Hasher h;
+  h.Add(client[0]).Add(client[1]);
+  h.AddBytes(RawOf(session_id)).AddBytes(RawOf(status_type)).Add(nas == nullptr ? 0 : nas->Type()).AddBytes(RawOf(nas));
+  return h.Done();
 }
 
-size_t Tracker::ResendKeyHash::operator()(const ResendKey& k) const {
-  std::hash<std::string> text;
-  return Mix(Mix(Mix(text(k.client), text(k.session_id)), text(k.status_type)), text(k.nas));
+bool Tracker::ResendKey::operator==(const ResendKey& other) const {
+  const auto nas_type = [](const radius::AVP* a) { return a == nullptr ? 0 : a->Type(); };
+  return client[0] == other.client[0] && client[1] == other.client[1] && nas_type(nas) == nas_type(other.nas) &&
+         SameBytes(RawOf(session_id), RawOf(other.session_id)) &&
+         SameBytes(RawOf(status_type), RawOf(other.status_type)) && SameBytes(RawOf(nas), RawOf(other.nas));
 }
 
-Tracker::Tracker(TrackerOptions options) : options_(options) {
+Tracker::Tracker(TrackerOptions options)
+    : options_(options), answered_(options_.timeout.count(), 2 * options_.max_open) {
   if (options_.facts_capacity > 0) facts_ = std::make_unique<FactsLog>(options_.facts_capacity);
 }
 
@@ -50,36 +116,41 @@ std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request
   const auto dst = p.DstIP();
   if (!src || !dst) return std::nullopt;  // a detail record: no addresses to pair by
   Key key;
-  key.identifier = p.Identifier();
   if (options_.mirrored) {
     // Every datagram comes from the mirroring host to the listening port: the
     // sender, the identifier and the family are all there is to go by.
-    key.client = *src;
-    key.family = Family(p.Code());
+    const uint64_t length = PackAddress(*src, key.client);
+    key.rest = uint64_t{p.Identifier()} << 8 | Family(p.Code()) | length << 48;
     return key;
   }
   // An answer travels the reverse way: from the server to the client.
-  key.client = request ? *src : *dst;
-  key.client_port = request ? p.SrcPort() : p.DstPort();
-  key.server = request ? *dst : *src;
-  key.server_port = request ? p.DstPort() : p.SrcPort();
+  const uint64_t client_length = PackAddress(request ? *src : *dst, key.client);
+  const uint64_t server_length = PackAddress(request ? *dst : *src, key.server);
+  const uint64_t client_port = request ? p.SrcPort() : p.DstPort();
+  const uint64_t server_port = request ? p.DstPort() : p.SrcPort();
+  key.rest =
+      client_port << 32 | server_port << 16 | uint64_t{p.Identifier()} << 8 | client_length << 48 | server_length << 56;
   return key;
 }
 
 PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::PacketRef* paired_request) {
   const radius::Packet& p = *ref;
   if (paired_request != nullptr) paired_request->Reset();
-  Expire(Nanos(p.Time()));
+  const int64_t now = Nanos(p.Time());
+  Expire(now);
   PacketFacts facts;
   const bool request = IsRequest(p.Code());
   if (request || IsAnswer(p.Code())) {
     if (auto key = KeyOf(p, request)) {
-      if (auto original = FindDuplicate(number, ref)) {
+      const uint64_t key_hash = key->Hash();
+      if (auto original = FindDuplicate(number, ref, key_hash, now)) {
         ++counts_.duplicates;
         facts.role = Role::Duplicate;
         facts.related = *original;
+      } else if (request) {
+        facts = AddRequest(number, ref, *key, key_hash, now);
       } else {
-        facts = request ? AddRequest(number, ref, *key) : AddAnswer(number, p, *key, paired_request);
+        facts = AddAnswer(number, p, *key, key_hash, now, paired_request);
       }
     }
   }
@@ -91,159 +162,210 @@ void Tracker::Record(int64_t number, const PacketFacts& facts) {
   if (facts_ && facts.role != Role::None) facts_->Put(number, facts);
 }
 
-std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref) {
+std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref, uint64_t key_hash,
+                                              int64_t now) {
   const radius::Packet& p = *ref;
-  const int64_t now = Nanos(p.Time());
   const int64_t window = options_.duplicate_window.count();
-  while (!recent_order_.empty() &&
-         (recent_order_.size() >= options_.max_recent || now - recent_order_.front().time_ns > window)) {
-    const Seen gone = recent_order_.front();
-    recent_order_.pop_front();
-    auto found = recent_.find(gone.hash);
-    if (found != recent_.end() && found->second.number == gone.number) recent_.erase(found);
+  const size_t capacity = std::max<size_t>(options_.max_recent, 1);
+  while (!recent_.Empty() && (recent_.Size() >= capacity || now - recent_.Front().time_ns > window)) {
+    recent_.Front().packet.Reset();
+    recent_.Pop();
+    ++recent_front_;
   }
-  // The authenticator tells requests apart, and answers by their content; the
-  // bytes themselves decide.
-  size_t hash = HashBytes(p.Authenticator());
-  hash =
-      Mix(hash, (size_t{p.Code()} << 40) | (size_t{p.Identifier()} << 32) | (size_t{p.SrcPort()} << 16) | p.DstPort());
-  if (p.SrcIP()) hash = Mix(hash, HashBytes(p.SrcIP()->Bytes()));
-  if (p.DstIP()) hash = Mix(hash, HashBytes(p.DstIP()->Bytes()));
-  if (auto found = recent_.find(hash); found != recent_.end()) {
-    const radius::Packet& q = *found->second.packet;
-    const auto a = q.Raw();
-    const auto b = p.Raw();
-    if (now - Nanos(q.Time()) <= window && q.SrcIP() == p.SrcIP() && q.DstIP() == p.DstIP() &&
-        q.SrcPort() == p.SrcPort() && q.DstPort() == p.DstPort() && a.size() == b.size() &&
-        std::memcmp(a.data(), b.data(), a.size()) == 0) {
-      return found->second.number;
+  // The index forgets what went only when rebuilt, from the few that are left.
+  if (recent_index_.Size() > 2 * recent_.Size() + 64) {
+    recent_index_.Clear();
+    for (size_t i = 0; i < recent_.Size(); ++i) {
+      recent_index_.Insert(recent_.At(i).hash, recent_front_ + static_cast<uint32_t>(i));
     }
   }
-  recent_[hash] = Recent{ref, number};
-  recent_order_.push_back(Seen{hash, number, now});
+  // The authenticator tells requests apart, and answers by their content; the
+  // key brings in the addresses. The bytes themselves decide.
+  uint64_t authenticator[2];
+  std::memcpy(authenticator, p.Authenticator().data(), 16);
+  Hasher h;
+  h.Add(key_hash).Add(authenticator[0]).Add(authenticator[1]);
+  h.Add(uint64_t{p.Code()} << 40 | uint64_t{p.Identifier()} << 32 | uint64_t{p.SrcPort()} << 16 | p.DstPort());
+  const uint64_t hash = h.Done();
+  const uint32_t found = recent_index_.Find(hash, [&](uint32_t seq) {
+    const uint32_t i = seq - recent_front_;
+    if (i >= recent_.Size()) return false;  // gone
+    const Recent& r = recent_.At(i);
+    const radius::Packet& q = *r.packet;
+    return r.hash == hash && now - r.time_ns <= window && q.SrcIP() == p.SrcIP() && q.DstIP() == p.DstIP() &&
+           q.SrcPort() == p.SrcPort() && q.DstPort() == p.DstPort() && SameBytes(q.Raw(), p.Raw());
+  });
+  if (found != HashIndex::kNone) return recent_.At(found - recent_front_).number;
+  recent_index_.Insert(hash, recent_front_ + static_cast<uint32_t>(recent_.Size()));
+  recent_.Push(Recent{hash, number, now, ref});
   return std::nullopt;
 }
 
-PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key) {
+uint32_t Tracker::FindKey(const Key& key, uint64_t hash) const {
+  return key_index_.Find(hash, [&](uint32_t place) { return keys_[place].key == key; });
+}
+
+uint32_t Tracker::AddKey(const Key& key, uint64_t hash) {
+  uint32_t place = 0;
+  if (!free_keys_.empty()) {
+    place = free_keys_.back();
+    free_keys_.pop_back();
+  } else {
+    place = static_cast<uint32_t>(keys_.size());
+    keys_.emplace_back();
+  }
+  KeyState& state = keys_[place];
+  state.key = key;
+  state.hash = hash;
+  state.open.clear();
+  key_index_.Insert(hash, place);
+  return place;
+}
+
+void Tracker::RemoveOpen(uint32_t key_place, uint32_t place) {
+  KeyState& state = keys_[key_place];
+  state.open.erase(std::remove(state.open.begin(), state.open.end(), place), state.open.end());
+  if (!state.open.empty()) return;
+  key_index_.Erase(state.hash, key_place);
+  free_keys_.push_back(key_place);
+}
+
+PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
+                                int64_t now) {
   const radius::Packet& p = *ref;
-  const int64_t now = Nanos(p.Time());
-  KeyState& state = keys_[key];
+  uint32_t key_place = FindKey(key, key_hash);
+  if (key_place == HashIndex::kNone) key_place = AddKey(key, key_hash);
   PacketFacts facts;
   std::array<uint8_t, 16> authenticator{};
   std::memcpy(authenticator.data(), p.Authenticator().data(), 16);
 
-  auto join = [&](Open& open) {
-    Transaction& tx = open.tx;
-    ++tx.transmissions;
-    tx.last_request = number;
-    tx.last_sent = p.Time();
-    deadlines_.emplace_back(now + options_.timeout.count(), tx.request);
-    open.resent.push_back(number);
+  auto join = [&](uint32_t place) {
+    Open& open = open_[place];
+    ++open.transmissions;
+    open.last_request = number;
+    open.last_sent = p.Time();
+    open.last_sent_ns = now;
+    deadlines_.Push(Deadline{now + options_.timeout.count(), place, generations_[place]});
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
-    facts.related = tx.request;
-    facts.transmission = tx.transmissions;
-    facts.transmissions = tx.transmissions;
-    if (facts_) facts_->SetTransmissions(tx.request, tx.transmissions);
+    facts.related = open.request;
+    facts.transmission = open.transmissions;
+    facts.transmissions = open.transmissions;
+    open.resent.push_back(number);
+    if (facts_) facts_->SetTransmissions(open.request, open.transmissions);
   };
 
   // The same request again, unanswered: a retransmission.
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it) {
-    Open& open = open_.at(*it);
-    if (open.authenticator == authenticator && open.tx.code == p.Code()) {
-      join(open);
-      return facts;
+  {
+    const std::vector<uint32_t>& on_key = keys_[key_place].open;
+    for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
+      const Open& open = open_[*it];
+      if (open.authenticator == authenticator && open.code == p.Code()) {
+        join(*it);
+        return facts;
+      }
     }
   }
 
   // An accounting request re-sent with a new identifier and a higher delay.
-  std::optional<ResendKey> resend;
-  if (p.Code() == kAccountingRequest) {
-    std::string session = p.GetString("Acct-Session-Id");
-    if (!session.empty()) {
-      std::string nas = p.GetString("NAS-IP-Address");
-      if (nas.empty()) nas = p.GetString("NAS-Identifier");
-      resend = ResendKey{key.client.ToString(), std::move(session), p.GetString("Acct-Status-Type"), std::move(nas)};
-      if (auto found = resends_.find(*resend); found != resends_.end()) {
-        Open& open = open_.at(found->second);
-        const uint32_t delay = DelayOf(p);
-        if (open.tx.identifier != p.Identifier() && delay > open.delay) {
-          join(open);
-          open.delay = delay;
-          open.keys.push_back(key);
-          state.open.push_back(open.tx.request);
-          return facts;
-        }
+  // The attributes are read for the re-send key and the text fields; an
+  // Access-Request that is not described needs none of them.
+  const RequestFields fields = options_.describe || p.Code() == kAccountingRequest ? FieldsOf(p) : RequestFields{};
+  const uint32_t delay = fields[kDelay] != nullptr ? fields[kDelay]->IntegerVal() : 0;
+  ResendKey resend;
+  uint64_t resend_hash = 0;
+  const bool resendable =
+      p.Code() == kAccountingRequest && fields[kSessionId] != nullptr && !fields[kSessionId]->RawValue().empty();
+  if (resendable) {
+    resend = ResendKey{{key.client[0], key.client[1]},
+                       fields[kSessionId],
+                       fields[kStatusType],
+                       fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
+    resend_hash = resend.Hash();
+    const uint32_t found = resend_index_.Find(
+        resend_hash, [&](uint32_t place) { return open_[place].resendable && open_[place].resend == resend; });
+    if (found != HashIndex::kNone) {
+      Open& open = open_[found];
+      if (open.identifier != p.Identifier() && delay > open.delay) {
+        join(found);
+        open.delay = delay;
+        open.keys.push_back(key_place);
+        keys_[key_place].open.push_back(found);
+        return facts;
       }
+      // The newer request is the one a re-send would repeat.
+      resend_index_.Erase(resend_hash, found);
     }
   }
 
   // A different request on a key still waiting for its answer reuses the
   // identifier: both stay open, the newer flagged.
   facts.role = Role::Request;
-  if (!state.open.empty()) {
+  if (!keys_[key_place].open.empty()) {
     facts.role = Role::ReusedIdentifier;
-    facts.related = state.open.back();
+    facts.related = open_[keys_[key_place].open.back()].request;
     ++counts_.reused_identifiers;
   }
-  Open open;
-  Transaction& tx = open.tx;
-  tx.request = number;
-  tx.last_request = number;
-  tx.code = p.Code();
-  tx.identifier = p.Identifier();
-  tx.client = Endpoint{p.SrcIP(), p.SrcPort()};
-  tx.server = Endpoint{p.DstIP(), p.DstPort()};
-  tx.user = p.GetString("User-Name");
-  tx.calling_station_id = p.GetString("Calling-Station-Id");
-  tx.nas_ip = p.GetString("NAS-IP-Address");
-  tx.first_seen = p.Time();
-  tx.last_sent = p.Time();
-  tx.request_packet = ref;
-  open.authenticator = authenticator;
-  open.keys.push_back(key);
-  open.delay = DelayOf(p);
-  if (resend) {
-    open.resend_key = resend;
-    resends_[*resend] = number;
+  uint32_t place = 0;
+  if (!free_open_.empty()) {
+    place = free_open_.back();
+    free_open_.pop_back();
+  } else {
+    place = static_cast<uint32_t>(open_.size());
+    open_.emplace_back();
+    generations_.push_back(0);
   }
-  open_.emplace(number, std::move(open));
-  state.open.push_back(number);
-  open_order_.push_back(number);
-  deadlines_.emplace_back(now + options_.timeout.count(), number);
-  if (open_.size() > options_.max_open) EvictOldest();
+  ++live_open_;
+  const uint32_t generation = ++generations_[place];
+  Open& open = open_[place];
+  open.request = number;
+  open.last_request = number;
+  open.first_ns = now;
+  open.last_sent_ns = now;
+  open.last_sent = p.Time();
+  open.packet = ref;
+  open.user = fields[kUser];
+  open.calling_station_id = fields[kCallingStation];
+  open.nas_ip = fields[kNASIP];
+  open.authenticator = authenticator;
+  open.transmissions = 1;
+  open.delay = delay;
+  open.code = p.Code();
+  open.identifier = p.Identifier();
+  open.resendable = resendable;
+  open.resend = resend;
+  open.resend_hash = resend_hash;
+  open.keys.clear();
+  open.keys.push_back(key_place);
+  if (resendable) resend_index_.Insert(resend_hash, place);
+  keys_[key_place].open.push_back(place);
+  deadlines_.Push(Deadline{now + options_.timeout.count(), place, generation});
+  if (live_open_ > options_.max_open) EvictOldest();
   return facts;
 }
 
-PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key, radius::PacketRef* paired) {
+PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t hash, int64_t now,
+                               radius::PacketRef* paired) {
   PacketFacts facts;
-  auto found = keys_.find(key);
-  if (found == keys_.end()) {
-    ++counts_.unmatched;
-    facts.role = Role::Unmatched;
-    return facts;
+  if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
+    const std::vector<uint32_t>& on_key = keys_[key_place].open;
+    for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
+      const Open& open = open_[*it];
+      if (!Answers(p.Code(), open.code)) continue;
+      facts.role = Role::Answer;
+      facts.related = open.request;
+      facts.latency = util::Duration(now - open.first_ns);
+      facts.latency_last = util::Duration(now - open.last_sent_ns);
+      facts.transmissions = open.transmissions;
+      if (paired != nullptr) *paired = open.packet;
+      End(*it, Outcome::Answered, &p, number);  // changes on_key: return at once
+      return facts;
+    }
   }
-  KeyState& state = found->second;
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it) {
-    const Open& open = open_.at(*it);
-    if (!Answers(p.Code(), open.tx.code)) continue;
-    const int64_t request = open.tx.request;
-    const util::Duration latency(Nanos(p.Time()) - Nanos(open.tx.first_seen));
-    const util::Duration latency_last(Nanos(p.Time()) - Nanos(open.tx.last_sent));
-    const uint32_t transmissions = open.tx.transmissions;
-    if (paired != nullptr) *paired = open.tx.request_packet;
-    End(request, Outcome::Answered, &p, number);
-    facts.role = Role::Answer;
-    facts.related = request;
-    facts.latency = latency;
-    facts.latency_last = latency_last;
-    facts.transmissions = transmissions;
-    return facts;
-  }
-  if (state.last_answered >= 0) {
+  if (const int64_t answered = answered_.Get(key, hash, now); answered >= 0) {
     ++counts_.duplicate_responses;
     facts.role = Role::DuplicateResponse;
-    facts.related = state.last_answered;
+    facts.related = answered;
     return facts;
   }
   ++counts_.unmatched;
@@ -251,87 +373,114 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
   return facts;
 }
 
-void Tracker::End(int64_t request, Outcome outcome, const radius::Packet* answer, int64_t answer_number) {
-  auto found = open_.find(request);
-  if (found == open_.end()) return;
-  Open open = std::move(found->second);
-  open_.erase(found);
-  Transaction& tx = open.tx;
-  tx.outcome = outcome;
-  for (const Key& key : open.keys) {
-    auto state = keys_.find(key);
-    if (state == keys_.end()) continue;
-    auto& list = state->second.open;
-    list.erase(std::remove(list.begin(), list.end(), request), list.end());
-    if (outcome == Outcome::Answered) state->second.last_answered = request;
-    // A key with nothing open and no answer to recognise again is forgotten.
-    if (list.empty() && state->second.last_answered < 0) keys_.erase(state);
+void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted) {
+  Open& open = open_[place];
+  const int64_t answered_ns = answer != nullptr ? Nanos(answer->Time()) : 0;
+  for (const uint32_t key_place : open.keys) {
+    const KeyState& state = keys_[key_place];
+    if (outcome == Outcome::Answered) answered_.Put(state.key, state.hash, open.request, answered_ns);
+    RemoveOpen(key_place, place);
   }
-  if (open.resend_key) {
-    auto resend = resends_.find(*open.resend_key);
-    if (resend != resends_.end() && resend->second == request) resends_.erase(resend);
-  }
+  if (open.resendable) resend_index_.Erase(open.resend_hash, place);
+
   if (answer != nullptr) {
-    tx.response = answer_number;
-    tx.result_code = answer->Code();
-    tx.answered_at = answer->Time();
-    tx.reply_message = answer->GetString("Reply-Message");
-    if (options_.keep_latencies) latencies_.push_back(*tx.Latency());
+    if (options_.keep_latencies) latencies_.push_back(util::Duration(answered_ns - open.first_ns));
     ++counts_.answered;
   } else {
     ++counts_.unanswered;
   }
+  if (options_.hand_out || facts_) Describe(open, outcome, answer, answer_number, evicted);
+  open.resent.clear();
+  open.packet.Reset();
+  open.keys.clear();
+  ++generations_[place];
+  free_open_.push_back(place);
+  --live_open_;
+}
+
+// The transaction, written where it is handed out.
+void Tracker::Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted) {
+  const radius::Packet& first = *open.packet;
+  Transaction& tx = completed_.emplace_back();
+  tx.request = open.request;
+  tx.last_request = open.last_request;
+  tx.code = open.code;
+  tx.identifier = open.identifier;
+  tx.client = Endpoint{first.SrcIP(), first.SrcPort()};
+  tx.server = Endpoint{first.DstIP(), first.DstPort()};
+  if (options_.describe) {
+    AssignText(tx.user, open.user);
+    AssignText(tx.calling_station_id, open.calling_station_id);
+    AssignText(tx.nas_ip, open.nas_ip);
+  }
+  tx.transmissions = open.transmissions;
+  tx.first_seen = first.Time();
+  tx.last_sent = open.last_sent;
+  tx.outcome = outcome;
+  tx.evicted = evicted;
+  if (answer != nullptr) {
+    tx.response = answer_number;
+    tx.result_code = answer->Code();
+    tx.answered_at = answer->Time();
+    if (options_.describe) AssignText(tx.reply_message, Find(*answer, kReplyMessage));
+  }
   if (facts_) {
     // Every transmission of the request shows how it ended.
     facts_->SetOutcome(tx.request, tx);
-    for (const int64_t number : open.resent) facts_->SetOutcome(number, tx);
+    for (const int64_t resent : open.resent) facts_->SetOutcome(resent, tx);
   }
-  completed_.push_back(std::move(tx));
+  if (options_.hand_out) {
+    tx.request_packet = std::move(open.packet);
+  } else {
+    completed_.pop_back();
+  }
 }
 
 void Tracker::Expire(int64_t now_ns) {
-  while (!deadlines_.empty() && deadlines_.front().first < now_ns) {
-    const auto [deadline, request] = deadlines_.front();
-    deadlines_.pop_front();
-    auto found = open_.find(request);
+  while (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) {
+    const Deadline deadline = deadlines_.Front();
+    deadlines_.Pop();
     // A later transmission set a later deadline for the same transaction.
-    if (found == open_.end() || Nanos(found->second.tx.last_sent) + options_.timeout.count() != deadline) continue;
-    End(request, Outcome::Unanswered, nullptr, -1);
-  }
-  // Keys kept only to recognise a duplicate response are few next to the open
-  // ones; past twice the cap of open transactions the idle ones go.
-  if (keys_.size() > 2 * options_.max_open) {
-    for (auto it = keys_.begin(); it != keys_.end() && keys_.size() > options_.max_open;) {
-      it = it->second.open.empty() ? keys_.erase(it) : std::next(it);
+    if (IsOpen(deadline.place, deadline.generation) &&
+        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
+      End(deadline.place, Outcome::Unanswered, nullptr, -1);
     }
   }
-  while (!open_order_.empty() && !open_.contains(open_order_.front())) open_order_.pop_front();
 }
 
 void Tracker::EvictOldest() {
-  while (!open_order_.empty()) {
-    const int64_t oldest = open_order_.front();
-    open_order_.pop_front();
-    auto found = open_.find(oldest);
-    if (found == open_.end()) continue;
-    found->second.tx.evicted = true;
-    ++counts_.evicted;
-    End(oldest, Outcome::Unanswered, nullptr, -1);
-    return;
+  // The open transaction whose latest transmission is the oldest.
+  while (!deadlines_.Empty()) {
+    const Deadline deadline = deadlines_.Front();
+    deadlines_.Pop();
+    if (IsOpen(deadline.place, deadline.generation) &&
+        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
+      ++counts_.evicted;
+      End(deadline.place, Outcome::Unanswered, nullptr, -1, /*evicted=*/true);
+      return;
+    }
   }
 }
 
 void Tracker::Finish() {
-  while (!open_order_.empty()) {
-    const int64_t oldest = open_order_.front();
-    open_order_.pop_front();
-    if (open_.contains(oldest)) End(oldest, Outcome::Unanswered, nullptr, -1);
+  // In the order they began.
+  std::vector<std::pair<int64_t, uint32_t>> open;
+  for (uint32_t place = 0; place < open_.size(); ++place) {
+    if (generations_[place] % 2 == 1) open.emplace_back(open_[place].request, place);
   }
-  deadlines_.clear();
+  std::sort(open.begin(), open.end());
+  for (const auto& [request, place] : open) End(place, Outcome::Unanswered, nullptr, -1);
+  deadlines_.Clear();
 }
 
+void Tracker::Tick(util::Timestamp now) { Expire(Nanos(now)); }
+
 void Tracker::TakeCompleted(std::vector<Transaction>& out) {
-  for (Transaction& tx : completed_) out.push_back(std::move(tx));
+  if (out.empty()) {
+    out.swap(completed_);  // the caller's room comes back for the next ones
+  } else {
+    for (Transaction& tx : completed_) out.push_back(std::move(tx));
+  }
   completed_.clear();
 }
 

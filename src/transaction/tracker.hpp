@@ -10,25 +10,37 @@
 // section 5.2) is one too. A different request on a key whose request is still
 // unanswered reuses its identifier and starts a transaction of its own. An
 // answer pairs with the newest unanswered transaction on its key; when all are
-// answered it is a duplicate response; with none seen it is unmatched. The
-// identical datagram seen again within a few milliseconds is a capture
-// duplicate, kept out of all of this. A request unanswered for the timeout
-// after its latest transmission is unanswered.
+// answered, the last of them within the timeout, it is a duplicate response;
+// with none seen it is unmatched. The identical datagram seen again within a
+// few milliseconds is a capture duplicate, kept out of all of this. A request
+// unanswered for the timeout after its latest transmission is unanswered.
 //
 // Through the UDP mirror a datagram carries the mirroring host's address and
 // the listening port, not the NAS's and the server's: there the key is the
 // sending host, the identifier and the request family.
 //
 // Memory is bounded: open transactions and the recent datagrams are capped,
-// the oldest evicted (an evicted transaction ends unanswered, and is counted).
+// the oldest evicted (an evicted transaction ends unanswered, and is counted);
+// keys kept to recognise a duplicate response are forgotten after the timeout,
+// or, past twice the cap of open transactions, oldest first.
+//
+// Every packet of the run passes through here, so the cost per packet is kept
+// to a few lookups in flat tables (hash_index.hpp) and one pass over the
+// request's attributes; places in the tables are reused, so once they have
+// grown nothing is allocated but the text fields of each transaction.
+#include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "radius/packet.hpp"
+#include "transaction/answered_keys.hpp"
 #include "transaction/facts_log.hpp"
+#include "transaction/hash_index.hpp"
+#include "transaction/pair_key.hpp"
+#include "transaction/ring_queue.hpp"
 #include "transaction/transaction.hpp"
 #include "util/duration.hpp"
 
@@ -46,6 +58,13 @@ struct TrackerOptions {
   // Keep every answered transaction's latency, for exact percentiles at the
   // end of a run (one word each).
   bool keep_latencies = true;
+  // Write the text fields of each transaction that ends (user, Calling-
+  // Station-Id, NAS address, Reply-Message): only the transactions output
+  // reads them, and making them is a good part of the cost of pairing.
+  bool describe = true;
+  // Hand out each transaction that ends (TakeCompleted). A run that reads
+  // only the counts and each packet's facts leaves them unmade.
+  bool hand_out = true;
 };
 
 struct TrackerCounts {
@@ -74,6 +93,10 @@ class Tracker {
   PacketFacts Add(int64_t number, const radius::PacketRef& packet, radius::PacketRef* paired_request = nullptr);
   // The end of the input: every open transaction ends unanswered.
   void Finish();
+  // The time is now this, though no packet says so: what waited past its
+  // timeout ends unanswered. For sources that stamp packets as they arrive,
+  // so that a request still ends when its client falls silent.
+  void Tick(util::Timestamp now);
 
   // Transactions that ended (answered or not) since the last call, in the
   // order they ended.
@@ -85,71 +108,100 @@ class Tracker {
   const FactsLog* Facts() const { return facts_.get(); }
 
  private:
-  struct Key {
-    util::IPAddr client;
-    util::IPAddr server;
-    uint16_t client_port = 0;
-    uint16_t server_port = 0;
-    uint8_t identifier = 0;
-    radius::PacketCode family = 0;  // only through the mirror
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
-  };
+  using Key = PairKey;
+  // What makes an accounting request a re-send of another: the client's
+  // address and these attributes of the request, which its transaction keeps.
   struct ResendKey {
-    std::string client;  // address text
-    std::string session_id;
-    std::string status_type;
-    std::string nas;
-    friend bool operator==(const ResendKey&, const ResendKey&) = default;
+    uint64_t client[2] = {0, 0};
+    const radius::AVP* session_id = nullptr;
+    const radius::AVP* status_type = nullptr;
+    const radius::AVP* nas = nullptr;  // NAS-IP-Address, or else NAS-Identifier
+    uint64_t Hash() const;
+    bool operator==(const ResendKey& other) const;
   };
-  struct ResendKeyHash {
-    size_t operator()(const ResendKey& k) const;
-  };
-  struct Open {
-    Transaction tx;
-    std::array<uint8_t, 16> authenticator{};
-    std::vector<Key> keys;        // every key a transmission of it was sent on
-    std::vector<int64_t> resent;  // store numbers of the transmissions after the first
-    std::optional<ResendKey> resend_key;
-    uint32_t delay = 0;  // the latest Acct-Delay-Time
-  };
+  // A key with open transactions. Only those are here, so the table stays
+  // small and in the cache; places in keys_ are reused.
   struct KeyState {
-    std::vector<int64_t> open;  // first-transmission numbers, oldest first
-    int64_t last_answered = -1;
+    Key key;
+    uint64_t hash = 0;
+    std::vector<uint32_t> open;  // places in open_, oldest first
+  };
+  // An open transaction: what pairing needs, and where in its first
+  // transmission the rest is; the Transaction is written once, when it ends.
+  // Places in open_ are reused (the vector keeps its room).
+  struct Open {
+    int64_t request = -1;  // the store number of the first transmission
+    int64_t last_request = -1;
+    int64_t first_ns = 0;
+    int64_t last_sent_ns = 0;
+    util::Timestamp last_sent;
+    radius::PacketRef packet;  // the first transmission
+    const radius::AVP* user = nullptr;
+    const radius::AVP* calling_station_id = nullptr;
+    const radius::AVP* nas_ip = nullptr;
+    std::array<uint8_t, 16> authenticator{};
+    uint32_t transmissions = 1;
+    uint32_t delay = 0;  // the latest Acct-Delay-Time
+    radius::PacketCode code = 0;
+    uint8_t identifier = 0;
+    bool resendable = false;
+    ResendKey resend;
+    uint64_t resend_hash = 0;
+    // Places in keys_ of every key a transmission was sent on: a key stays
+    // while a transaction is open on it.
+    std::vector<uint32_t> keys;
+    std::vector<int64_t> resent;  // store numbers of the transmissions after the first
   };
   struct Recent {
+    uint64_t hash = 0;
+    int64_t number = -1;
+    int64_t time_ns = 0;
     radius::PacketRef packet;
-    int64_t number;
   };
-  struct Seen {
-    size_t hash;
-    int64_t number;
-    int64_t time_ns;
+  struct Deadline {
+    int64_t at_ns;  // the latest transmission + the timeout
+    uint32_t place;
+    uint32_t generation;  // of the place when the transaction took it
   };
 
   std::optional<Key> KeyOf(const radius::Packet& p, bool request) const;
+  uint32_t FindKey(const Key& key, uint64_t hash) const;
+  uint32_t AddKey(const Key& key, uint64_t hash);
+  void RemoveOpen(uint32_t key_place, uint32_t place);
+  bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
   void Expire(int64_t now_ns);
-  void End(int64_t request, Outcome outcome, const radius::Packet* answer, int64_t answer_number);
+  void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false);
+  void Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
-  std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet);
-  PacketFacts AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key);
-  PacketFacts AddAnswer(int64_t number, const radius::Packet& p, const Key& key, radius::PacketRef* paired);
+  std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet, uint64_t key_hash,
+                                       int64_t now_ns);
+  PacketFacts AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
+                         int64_t now_ns);
+  PacketFacts AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t key_hash, int64_t now_ns,
+                        radius::PacketRef* paired);
   void Record(int64_t number, const PacketFacts& facts);
 
   const TrackerOptions options_;
-  std::unordered_map<Key, KeyState, KeyHash> keys_;
-  std::unordered_map<int64_t, Open> open_;  // by first-transmission number
-  std::deque<int64_t> open_order_;          // first-transmission numbers, oldest first (may hold ended ones)
-  std::unordered_map<ResendKey, int64_t, ResendKeyHash> resends_;
-  // Deadlines (last transmission + timeout, in ns) with their transactions,
-  // in the order set; a later transmission or the answer makes an entry stale.
-  std::deque<std::pair<int64_t, int64_t>> deadlines_;
-  // The recent datagrams by a hash of what tells two apart, and in order of
-  // arrival to let them go.
-  std::unordered_map<size_t, Recent> recent_;
-  std::deque<Seen> recent_order_;
+  std::vector<KeyState> keys_;
+  std::vector<uint32_t> free_keys_;
+  HashIndex key_index_;
+  std::vector<Open> open_;
+  // Per place in open_: counts its takings and releases, odd while taken.
+  // Apart, so that deadlines, checked long after, read a few hot words rather
+  // than an entry each.
+  std::vector<uint32_t> generations_;
+  std::vector<uint32_t> free_open_;
+  size_t live_open_ = 0;
+  HashIndex resend_index_;  // an accounting request's re-send key: the newest open transaction with it
+  // Deadlines in the order set; a later transmission or the answer makes an
+  // entry stale. The oldest open transaction is the first open one here.
+  RingQueue<Deadline> deadlines_;
+  AnsweredKeys answered_;
+  // The recent datagrams; recent_index_ holds their sequence numbers, and
+  // those of some that went (a lookup checks), until it is rebuilt.
+  RingQueue<Recent> recent_;
+  uint32_t recent_front_ = 0;  // the sequence number of recent_'s front
+  HashIndex recent_index_;
   std::vector<Transaction> completed_;
   std::vector<util::Duration> latencies_;
   TrackerCounts counts_;

@@ -10,8 +10,9 @@ namespace {
 const ui::Color kDarkBlue = ui::Color::Rgb(0x00008b);
 const ui::Color kDarkSlateGray = ui::Color::Rgb(0x2f4f4f);
 
-std::shared_ptr<ui::TextView> Line(std::string text) {
-  auto line = std::make_shared<ui::TextView>();
+template <class View = ui::TextView>
+std::shared_ptr<View> Line(std::string text) {
+  auto line = std::make_shared<View>();
   line->SetMarkup(true);
   line->SetWrap(false);
   line->SetScrollable(false);
@@ -48,9 +49,10 @@ std::vector<std::string> CompletionNames(const radius::Dictionary& dict) {
   return names;
 }
 
-feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking,
+feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking, bool live_clock,
                                 metrics::Recorder* metrics) {
   feed::FeedOptions options;
+  options.live_clock = live_clock;
   options.metrics = metrics;
   options.max_sessions = kMaxSessions;
   options.filter = std::move(filter);
@@ -67,15 +69,19 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     : app_(std::move(options.screen)),
       completer_(CompletionNames(dict)),
       dict_(dict),
-      feed_(ring, InterfaceFeed(filter, options.tracking, options.metrics)),
+      feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock, options.metrics)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
       source_done_(options.source_done),
+      message_time_(options.message_time),
       follow_run_(std::move(run_stop), std::function<void()>([this] { ctx_.request_stop(); })) {
   if (options.presets) {
     presets_ = std::move(*options.presets);
   } else if (auto loaded = config::LoadPresets(options.config_path)) {
     presets_ = std::move(*loaded);
+  } else {
+    // An empty picker must say why: the file the user wrote does not parse.
+    presets_error_ = loaded.error().Message();
   }
   SetActiveFilter(std::move(filter), filter_text);
   table_source_ = std::make_shared<PacketTableSource>(feed_);
@@ -100,6 +106,8 @@ void App::BuildScreen() {
   filter_input_->SetDoneFunc([this](ui::Key key) { OnFilterDone(key); });
 
   status_bar_ = Line("");
+  message_bar_ = Line("");
+  message_bar_->SetWrap(true);
 
   packet_table_ = std::make_shared<ui::Table>();
   packet_table_->SetDataSource(table_source_);
@@ -124,7 +132,8 @@ void App::BuildScreen() {
 
   BuildPages();
 
-  footer_bar_ = Line(std::string(FooterText()));
+  // Fitted to the screen's width when drawn: a narrow terminal keeps the quit key.
+  footer_bar_ = Line<FooterBar>(std::string(FooterText()));
 
   auto content = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
   content->AddItem(packet_table_, 0, 3, true);
@@ -133,6 +142,7 @@ void App::BuildScreen() {
   layout_ = std::make_shared<ui::Flex>(ui::Flex::Direction::Vertical);
   layout_->AddItem(filter_input_, 1, 0, false);
   layout_->AddItem(status_bar_, 1, 0, false);
+  layout_->AddFittedItem(message_bar_);
   layout_->AddItem(content, 0, 1, true);
   layout_->AddItem(footer_bar_, 1, 0, false);
 
@@ -190,10 +200,10 @@ void App::ReportCaptureError(const std::string& message) {
   RepaintStatus();
 }
 
-void App::ReportSourceEnded() {
+void App::ReportSourceEnded(SourceEnd end) {
   {
     util::MutexLock lock(source_mu_);
-    source_state_.ended = true;
+    source_state_.end = end;
   }
   RepaintStatus();
 }
@@ -206,8 +216,10 @@ SourceState App::CollectSourceState() const {
 void App::RepaintStatus() {
   // After a failure the refresh task has stopped with the run; paint the line
   // once more. Not waited for: a loop that has ended just refuses it.
-  (void)app_.QueueUpdateDraw(
-      [this, feed = feed_.Status(), source = CollectSourceState()] { status_bar_->SetText(StatusText(feed, source)); });
+  (void)app_.QueueUpdateDraw([this, feed = feed_.Status(), source = CollectSourceState()] {
+    status_bar_->SetText(StatusText(feed, source));
+    RepaintMessage(source);
+  });
 }
 
 }  // namespace vexlon::tui

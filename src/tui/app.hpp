@@ -25,7 +25,9 @@
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
 #include "tui/attr_completer.hpp"
+#include "tui/export_view.hpp"
 #include "tui/packet_table_source.hpp"
+#include "tui/session_view.hpp"
 #include "tui/status_line.hpp"
 #include "tui/transaction_text.hpp"
 #include "ui/application.hpp"
@@ -51,11 +53,16 @@ struct AppOptions {
   std::optional<std::vector<config::PresetEntry>> presets;
   // How requests are paired with answers.
   transaction::TrackerOptions tracking;
+  // The source stamps packets as they arrive (feed::FeedOptions::live_clock).
+  bool live_clock = false;
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
   // The metrics endpoint's counters, fed by the consumer; none without --metrics.
   metrics::Recorder* metrics = nullptr;
+  // How long a message (an export's outcome, completion candidates, why "r"
+  // cannot move) stays at least; after that the next key clears it.
+  std::chrono::milliseconds message_time = std::chrono::seconds(5);
 };
 
 class App {
@@ -71,13 +78,14 @@ class App {
   // Ends the interface as F10 does. Any thread.
   void Quit();
 
-  // Shows a failed capture in the status line, in red, for good: the run ends
-  // with it, and the screen stays as it is until the user quits. Any thread.
+  // Shows a failed capture on the message line, in full and in red, for good:
+  // the run ends with it, and the screen stays as it is until the user quits.
+  // Any thread.
   void ReportCaptureError(const std::string& message);
   // Shows in the status line that the source has handed on all it had (a
-  // capture file read to its end), so a still list means the file is done,
-  // not that the reading is slow. Any thread.
-  void ReportSourceEnded();
+  // capture file read to its end, or --duration passed), so a still list
+  // means the input is done, not that the reading is slow. Any thread.
+  void ReportSourceEnded(SourceEnd end = SourceEnd::EndOfInput);
 
   // The pieces tests look at and drive. Interface thread, except the feed,
   // which any thread may read.
@@ -86,9 +94,11 @@ class App {
   std::string FrontPage() const { return pages_->FrontPage(); }
   const std::shared_ptr<ui::InputField>& FilterInput() const { return filter_input_; }
   const std::shared_ptr<ui::TextView>& StatusBar() const { return status_bar_; }
+  const std::shared_ptr<ui::TextView>& MessageBar() const { return message_bar_; }
   const std::shared_ptr<ui::Table>& PacketTable() const { return packet_table_; }
   const std::shared_ptr<ui::TextView>& DetailView() const { return detail_view_; }
   const AttrCompleter& Completer() const { return completer_; }
+  const std::shared_ptr<SessionView>& Sessions() const { return sessions_view_; }
   session::Correlator& Correlator() { return feed_.Correlator(); }
   // The handlers the keys and widgets call, for tests that step the interface
   // without a terminal. Interface thread.
@@ -111,6 +121,7 @@ class App {
   // The main page's handlers.
   void OnFilterChanged(const std::string& text);
   void SetActiveFilter(filter::FilterPtr filter, const std::string& text);
+  void RepaintFilterState();
   void OnFilterDone(ui::Key key);
   void OnPacketSelected(int row, int column);
   void UpdateDetailView(const radius::Packet& packet);
@@ -120,8 +131,13 @@ class App {
   TransactionDetail CollectTransactionDetail(int64_t number) const;
   void ClearDetailView();
   void SelectPaired();
-  // A short word in the status line, for a few seconds.
-  void Notify(std::string text);
+  // A message on the message line: plain text in yellow, or markup. It stays
+  // for the message time, then until the next key; the refresh leaves it.
+  void Notify(const std::string& text);
+  void ShowMessage(std::string markup);
+  // Before each key: a message whose time is up goes.
+  void ExpireMessage();
+  void RepaintMessage(const SourceState& source);
   void ClearDisplay();
   void TogglePause();
   void FollowSession();
@@ -148,12 +164,14 @@ class App {
   std::shared_ptr<ui::Flex> layout_;
   std::shared_ptr<ui::InputField> filter_input_;
   std::shared_ptr<ui::TextView> status_bar_;
+  std::shared_ptr<ui::TextView> message_bar_;
   std::shared_ptr<ui::Table> packet_table_;
   std::shared_ptr<ui::TextView> detail_view_;
   std::shared_ptr<ui::TextView> help_view_;
   std::shared_ptr<ui::TextView> footer_bar_;
   std::shared_ptr<ui::Widget> sessions_page_;
-  std::shared_ptr<ui::Widget> sessions_focus_;
+  std::shared_ptr<SessionView> sessions_view_;
+  std::shared_ptr<ExportView> export_view_;
   std::shared_ptr<ui::Widget> stats_page_;
   std::shared_ptr<ui::Widget> export_page_;
   std::shared_ptr<ui::Widget> presets_page_;
@@ -165,6 +183,7 @@ class App {
   const radius::Dictionary& dict_;
   feed::Feed feed_;
   std::vector<config::PresetEntry> presets_;
+  std::string presets_error_;  // why the presets file could not be read, or empty
   const std::string source_name_;
   std::shared_ptr<PacketTableSource> table_source_;
   capture::PacketQueue& packet_queue_;
@@ -175,8 +194,10 @@ class App {
   std::string unknown_names_;                            // names in the filter the dictionary does not know
   std::optional<int64_t> selected_number_;               // the store number of the packet in the detail pane
   std::optional<transaction::PacketFacts> shown_facts_;  // what the detail pane shows of its transaction
-  std::string notice_;
-  std::chrono::steady_clock::time_point notice_until_;
+  std::string filter_error_;                             // why the input's text does not parse, or empty
+  std::string message_;                                  // markup
+  std::chrono::steady_clock::time_point message_until_;
+  const std::chrono::milliseconds message_time_;
   bool focus_detail_ = false;
 
   // How the capture source is doing, set from the capture task.

@@ -24,6 +24,8 @@ void App::OnFilterChanged(const std::string& text) {
   auto compiled = filter::Compile(text, &dict_);
   if (!compiled) {
     filter_input_->SetFieldTextColor(ui::colors::kRed);
+    filter_error_ = compiled.error().Message();
+    RepaintFilterState();
     return;
   }
   SetActiveFilter(*compiled, text);
@@ -35,6 +37,14 @@ void App::OnFilterChanged(const std::string& text) {
 void App::SetActiveFilter(filter::FilterPtr filter, const std::string& text) {
   unknown_names_ = filter ? filter::UnknownNamesText(filter::UnknownNames(filter.get(), dict_)) : "";
   filter_text_ = text;
+  filter_error_.clear();
+  RepaintFilterState();
+}
+
+// The status line at once, not at the next refresh: what is wrong with the
+// text shows while it is typed.
+void App::RepaintFilterState() {
+  if (status_bar_) status_bar_->SetText(StatusText(feed_.Status(), CollectSourceState()));
 }
 
 void App::OnFilterDone(ui::Key key) {
@@ -78,6 +88,10 @@ void App::ClearDetailView() {
 void App::ClearDisplay() {
   feed_.Clear();
   packet_table_->ClearSelection();
+  // The pane, title and all, at once: the cleared table reports no change of
+  // selection it did not see.
+  selected_number_.reset();
+  ClearDetailView();
   app_.Draw();
 }
 
@@ -99,8 +113,7 @@ void App::FollowSession() {
 }
 
 // Tab in the filter input: the last word of the text against the attribute
-// names. One candidate completes it; several are listed in the status line
-// until the next refresh.
+// names. One candidate completes it; several are listed on the message line.
 void App::CompleteFilter() {
   const std::string text = filter_input_->Text();
   const std::vector<std::string> candidates = completer_.Complete(text, text.size());
@@ -119,7 +132,7 @@ void App::CompleteFilter() {
   }
   if (candidates.size() > kShown) line += fmt::format(" (+{} more)", candidates.size() - kShown);
   line += "[white]";
-  status_bar_->SetText(line);
+  ShowMessage(std::move(line));
 }
 
 }  // namespace vexlon::tui

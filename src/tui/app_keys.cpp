@@ -5,6 +5,7 @@ namespace vexlon::tui {
 // Every key comes here first. True consumes it; false passes it on to the
 // focused widget unchanged.
 bool App::HandleKey(const ui::Key& key) {
+  ExpireMessage();
   const auto focus = app_.GetFocus();
   const bool input_focused = focus == filter_input_;
   const bool table_focused = focus == packet_table_;
@@ -16,13 +17,19 @@ bool App::HandleKey(const ui::Key& key) {
         CompleteFilter();
         return true;
       }
-      // Elsewhere than on the main page the panes Tab would move between are
-      // hidden; the page in front gets Tab for itself (the export form moves to
-      // its next field).
+      // The sessions page has two panes of its own; elsewhere than on the main
+      // page the panes Tab would move between are hidden, and the page in front
+      // gets Tab for itself (the export form moves to its next field).
+      if (front == "sessions") {
+        app_.SetFocus(sessions_view_->ToggleFocus());
+        return true;
+      }
       if (front != "main") return false;
       ToggleDetailFocus();
       return true;
     case ui::KeyCode::Escape:
+      // An open list closes first, as in any dialog; the next Escape leaves.
+      if (front == "export" && export_view_->ListOpen()) return false;
       if (front != "main") {
         ShowPage("main");
         return true;
@@ -68,7 +75,7 @@ bool App::HandleKey(const ui::Key& key) {
         ShowPage("main");
       } else {
         ShowPage("sessions");
-        app_.SetFocus(sessions_focus_);
+        app_.SetFocus(sessions_view_->FocusTable());
       }
       return true;
     case ui::KeyCode::F4:

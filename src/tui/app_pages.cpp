@@ -14,7 +14,7 @@ void App::BuildPages() {
     ShowPage("main");
   });
   sessions_page_ = sessions->Primitive();
-  sessions_focus_ = sessions->Table();
+  sessions_view_ = sessions;
   update_sessions_ = [sessions](std::shared_ptr<const session::SessionList> list) {
     sessions->Update(std::move(list));
   };
@@ -24,11 +24,9 @@ void App::BuildPages() {
   update_stats_ = [stats](const stats::Snapshot& snapshot) { stats->Update(snapshot); };
 
   auto exporter = ExportView::NewExportView([this] { return feed_.ListedPackets(); }, [this] { ShowPage("main"); },
-                                            [this](const std::string& message) {
-                                              status_bar_->SetText(" " + message);
-                                              app_.Draw();
-                                            });
+                                            [this](const std::string& message) { ShowMessage(" " + message); });
   export_page_ = exporter->Primitive();
+  export_view_ = exporter;
 
   auto presets = PresetsView::NewPresetsView(
       presets_,
@@ -37,7 +35,7 @@ void App::BuildPages() {
         ApplyFilter(text);
         app_.Draw();
       },
-      [this] { ShowPage("main"); });
+      [this] { ShowPage("main"); }, presets_error_);
   presets_page_ = presets->Primitive();
 
   // The views live as long as the interface; their widgets are in the page tree.

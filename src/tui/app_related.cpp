@@ -5,11 +5,10 @@
 
 #include "tui/app.hpp"
 #include "tui/packet_text.hpp"
+#include "ui/markup.hpp"
 
 namespace vexlon::tui {
 namespace {
-
-constexpr auto kNoticeTime = std::chrono::seconds(3);
 
 // Why "r" has nowhere to go.
 std::string NothingPaired(const transaction::PacketFacts& facts) {
@@ -64,11 +63,23 @@ void App::SelectPaired() {
   app_.Draw();
 }
 
-void App::Notify(std::string text) {
-  notice_ = std::move(text);
-  notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
-  status_bar_->SetText(StatusText(feed_.Status(), CollectSourceState()));
+void App::Notify(const std::string& text) { ShowMessage(" [yellow]" + ui::Escape(text) + "[white]"); }
+
+void App::ShowMessage(std::string markup) {
+  message_ = std::move(markup);
+  message_until_ = std::chrono::steady_clock::now() + message_time_;
+  RepaintMessage(CollectSourceState());
   app_.Draw();
 }
+
+// A message goes only on a key once its time is up, so one that came while the
+// user looked away (a long export's outcome) waits to be seen.
+void App::ExpireMessage() {
+  if (message_.empty() || std::chrono::steady_clock::now() < message_until_) return;
+  message_.clear();
+  RepaintMessage(CollectSourceState());
+}
+
+void App::RepaintMessage(const SourceState& source) { message_bar_->SetText(MessageText(source, message_)); }
 
 }  // namespace vexlon::tui

@@ -14,8 +14,7 @@ constexpr auto kRefreshPeriod = std::chrono::milliseconds(500);
 void App::ConsumeWaiting() { feed_.ConsumeWaiting(packet_queue_); }
 
 std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& source) const {
-  const bool notice = !notice_.empty() && std::chrono::steady_clock::now() < notice_until_;
-  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, notice ? notice_ : ""});
+  return tui::StatusText(StatusLine{source_name_, feed, source, unknown_names_, filter_error_});
 }
 
 App::Refresh App::CollectRefresh() const {
@@ -26,6 +25,7 @@ App::Refresh App::CollectRefresh() const {
 
 void App::ApplyRefresh(const Refresh& refresh) {
   status_bar_->SetText(StatusText(refresh.feed, refresh.source));
+  RepaintMessage(refresh.source);
   update_stats_(refresh.snapshot);
   update_sessions_(refresh.sessions);
   RefreshDetailView();

@@ -62,6 +62,11 @@ std::shared_ptr<ExportView> ExportView::NewExportView(std::function<std::vector<
   return view;
 }
 
+bool ExportView::ListOpen() const {
+  auto format = form_->DropDownNamed("Format");
+  return format && format->IsOpen();
+}
+
 void ExportView::Finish(const std::string& message) {
   if (status_fn_) status_fn_(message);
   if (on_done_) on_done_();

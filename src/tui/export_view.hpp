@@ -1,7 +1,7 @@
 #pragma once
 // The export dialog: writes the listed packets (those that passed the live
-// filter) to a file in one of the four output formats, reports the outcome in
-// the status line and closes.
+// filter) to a file in one of the four output formats, reports the outcome on
+// the message line and closes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ namespace vexlon::tui {
 class ExportView {
  public:
   // packets returns a copy of the listed packets; on_done leaves the dialog;
-  // status_fn shows a markup message in the status line. All three run on the
+  // status_fn shows a markup message on the message line. All three run on the
   // interface thread and must not wait for it. The form's buttons hold the view
   // weakly: keep the view as long as its form is shown.
   static std::shared_ptr<ExportView> NewExportView(std::function<std::vector<radius::PacketRef>()> packets,
@@ -32,6 +32,8 @@ class ExportView {
 
   // What the Export button runs: writes the file, reports, closes the dialog.
   void DoExport();
+  // The Format list is open: Escape closes it, not the dialog.
+  bool ListOpen() const;
 
  private:
   ExportView(std::function<std::vector<radius::PacketRef>()> packets, std::function<void()> on_done,

@@ -1,6 +1,68 @@
 #include "tui/help_text.hpp"
 
+#include <array>
+#include <vector>
+
+#include "ui/markup.hpp"
+
 namespace vexlon::tui {
+namespace {
+
+struct FooterKey {
+  std::string_view key;
+  std::string_view label;
+  std::string_view short_label;
+  int drop_order;  // 1 goes first when the line is short of room; 0 never goes
+};
+
+constexpr std::array<FooterKey, 10> kFooterKeys = {{
+    {"F1", "Help", "Help", 8},
+    {"F2", "Filter", "Filter", 7},
+    {"F3", "Sessions", "Sess", 5},
+    {"F4", "Stats", "Stats", 3},
+    {"F5", "Export", "Exp", 4},
+    {"?", "Presets", "Presets", 2},
+    {"Tab", "Switch", "Pane", 1},
+    {"s", "Follow", "Follow", 9},
+    {"r", "Related", "Rel", 6},
+    {"F10", "Quit", "Quit", 0},
+}};
+
+std::string FooterLine(bool short_labels, std::string_view separator, int dropped) {
+  std::string line = " ";
+  bool first = true;
+  for (const FooterKey& k : kFooterKeys) {
+    if (k.drop_order != 0 && k.drop_order <= dropped) continue;
+    if (!first) line += separator;
+    first = false;
+    line += "[yellow]";
+    line += k.key;
+    line += "[white] ";
+    line += short_labels ? k.short_label : k.label;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string FooterText(int width) {
+  std::string line(FooterText());
+  if (ui::MarkupWidth(line) <= width) return line;
+  line = FooterLine(false, "│", 0);
+  if (ui::MarkupWidth(line) <= width) return line;
+  int most = 0;
+  for (const FooterKey& k : kFooterKeys) most = std::max(most, k.drop_order);
+  for (int dropped = 0; dropped <= most; ++dropped) {
+    line = FooterLine(true, "│", dropped);
+    if (ui::MarkupWidth(line) <= width) break;
+  }
+  return line;
+}
+
+void FooterBar::DrawContent(ui::Region& inner) {
+  if (std::string text = FooterText(inner.Width()); text != Text()) SetText(std::move(text));
+  TextView::DrawContent(inner);
+}
 
 std::string_view FooterText() {
   return " [yellow]F1[white] Help │ [yellow]F2[white] Filter │ [yellow]F3[white] Sessions │ [yellow]F4[white] Stats │ "
@@ -52,7 +114,7 @@ std::string_view HelpText() {
          "\n"
          "  [green]A == \"x\" AND B == \"y\"[white]              Logical AND\n"
          "  [green]A == \"x\" OR B == \"y\"[white]               Logical OR\n"
-         "  [green]NOT packet.type == Acct-Interim[white]     Negation\n"
+         "  [green]NOT Acct-Status-Type == Interim-Update[white]  Negation\n"
          "  [green](A OR B) AND C[white]                     Grouping\n"
          "\n"
          "[aqua]LATENCY Column:[white]\n"

@@ -1,5 +1,7 @@
 #include "tui/markup_value.hpp"
 
+#include <algorithm>
+
 #include "ui/markup.hpp"
 #include "util/text.hpp"
 
@@ -13,9 +15,15 @@ std::string MarkupValue(std::string_view text) {
 }
 
 std::string MarkupValue(std::string_view text, size_t width) {
-  // Padding before the bracket escapes keeps the width that of the shown text.
-  std::string shown = util::IsTerminalSafe(text) ? std::string(text) : util::EscapeControl(text);
-  return ui::Escape(util::PadRight(shown, width));
+  std::string out;
+  AppendMarkupPadded(out, MarkupValue(text), width);
+  return out;
+}
+
+void AppendMarkupPadded(std::string& out, std::string_view markup, size_t width) {
+  out.append(markup);
+  const auto shown = static_cast<size_t>(std::max(ui::MarkupWidth(markup), 0));
+  if (shown < width) out.append(width - shown, ' ');
 }
 
 }  // namespace vexlon::tui

@@ -12,7 +12,12 @@ namespace vexlon::tui {
 // (\n, \x1b, ...) and every bracket group made inert as markup, so the markup
 // shows it exactly, on one line.
 std::string MarkupValue(std::string_view text);
-// The same, padded with blanks to width characters as shown (never cut).
+// The same, padded with blanks to width columns as shown (never cut): a wide
+// character counts two.
 std::string MarkupValue(std::string_view text, size_t width);
+
+// Appends markup, then blanks up to width columns of what it shows (its tags
+// take none).
+void AppendMarkupPadded(std::string& out, std::string_view markup, size_t width);
 
 }  // namespace vexlon::tui

@@ -126,10 +126,14 @@ std::string DetailTitle(const radius::Packet& packet) {
 std::string DetailText(const radius::Packet& packet, const TransactionDetail* transaction) {
   std::string out = fmt::format("[yellow]{}[white] — [::b]{}[::-]\n", CodeName(packet.Code()), packet.Time().Clock());
   if (packet.SrcIP()) {
+    // "[::b]:1812" is an IPv6 endpoint, and a valid tag too: escaped like
+    // every other value.
+    std::string endpoints;
+    output::AppendEndpoint(endpoints, packet.SrcIP(), packet.SrcPort());
+    endpoints += " → ";
+    output::AppendEndpoint(endpoints, packet.DstIP(), packet.DstPort());
     out += "[gray]";
-    output::AppendEndpoint(out, packet.SrcIP(), packet.SrcPort());
-    out += " → ";
-    output::AppendEndpoint(out, packet.DstIP(), packet.DstPort());
+    out += ui::Escape(endpoints);
     out += "[white]\n";
   }
   if (transaction != nullptr) {

@@ -26,7 +26,8 @@ PresetsView::PresetsView(std::vector<config::PresetEntry> presets, std::function
 
 std::shared_ptr<PresetsView> PresetsView::NewPresetsView(std::vector<config::PresetEntry> presets,
                                                          std::function<void(const std::string&)> on_apply,
-                                                         std::function<void()> on_close) {
+                                                         std::function<void()> on_close,
+                                                         const std::string& load_error) {
   std::shared_ptr<PresetsView> view(new PresetsView(std::move(presets), std::move(on_apply), std::move(on_close)));
   // Held weakly by the list's actions: the list may outlive the view in the
   // page container.
@@ -42,6 +43,9 @@ std::shared_ptr<PresetsView> PresetsView::NewPresetsView(std::vector<config::Pre
   // The lines are our own markup around the presets' texts, which are escaped:
   // a filter such as User-Name == "[red]" shows as written.
   list.SetMarkup(true);
+  if (!load_error.empty()) {
+    list.AddItem("[red]Presets file not read[white]", "[gray]" + MarkupValue(load_error) + "[white]", 0, nullptr);
+  }
   for (size_t i = 0; i < view->presets_.size(); ++i) {
     const config::Preset& p = view->presets_[i].Preset;
     const char32_t shortcut = i < kDigitShortcuts ? static_cast<char32_t>(U'1' + i) : 0;

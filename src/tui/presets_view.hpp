@@ -14,11 +14,14 @@ namespace vexlon::tui {
 class PresetsView {
  public:
   // on_apply gets the chosen preset's filter text; on_close leaves the picker.
-  // The list's actions hold the view weakly: keep the view as long as its list
-  // is shown.
+  // load_error, when not empty, says why the presets file was not read: it
+  // heads the list, so an empty picker is never without a word why. The
+  // list's actions hold the view weakly: keep the view as long as its list is
+  // shown.
   static std::shared_ptr<PresetsView> NewPresetsView(std::vector<config::PresetEntry> presets,
                                                      std::function<void(const std::string&)> on_apply,
-                                                     std::function<void()> on_close);
+                                                     std::function<void()> on_close,
+                                                     const std::string& load_error = {});
 
   PresetsView(const PresetsView&) = delete;
   PresetsView& operator=(const PresetsView&) = delete;

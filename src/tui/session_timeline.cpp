@@ -59,8 +59,8 @@ std::string SessionTimelineText(const session::Session& s, const util::Timestamp
   out += fmt::format(" [yellow::b]Session:[white::-] {}  [{}]{}[white]\n", MarkupValue(s.AcctSessionID), look.color,
                      look.label);
   out += fmt::format(" [yellow]User:[white] {}\n", MarkupValue(s.UserName));
-  if (s.NASIPAddress) out += fmt::format(" [yellow]NAS:[white] {}\n", s.NASIPAddress->ToString());
-  if (s.FramedIP) out += fmt::format(" [yellow]Framed-IP:[white] {}\n", s.FramedIP->ToString());
+  if (s.NASIPAddress) out += fmt::format(" [yellow]NAS:[white] {}\n", MarkupValue(s.NASIPAddress->ToString()));
+  if (s.FramedIP) out += fmt::format(" [yellow]Framed-IP:[white] {}\n", MarkupValue(s.FramedIP->ToString()));
   if (!s.CallingStation.empty())
     out += fmt::format(" [yellow]Calling-Station:[white] {}\n", MarkupValue(s.CallingStation));
   out += fmt::format(" [yellow]Duration:[white] {}\n", FormatSessionDuration(s.Duration(now)));

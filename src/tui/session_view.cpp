@@ -55,6 +55,24 @@ void SessionView::Update(std::shared_ptr<const session::SessionList> sessions, c
   // The highlight's session may have gone, or the first sessions arrived
   // where it rests: the table reports either now, not at its next draw.
   table_->SelectedRow();
+  // The same session in the new snapshot: its packets and duration as they
+  // are now.
+  if (const int index = SelectedIdx(); index >= 0) {
+    if (const auto& s = (*sessions_->Sessions())[static_cast<size_t>(index)]) UpdateDetail(*s);
+  }
+}
+
+std::shared_ptr<ui::Widget> SessionView::ToggleFocus() {
+  timeline_focused_ = !timeline_focused_;
+  table_->SetBorderColor(timeline_focused_ ? ui::colors::kGray : ui::colors::kAqua);
+  detail_->SetBorderColor(timeline_focused_ ? ui::colors::kAqua : ui::colors::kGray);
+  if (timeline_focused_) return detail_;
+  return table_;
+}
+
+std::shared_ptr<ui::Widget> SessionView::FocusTable() {
+  if (timeline_focused_) ToggleFocus();
+  return table_;
 }
 
 int SessionView::SelectedIdx() const {
@@ -67,6 +85,7 @@ void SessionView::OnSelected(int row, int /*column*/) {
   if (index < 0) {
     detail_->SetText("");
     detail_->SetTitle(" Session Timeline ");
+    shown_key_.reset();
     return;
   }
   const auto& s = (*sessions_->Sessions())[static_cast<size_t>(index)];
@@ -87,6 +106,10 @@ void SessionView::OnChosen(int row) {
 }
 
 void SessionView::UpdateDetail(const session::Session& s) {
+  // Another session starts at its top; the same one stays where it was scrolled.
+  const uint64_t key = SessionRows::KeyOf(s);
+  if (key != shown_key_) detail_->ScrollToBeginning();
+  shown_key_ = key;
   detail_->SetText(SessionTimelineText(s, now_));
   detail_->SetTitle(SessionTimelineTitle(s));
 }

@@ -7,9 +7,12 @@
 // stays on its session while newer ones arrive above it, and when its session
 // is dropped the selection and the timeline are cleared together. The timeline
 // and Enter always concern the highlighted session; the first sessions to
-// arrive put the highlighted one (the newest) in the timeline.
+// arrive put the highlighted one (the newest) in the timeline. Each Update
+// renders the highlighted session's timeline again, where the user scrolled
+// it to, so a live session's packets and duration keep up.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "session/correlator.hpp"
@@ -39,6 +42,12 @@ class SessionView {
   // The timeline pane.
   std::shared_ptr<ui::TextView> Detail() const { return detail_; }
 
+  // Tab: the keyboard moves between the table and the timeline (which then
+  // scrolls, its border aqua). Returns the widget to focus.
+  std::shared_ptr<ui::Widget> ToggleFocus();
+  // The table takes the keyboard (the page is shown anew).
+  std::shared_ptr<ui::Widget> FocusTable();
+
   // Shows sessions (a correlator snapshot, oldest first); durations of open
   // sessions run up to now.
   void Update(std::shared_ptr<const session::SessionList> sessions);
@@ -59,6 +68,8 @@ class SessionView {
   std::shared_ptr<SessionRows> sessions_;
   std::function<void(const std::string&)> on_filter_;
   util::Timestamp now_;
+  std::optional<uint64_t> shown_key_;  // the session whose timeline the pane shows (SessionRows::KeyOf)
+  bool timeline_focused_ = false;
 };
 
 }  // namespace vexlon::tui

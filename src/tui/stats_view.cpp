@@ -24,13 +24,13 @@ void AppendColumns(std::string& out, const stats::Snapshot& snapshot) {
   const auto c = FormatTopNAS(snapshot);
   const size_t rows = std::max({a.size(), b.size(), c.size()});
   static const std::string kNone;
-  // The widths count the cells' tags too: tagged cells are mostly wider than
-  // their column already and stay as they are; short ones are padded.
+  // Columns line up on what the cells show: tags take no room on screen, a
+  // wide character takes two columns.
   for (size_t i = 0; i < rows; ++i) {
     out += ' ';
-    util::AppendPadded(out, i < a.size() ? a[i] : kNone, kFirstColumnWidth);
+    AppendMarkupPadded(out, i < a.size() ? a[i] : kNone, kFirstColumnWidth);
     out += " │ ";
-    util::AppendPadded(out, i < b.size() ? b[i] : kNone, kSecondColumnWidth);
+    AppendMarkupPadded(out, i < b.size() ? b[i] : kNone, kSecondColumnWidth);
     out += " │ ";
     out += i < c.size() ? c[i] : kNone;
     out += '\n';

@@ -33,15 +33,18 @@ void Canvas::BlankAt(int x, int y) {
   Cell& c = cells_[Index(x, y)];
   c.ch = U' ';
   c.width = 1;
+  c.marks = {};
 }
 
-void Canvas::Put(int x, int y, char32_t ch, int width, Style style, const Rect& clip) {
+void Canvas::Put(int x, int y, char32_t ch, int width, Style style, const Rect& clip, const Marks& marks) {
   bool inside_canvas = clip.x >= 0 && clip.y >= 0 && clip.x + clip.width <= width_ && clip.y + clip.height <= height_;
   const Rect& bounds = inside_canvas ? clip : clip.Intersect({0, 0, width_, height_});
   if (!bounds.Contains(x, y)) return;
+  Marks kept = marks;
   if (width == 2 && !bounds.Contains(x + 1, y)) {
     ch = U' ';
     width = 1;
+    kept = {};
   }
   // Never leave half a wide character behind.
   Cell& target = cells_[Index(x, y)];
@@ -52,7 +55,7 @@ void Canvas::Put(int x, int y, char32_t ch, int width, Style style, const Rect& 
     if (right.width == 2 && x + 2 < width_) BlankAt(x + 2, y);
     right = Cell{U' ', 0, style};
   }
-  target = Cell{ch, static_cast<uint8_t>(width), style};
+  target = Cell{ch, static_cast<uint8_t>(width), style, kept};
 }
 
 std::string Canvas::RowText(int y) const {
@@ -60,6 +63,9 @@ std::string Canvas::RowText(int y) const {
   for (const Cell& c : Row(y)) {
     if (c.width == 0) continue;
     util::AppendUTF8(out, c.ch);
+    for (char32_t m : c.marks) {
+      if (m != 0) util::AppendUTF8(out, m);
+    }
   }
   return out;
 }
@@ -112,7 +118,7 @@ int Region::Print(int x, int y, std::span<const Glyph> glyphs) {
   for (const Glyph& g : glyphs) {
     if (g.width == 0) continue;
     if (x >= area_.width) break;
-    if (x + g.width > 0) canvas_->Put(area_.x + x, area_.y + y, g.ch, g.width, g.style, area_);
+    if (x + g.width > 0) canvas_->Put(area_.x + x, area_.y + y, g.ch, g.width, g.style, area_, g.marks);
     x += g.width;
   }
   return x;
@@ -131,7 +137,7 @@ void Region::Recolor(int x, int y, int width, Color fg, Color bg) {
   for (int cx = from; cx < to; ++cx) {
     const Cell& c = canvas_->At(area_.x + cx, area_.y + y);
     if (c.width == 0) continue;
-    canvas_->Put(area_.x + cx, area_.y + y, c.ch, c.width, Style{fg, bg, c.style.attrs}, area_);
+    canvas_->Put(area_.x + cx, area_.y + y, c.ch, c.width, Style{fg, bg, c.style.attrs}, area_, c.marks);
   }
 }
 

@@ -18,6 +18,7 @@ struct Cell {
   char32_t ch = U' ';
   uint8_t width = 1;  // 2 for a wide character; 0 for the cell its right half covers
   Style style;
+  Marks marks{};  // combining marks on ch
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -57,13 +58,13 @@ class Canvas {
   // Writes one character of the given width (1 or 2) at (x, y), repairing any
   // wide character it cuts in half. A wide character that would stick out of
   // the canvas, or of clip, is drawn as a blank.
-  void Put(int x, int y, char32_t ch, int width, Style style, const Rect& clip);
+  void Put(int x, int y, char32_t ch, int width, Style style, const Rect& clip, const Marks& marks = {});
 
   // Where the terminal's cursor should show, if anywhere.
   std::optional<Point> Cursor() const { return cursor_; }
   void SetCursor(std::optional<Point> p) { cursor_ = p; }
 
-  // The row's characters as UTF-8, each wide character once.
+  // The row's characters as UTF-8, each wide character once, with its marks.
   std::string RowText(int y) const;
   // Every row, joined by '\n'.
   std::string Text() const;

@@ -36,7 +36,15 @@ void AppendGlyphs(std::vector<Glyph>& out, std::string_view text, Style style, b
       int width = CharWidth(static_cast<char32_t>(cp));
       if (width > 0) {
         out.push_back({static_cast<char32_t>(cp), static_cast<uint8_t>(width), style});
-      } else if (width < 0) {
+      } else if (width == 0 && !out.empty() && out.back().width > 0) {
+        Marks& marks = out.back().marks;
+        for (char32_t& m : marks) {
+          if (m == 0) {
+            m = static_cast<char32_t>(cp);
+            break;
+          }
+        }
+      } else {
         char buf[16];
         std::snprintf(buf, sizeof buf, cp < 0x10000 ? "\\u%04x" : "\\U%08x", static_cast<unsigned>(cp));
         AppendAscii(out, buf, style);

@@ -108,6 +108,14 @@ util::Status TerminalScreen::Start() {
     return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
   }
   set_term(screen_.get());
+  // A terminal that cannot put the cursor anywhere (TERM=dumb, a printing
+  // terminal) has no full screen to give, and no function keys to quit with.
+  if (Capability("cup").empty()) {
+    const char* term = std::getenv("TERM");
+    Stop();
+    return util::Fail(std::string("cannot use the terminal type \"") + (term ? term : "") +
+                      "\": it cannot move the cursor");
+  }
   terminal_restore::SetResetSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
                                      Capability("rmcup"));
   raw();
@@ -268,7 +276,7 @@ void TerminalScreen::Show(const Canvas& canvas, bool full_repaint) {
       const Cell& cell = canvas.At(x, y);
       if (cell.width == 0) continue;
       if (!everything && cell == last_.At(x, y)) continue;
-      wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+      wchar_t text[4] = {static_cast<wchar_t>(cell.ch), 0, 0, 0};
       // Nothing drawn may act on the terminal: a control character put on the
       // canvas directly goes out as a replacement. So does a character whose
       // width the C library sees otherwise than our tables (another locale),
@@ -277,6 +285,13 @@ void TerminalScreen::Show(const Canvas& canvas, bool full_repaint) {
         text[0] = L'\uFFFD';
       } else if (cell.ch >= 0x7f && ::wcwidth(text[0]) != cell.width) {
         text[0] = cell.width == 2 ? L'\uFF1F' : L'?';
+      } else {
+        // Marks go out with their character, as long as the C library too
+        // sees them take no column.
+        size_t n = 1;
+        for (char32_t m : cell.marks) {
+          if (m != 0 && ::wcwidth(static_cast<wchar_t>(m)) == 0) text[n++] = static_cast<wchar_t>(m);
+        }
       }
       if (cell.style.fg != pair_fg || cell.style.bg != pair_bg) {
         pair = ColorPair(cell.style.fg, cell.style.bg);

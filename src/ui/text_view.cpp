@@ -87,6 +87,13 @@ void TextView::DrawContent(Region& inner) {
   }
 }
 
+int TextView::FittedHeight(int width) {
+  // A frame takes a column on each side and a row above and below.
+  const int frame = HasBorder() ? 2 : 0;
+  Layout(std::max(width - frame, 0));
+  return rows_.empty() ? 0 : static_cast<int>(rows_.size()) + frame;
+}
+
 bool TextView::HandleKey(const Key& key) {
   if (!scrollable_) return false;
   int max_offset = std::max(0, static_cast<int>(rows_.size()) - page_);

@@ -28,6 +28,8 @@ class TextView : public Widget {
   void ScrollToEnd() { offset_ = kEnd; }
 
   bool HandleKey(const Key& key) override;
+  // The screen lines the text takes at this width (after wrapping).
+  int FittedHeight(int width) override;
 
  protected:
   void DrawContent(Region& inner) override;

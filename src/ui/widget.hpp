@@ -32,6 +32,9 @@ class Widget : public std::enable_shared_from_this<Widget> {
   // Called on every shown widget before a frame is drawn, outermost first, to
   // bring state in line that other widgets' content depends on.
   virtual void Prepare() {}
+  // Rows the widget wants at this width when a layout sizes it to its content
+  // (Flex::AddFittedItem); 0 hides it.
+  virtual int FittedHeight(int /*width*/) { return 0; }
   // The children currently shown (containers only).
   virtual void VisibleChildren(std::vector<Widget*>& /*out*/) const {}
 
@@ -44,6 +47,7 @@ class Widget : public std::enable_shared_from_this<Widget> {
   const Rect& DrawnRect() const { return rect_; }
 
   void SetBorder(bool border) { border_ = border; }
+  bool HasBorder() const { return border_; }
   // Plain text: brackets and control characters show as they are (visibly).
   void SetTitle(std::string title) { title_ = std::move(title); }
   const std::string& Title() const { return title_; }

@@ -1,6 +1,7 @@
 #pragma once
 // A bounded blocking queue between one producer and one consumer whose waits end
 // early when a stop is requested. It is never closed: stopping is the only way out.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <optional>
@@ -85,6 +86,31 @@ class BoundedQueue {
     {
       MutexLock lock(mu_);
       if (!WaitForItems(lock, stop)) return false;
+      TakeUpTo(out, max);
+      wake = waiting_producers_ > 0;
+    }
+    if (wake) not_full_.notify_one();
+    return true;
+  }
+
+  // The same, giving up at the deadline: false when it passed, or stop was
+  // requested, with nothing taken.
+  template <class Clock, class Duration>
+  bool PopBatchUntil(std::vector<T>& out, size_t max, std::stop_token stop,
+                     const std::chrono::time_point<Clock, Duration>& deadline) EXCLUDES(mu_) {
+    out.clear();
+    bool wake = false;
+    {
+      MutexLock lock(mu_);
+      if (items_.empty()) {
+        ++waiting_consumers_;
+        const bool any = lock.WaitUntil(not_empty_, stop, deadline, [&] {
+          mu_.AssertHeld();
+          return !items_.empty();
+        });
+        --waiting_consumers_;
+        if (!any || stop.stop_requested()) return false;
+      }
       TakeUpTo(out, max);
       wake = waiting_producers_ > 0;
     }

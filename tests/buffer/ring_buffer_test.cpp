@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "radius/packet_builder.hpp"
 
@@ -54,10 +56,22 @@ TEST(RingBuffer, KeepsTheNewestInArrivalOrder) {
   };
   for (const auto& c : cases) {
     RingBuffer ring(c.capacity);
-    for (int64_t i = 0; i < c.added; ++i) ring.Add(Numbered(i));
+    for (int64_t i = 0; i < c.added; ++i) EXPECT_EQ(ring.Add(Numbered(i)), i);
     EXPECT_EQ(Walk(ring), c.want) << c.capacity << "/" << c.added;
     EXPECT_EQ(ring.Count(), c.added);
     EXPECT_EQ(ring.Len(), c.want.size());
+
+    // The same packets in bursts of three, as the interface's consumer adds
+    // them: the same numbers, the same packets kept.
+    RingBuffer bursts(c.capacity);
+    for (int64_t i = 0; i < c.added; i += 3) {
+      std::vector<PacketRef> burst;
+      for (int64_t j = i; j < std::min(i + 3, c.added); ++j) burst.push_back(Numbered(j));
+      EXPECT_EQ(bursts.AddAll(burst), i);
+    }
+    EXPECT_EQ(Walk(bursts), c.want) << "in bursts, " << c.capacity << "/" << c.added;
+    EXPECT_EQ(bursts.Count(), c.added);
+    EXPECT_EQ(bursts.Len(), c.want.size());
   }
 }
 
@@ -122,6 +136,13 @@ TEST(RingBuffer, ByteBudgetDropsTheOldest) {
     RingBuffer ring(100, c.budget * cost);
     for (size_t i = 0; i < c.payloads.size(); ++i) ring.Add(Sized(static_cast<int64_t>(i), c.payloads[i]));
     EXPECT_EQ(Walk(ring), c.want) << c.name;
+    // All in one burst: the budget holds within it.
+    RingBuffer burst_ring(100, c.budget * cost);
+    std::vector<PacketRef> burst;
+    for (size_t i = 0; i < c.payloads.size(); ++i) burst.push_back(Sized(static_cast<int64_t>(i), c.payloads[i]));
+    burst_ring.AddAll(burst);
+    EXPECT_EQ(Walk(burst_ring), c.want) << "in one burst, " << c.name;
+    EXPECT_EQ(burst_ring.Bytes(), ring.Bytes()) << c.name;
     EXPECT_EQ(ring.Len(), c.want.size()) << c.name;
     EXPECT_EQ(ring.Count(), static_cast<int64_t>(c.payloads.size())) << c.name;
     if (c.want.size() > 1) {

@@ -262,5 +262,45 @@ TEST(Feed, StoredPacketsAreFoundByNumberAndEndedTransactionsAreCounted) {
   EXPECT_EQ(tx.All.Max, util::Duration(std::chrono::milliseconds(12)));
 }
 
+// A live source stamps packets as they arrive: when the client falls silent,
+// the clock still ends its request at the timeout, with no later packet to
+// say the time; a file's packets carry their own time and wait for one.
+TEST(Feed, ALiveClockEndsASilentClientsRequestAtItsTimeout) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "file");
+    buffer::RingBuffer ring(16);
+    FeedOptions options;
+    options.keep_list = false;
+    options.correlate = false;
+    options.aggregate = false;
+    options.end_with_source = false;
+    options.live_clock = live;
+    options.tracking.timeout = std::chrono::seconds(10);
+    Feed feed(ring, options);
+    capture::PacketQueue queue(16);
+    const auto eleven_seconds_ago = util::Timestamp::UTC(util::Timestamp::Now().UnixNanos() - 11'000'000'000);
+    ASSERT_TRUE(queue.Push(
+        Message(1, 7).Auth(7).From("10.0.0.1").To("10.0.0.2").Ports(5000, 1812).At(eleven_seconds_ago).Build(), {}));
+    std::promise<transaction::Outcome> ended;
+    Feed::Hooks hooks;
+    hooks.on_completed = [&](const transaction::Transaction& tx) -> util::Status {
+      ended.set_value(tx.outcome);
+      return {};
+    };
+    std::stop_source stop;
+    auto consumer = std::async(std::launch::async, [&] { return feed.Run(stop.get_token(), queue, {}, hooks); });
+    auto outcome = ended.get_future();
+    // Two ticks of the clock are plenty; a file's request must not end in them.
+    const bool came = outcome.wait_for(std::chrono::milliseconds(2500)) == std::future_status::ready;
+    stop.request_stop();
+    ASSERT_TRUE(consumer.get());
+    EXPECT_EQ(came, live);
+    if (came) {
+      EXPECT_EQ(outcome.get(), transaction::Outcome::Unanswered);
+    }
+    EXPECT_EQ(feed.Status().transactions.unanswered, live ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vexlon::feed

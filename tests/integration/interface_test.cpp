@@ -221,7 +221,9 @@ TEST_F(InterfaceTest, AFailedCaptureIsShownOnScreen) {
   EXPECT_TRUE(tmux_.WaitFor("Capture failed:")) << tmux_.Screen();
   EXPECT_NE(tmux_.Screen().find("address already in use"), std::string::npos) << tmux_.Screen();
   tmux_.Keys({"F10"});
-  tmux_.ExpectRestored("0", "F10 Quit");
+  // Written again once the terminal is back, and the status says it failed.
+  tmux_.ExpectRestored("1", "F10 Quit");
+  EXPECT_NE(tmux_.Screen().find("Error: capture failed: "), std::string::npos) << tmux_.Screen();
   ::close(taken);
 }
 

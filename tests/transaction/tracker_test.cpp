@@ -64,6 +64,11 @@ TEST(Tracker, PairsRequestsWithTheirAnswers) {
         {Ans(1, 3, 200), Role::Answer, 0, 200, 200},
         {Ans(1, 3, 300), Role::DuplicateResponse, 0}}},
       {"an answer with no request is unmatched", {{Ans(7, 2, 10), Role::Unmatched}}},
+      {"a copy of the answer is a duplicate response for the timeout after the answer, then unmatched",
+       {{Req(1, 0xa1, 0), Role::Request},
+        {Ans(1, 2, 10), Role::Answer, 0, 10, 10},
+        {Ans(1, 2, 10005), Role::DuplicateResponse, 0},
+        {Ans(1, 2, 10011), Role::Unmatched}}},
       {"an answer of the wrong family answers nothing",
        {{Req(1, 0xa1, 0), Role::Request}, {Ans(1, 5, 10), Role::Unmatched}, {Ans(1, 2, 20), Role::Answer, 0, 20, 20}}},
       {"Status-Server is answered by an Access-Accept",
@@ -223,6 +228,53 @@ TEST(Tracker, TheFactsOfEveryTransmissionFollowItsTransaction) {
 
   tracker.Finish();
   check({{3, Outcome::Unanswered, 1, 1, -1, -1, -1}}, "at the end");
+}
+
+// A run that reads only counts and facts has no transactions handed out, and
+// its counts, latencies and pairing are those of a run that has.
+TEST(Tracker, WithoutHandingOutTheCountsAndPairingStay) {
+  TrackerOptions options;
+  options.hand_out = false;
+  options.describe = false;
+  Tracker tracker(options);
+  EXPECT_EQ(tracker.Add(0, Req(1, 0xa1, 0).Build()).role, Role::Request);
+  EXPECT_EQ(tracker.Add(1, Req(1, 0xa1, 1000).Build()).role, Role::Retransmission);
+  const PacketFacts answer = tracker.Add(2, Ans(1, 2, 1030).Build());
+  EXPECT_EQ(answer.role, Role::Answer);
+  EXPECT_EQ(answer.related, 0);
+  EXPECT_EQ(answer.transmissions, 2u);
+  tracker.Add(3, Req(2, 0xb2, 1100).Build());
+  tracker.Finish();
+  std::vector<Transaction> done;
+  tracker.TakeCompleted(done);
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(tracker.Counts().answered, 1u);
+  EXPECT_EQ(tracker.Counts().unanswered, 1u);
+  EXPECT_EQ(tracker.Counts().retransmissions, 1u);
+  ASSERT_EQ(tracker.Latencies().size(), 1u);
+  EXPECT_EQ(tracker.Latencies()[0], util::Duration(std::chrono::milliseconds(1030)));
+}
+
+// Only the transactions output reads the text fields; a run that does not
+// write it can leave them out, and everything else stays.
+TEST(Tracker, WithoutDescriptionsTheTextFieldsStayEmpty) {
+  TrackerOptions options;
+  options.describe = false;
+  Tracker tracker(options);
+  tracker.Add(0, Req(1, 0xa1, 0).Calling("00-11-22-33-44-55").NAS("10.0.0.1").Build());
+  tracker.Add(1, Ans(1, 3, 20).Reply("bad password").Build());
+  std::vector<Transaction> done;
+  tracker.TakeCompleted(done);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].user, "");
+  EXPECT_EQ(done[0].calling_station_id, "");
+  EXPECT_EQ(done[0].nas_ip, "");
+  EXPECT_EQ(done[0].reply_message, "");
+  EXPECT_EQ(done[0].response, 1);
+  EXPECT_EQ(done[0].result_code, 3);
+  EXPECT_EQ(done[0].client.ToString(), "10.0.0.1:5000");
+  EXPECT_EQ(done[0].Latency(), util::Duration(std::chrono::milliseconds(20)));
+  EXPECT_TRUE(done[0].request_packet);
 }
 
 // Traffic that never completes cannot grow the tracker: past the cap the

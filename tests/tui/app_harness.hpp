@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,7 +38,12 @@ class AppHarness : public ::testing::Test {
     screen_ = screen.get();
     AppOptions options;
     options.screen = std::move(screen);
-    options.presets = std::vector<config::PresetEntry>{};
+    if (config_path_) {
+      options.config_path = *config_path_;
+    } else {
+      options.presets = std::vector<config::PresetEntry>{};
+    }
+    options.message_time = message_time_;
     options.source_done = source_done_.get_token();
     auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
                    std::move(options));
@@ -92,6 +98,9 @@ class AppHarness : public ::testing::Test {
   size_t Listed() const { return app_->LiveFeed().Status().listed; }
 
   std::unique_ptr<testing::ScopedTimeZone> time_zone_;  // first: the last to go
+  // Presets are read beside this configuration file; none are offered without it.
+  std::optional<std::string> config_path_;
+  std::chrono::milliseconds message_time_ = std::chrono::seconds(5);
   int width_ = 120;
   int height_ = 30;
   std::stop_source run_;

@@ -63,6 +63,12 @@ class AppTest : public test::AppHarness {
     OnUi([&] { text = app_->StatusBar()->Text(); });
     return text;
   }
+  // The message line's markup.
+  std::string MessageLine() {
+    std::string text;
+    OnUi([&] { text = app_->MessageBar()->Text(); });
+    return text;
+  }
   ui::Color InputColor() {
     ui::Color c;
     OnUi([&] { c = app_->FilterInput()->FieldTextColor(); });
@@ -154,7 +160,7 @@ TEST_F(AppTest, TabCompletesOneNameOrListsTheCandidates) {
   Press(KeyCode::Tab);
   std::string expected = " ";
   for (size_t i = 0; i < few.size(); ++i) expected += (i ? " | " : "") + few[i];
-  std::string status = Status();
+  std::string status = MessageLine();
   EXPECT_EQ(PlainText(status), expected);
   EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
 
@@ -166,7 +172,7 @@ TEST_F(AppTest, TabCompletesOneNameOrListsTheCandidates) {
   expected = " ";
   for (size_t i = 0; i < 8; ++i) expected += (i ? " | " : "") + many[i];
   expected += " (+7 more)";
-  status = Status();
+  status = MessageLine();
   EXPECT_EQ(PlainText(status), expected);
   EXPECT_EQ(ColourOf(status, expected.substr(1)), ui::colors::kGray) << status;
   EXPECT_EQ(app_->FilterInput()->Text(), "acct") << "several candidates change nothing";
@@ -396,14 +402,21 @@ TEST_F(AppTest, AFilterKeepsTheSelectionOnlyWhileItListsThePacket) {
   EXPECT_TRUE(Detail().second);
 }
 
-TEST_F(AppTest, ACaptureFailureStaysInTheStatusLine) {
+TEST_F(AppTest, ACaptureFailureStaysInTheStatusAndMessageLines) {
   Start();
   app_->ReportCaptureError("listen udp 127.0.0.1:1813: bind: address already in use");
   OnUi([&] { app_->RefreshNow(); });
   const std::string status = Status();
+  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  Capture failed");
+  EXPECT_EQ(ColourOf(status, "Capture failed"), ui::colors::kRed) << status;
+  const std::string message = MessageLine();
   const std::string failure = "Capture failed: listen udp 127.0.0.1:1813: bind: address already in use";
-  EXPECT_EQ(PlainText(status), " Source: UDP mirror :1813  │  Captured: 0  │  Matched: 0  │  " + failure);
-  EXPECT_EQ(ColourOf(status, failure), ui::colors::kRed) << status;
+  EXPECT_EQ(PlainText(message), " " + failure);
+  EXPECT_EQ(ColourOf(message, failure), ui::colors::kRed) << message;
+  // Keys and refreshes leave it: the run has ended with it.
+  Press(KeyCode::Down);
+  OnUi([&] { app_->RefreshNow(); });
+  EXPECT_EQ(PlainText(MessageLine()), " " + failure);
 }
 
 TEST_F(AppTest, TheEndOfACaptureFileIsShownUnlessTheSourceFailed) {

@@ -44,6 +44,17 @@ TEST(HelpText, EveryFilterExampleCompiles) {
   }
 }
 
+// The negation example leaves out what it names, and only that.
+TEST(HelpText, TheNegationExampleLeavesOutInterimUpdates) {
+  const std::string example = "NOT Acct-Status-Type == Interim-Update";
+  EXPECT_NE(PlainText(HelpText()).find("  " + example + "  "), std::string::npos);
+  auto compiled = filter::Compile(example, &testing::BuiltinDictionary());
+  ASSERT_TRUE(compiled) << compiled.error().Message();
+  EXPECT_FALSE((*compiled)->Match(*testing::Message(4, 1).Status(testing::kInterimUpdate).Build()));
+  EXPECT_TRUE((*compiled)->Match(*testing::Message(4, 2).Status(testing::kStart).Build()));
+  EXPECT_TRUE((*compiled)->Match(*testing::Message(1, 3).User("a").Build()));
+}
+
 TEST(HelpText, TheRelatedKeyIsListedAndInTheFooter) {
   EXPECT_NE(PlainText(HelpText()).find("\n  r          Related packet: a request's answer"), std::string::npos);
   EXPECT_NE(PlainText(FooterText()).find("│ r Related │ F10 Quit"), std::string::npos);

@@ -97,11 +97,27 @@ TEST(PacketText, VendorAttributesInLimeAndNoAddressLineWithoutASource) {
   EXPECT_EQ(ColourOf(text, "Mikrotik-Rate-Limit"), ui::colors::kLime) << text;
 }
 
-TEST(PacketText, AddressLineBracketsIPv6) {
-  auto p = Message(1, 1).User("v6").From("::1").To("10.1.2.3").Build();
-  const std::string text = DetailText(*p);
-  EXPECT_NE(PlainText(text).find("\n[::1]:1812 → 10.1.2.3:1812\n"), std::string::npos) << text;
-  EXPECT_EQ(ColourOf(text, "[::1]:1812 → 10.1.2.3:1812"), ui::colors::kGray) << text;
+// An IPv6 endpoint is bracketed, and "[::b]", "[::d]" or "[::bd]" are valid
+// tags too: the address line shows them as written, all of it gray, and the
+// lines after it keep their own style.
+TEST(PacketText, AddressLineBracketsIPv6AsWritten) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* line;
+  } cases[] = {
+      {"::1", "10.1.2.3", "[::1]:1812 → 10.1.2.3:1812"},
+      {"::b", "10.1.2.3", "[::b]:1812 → 10.1.2.3:1812"},
+      {"10.1.2.3", "::bd", "10.1.2.3:1812 → [::bd]:1812"},
+      {"::d", "::b", "[::d]:1812 → [::b]:1812"},
+  };
+  for (const auto& c : cases) {
+    auto p = Message(1, 1).User("v6").From(c.from).To(c.to).Build();
+    const std::string text = DetailText(*p);
+    EXPECT_NE(PlainText(text).find(std::string("\n") + c.line + "\n"), std::string::npos) << text;
+    EXPECT_EQ(ui::test::StyleOf(text, c.line), ui::Style{}.WithFg(ui::colors::kGray)) << text;
+    EXPECT_EQ(ui::test::StyleOf(text, "User-Name"), ui::Style{}.WithFg(ui::colors::kAqua)) << text;
+  }
 }
 
 }  // namespace

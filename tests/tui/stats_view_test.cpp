@@ -184,10 +184,10 @@ TEST(StatsFormat, TrendChartThresholds) {
 TEST(StatsDashboard, NoPacketsYet) {
   const std::string want =
       " Capture Duration: 00:00:00    Total Packets: 0    Rate: 0.0/s\n\n"
-      " Packet Types │ Auth Results │ Top NAS (by volume)\n"
-      " ───────────────────── │ ────────────────── │ ──────────────────────────\n" +
-      std::string(32, ' ') +
-      "│ No auth packets yet │ No NAS data yet\n"
+      " Packet Types                   │ Auth Results              │ Top NAS (by volume)\n"
+      " ─────────────────────          │ ──────────────────        │ ──────────────────────────\n" +
+      std::string(31, ' ') +
+      " │ No auth packets yet       │ No NAS data yet\n"
       "\n"
       "\n Active Sessions: 0\n";
   const std::string text = StatsDashboardText(stats::Snapshot{});
@@ -201,7 +201,7 @@ TEST(StatsDashboard, NoPacketsYet) {
   for (const char* gray : {"─────────────────────", "No auth packets yet", "No NAS data yet"}) {
     EXPECT_EQ(ColourOf(text, gray), ui::colors::kGray) << gray;
   }
-  EXPECT_EQ(ColourOf(text, "─ │ ─", " │ "), ui::colors::kWhite) << "the column separators";
+  EXPECT_EQ(ColourOf(text, "─          │ ─", " │ "), ui::colors::kWhite) << "the column separators";
 }
 
 TEST(StatsDashboard, EverySection) {
@@ -224,12 +224,15 @@ TEST(StatsDashboard, EverySection) {
             " Capture Duration: 01:02:06    Total Packets: 1,234,567    Rate: 12.2/s");
   // The packet-type column is longer than the others: their cells are empty,
   // padded to their widths.
-  const std::string empty_cells = " │ " + std::string(25, ' ') + " │ \n";
+  // The columns line up on what they show, not on their tags.
+  const std::string empty_cells = "         │ " + std::string(25, ' ') + " │ \n";
   EXPECT_NE(plain.find("\n Accounting-Request   1" + empty_cells), std::string::npos) << plain;
   EXPECT_NE(plain.find("\n Accounting-Response  1" + empty_cells), std::string::npos) << plain;
-  EXPECT_NE(plain.find("\n Access-Request       7 │ Accept   5 71% │ 10.0.0.1           9\n"), std::string::npos)
+  EXPECT_NE(plain.find("\n Access-Request       7         │ Accept   5 71%            │ 10.0.0.1           9\n"),
+            std::string::npos)
       << plain;
-  EXPECT_NE(plain.find("\n Access-Accept        5 │ Reject   2 28% │ \n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\n Access-Accept        5         │ Reject   2 28%            │ \n"), std::string::npos)
+      << plain;
   // Reasons: 41 bytes become 39 and an ellipsis; 40 stay whole.
   const std::string reasons = " Top Reject Reasons\n ──────────────────────────────\n " + std::string(39, 'r') +
                               "… 1,234\n " + std::string(40, 'q') + " 2\n short" + std::string(35, ' ') + " 1\n\n";
@@ -254,6 +257,34 @@ TEST(StatsDashboard, EverySection) {
   EXPECT_EQ(ColourOf(text, "… 1,234", "1,234"), ui::colors::kWhite) << text;
   EXPECT_EQ(StyleOf(text, "Top Reject Reasons"), kHeading);
   EXPECT_EQ(StyleOf(text, "Active Sessions:"), kHeading);
+}
+
+// Wide characters take two columns each: the counts after them stay in line
+// with the others on screen, as do the column separators.
+TEST(StatsDashboard, ColumnsLineUpOnScreenWithWideCharacters) {
+  stats::Snapshot s;
+  s.PacketTypes = {{1, "Access-Request", 7}, {2, "Access-Accept", 5}};
+  s.AuthAccepts = 5;
+  s.AuthRejects = 2;
+  s.TopNAS = {{"10.0.0.1", 9}, {"nas-東京", 3}};
+  s.TopRejectReasons = {{"short", 1}, {"認証に失敗しました", 2}};
+  auto view = StatsView::NewStatsView();
+  view->Update(s);
+  const ui::Canvas c = render(*view->Primitive(), 120, 30);
+  const auto a = find(c, "short");
+  const auto b = find(c, "認証に失敗しました");
+  ASSERT_TRUE(a && b) << c.Text();
+  EXPECT_EQ(ui::test::column_of(c, a->y, " 1"), ui::test::column_of(c, b->y, " 2")) << c.Text();
+  const auto nas1 = find(c, "10.0.0.1");
+  const auto nas2 = find(c, "nas-東京");
+  ASSERT_TRUE(nas1 && nas2) << c.Text();
+  EXPECT_EQ(ui::test::column_of(c, nas1->y, " 9"), ui::test::column_of(c, nas2->y, " 3")) << c.Text();
+  // Every row of the three columns has its separators at the same places.
+  const auto heading = find(c, "Packet Types");
+  ASSERT_TRUE(heading);
+  for (int y = heading->y; y <= nas2->y; ++y) {
+    EXPECT_EQ(ui::test::column_of(c, y, " │ "), ui::test::column_of(c, heading->y, " │ ")) << ui::test::row(c, y);
+  }
 }
 
 TEST(StatsDashboard, PacketValuesNeverActAsMarkup) {

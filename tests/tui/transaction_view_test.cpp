@@ -98,9 +98,9 @@ class TransactionView : public test::AppHarness {
     OnUi([&] { row = app_->PacketTable()->SelectedRow(); });
     return row;
   }
-  std::string Status() {
+  std::string MessageLine() {
     std::string text;
-    OnUi([&] { text = PlainText(app_->StatusBar()->Text()); });
+    OnUi([&] { text = PlainText(app_->MessageBar()->Text()); });
     return text;
   }
 };
@@ -199,7 +199,7 @@ TEST_F(TransactionView, RSaysWhyItCannotMove) {
   EXPECT_NE(Detail().find("  Request       Access-Request #1 at 14:03:07.000\n"), std::string::npos) << Detail();
   Press(Key::Character('r'));
   EXPECT_EQ(HighlightedRow(), 1) << "the selection stays";
-  EXPECT_NE(Status().find("│  #1 is not listed"), std::string::npos) << Status();
+  EXPECT_EQ(MessageLine(), " #1 is not listed");
 
   Press(KeyCode::Down);
   const std::string unmatched = DetailMarkup();
@@ -208,7 +208,7 @@ TEST_F(TransactionView, RSaysWhyItCannotMove) {
       << PlainText(unmatched);
   Press(Key::Character('r'));
   EXPECT_EQ(HighlightedRow(), 2);
-  EXPECT_NE(Status().find("│  No request seen for this answer"), std::string::npos) << Status();
+  EXPECT_EQ(MessageLine(), " No request seen for this answer");
 }
 
 TEST_F(TransactionView, TheStatisticsPageCountsEndedTransactions) {

@@ -111,5 +111,19 @@ TEST(Region, CursorOnlyInside) {
   EXPECT_FALSE(c.Cursor().has_value());
 }
 
+// A decomposed "é" keeps its mark on its letter: one column, both code points;
+// whatever is written over the cell takes the mark away with the letter.
+TEST(Region, CombiningMarksRideOnTheirCharacter) {
+  Canvas c(6, 1);
+  Region r(c, Rect{0, 0, 6, 1});
+  EXPECT_EQ(r.Print(0, 0, ToGlyphs("e\u0301x宽\u0323")), 4);
+  EXPECT_EQ(c.RowText(0), "e\u0301x宽\u0323  ");
+  EXPECT_EQ(c.At(0, 0).marks, (Marks{U'\u0301', 0}));
+  r.Print(0, 0, ToGlyphs("a"));
+  EXPECT_EQ(c.RowText(0), "ax宽\u0323  ");
+  r.Print(3, 0, ToGlyphs("b"));
+  EXPECT_EQ(c.RowText(0), "ax b  ") << "half a wide character is a blank, without its marks";
+}
+
 }  // namespace
 }  // namespace vexlon::ui

@@ -43,6 +43,33 @@ TEST(Flex, FixedItemsFirstThenSharesOfTheRest) {
   }
 }
 
+// A message line takes the rows its wrapped text needs, before anything else,
+// and none while it is empty.
+TEST(Flex, AFittedItemTakesTheRowsItsTextWrapsTo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Empty", "", 10, {"top", "a", "b", "c", "bottom"}},
+      {"OneLine", "msg", 10, {"top", "msg", "a", "b", "bottom"}},
+      {"Wrapped", "0123456789abcd", 10, {"top", "0123456789", "abcd", "a", "bottom"}},
+      {"NeverMoreThanThereIs",
+       "0123456789abcdefghijklmnopqrstuvwxyz0123456789",
+       10,
+       {"top", "0123456789", "abcdefghij", "klmnopqrst", "bottom"}},
+  };
+  for (const auto& c : cases) {
+    auto flex = std::make_shared<Flex>();
+    flex->AddItem(Label("top"), 1, 0, false);
+    flex->AddFittedItem(Label(c.text));
+    flex->AddItem(Label("a\nb\nc"), 0, 1, false);
+    flex->AddItem(Label("bottom"), 1, 0, false);
+    EXPECT_EQ(test::rows(render(*flex, c.width, 5)), c.rows) << c.name;
+  }
+}
+
 TEST(Flex, DrawsItemsWhereTheirSizesPutThem) {
   auto flex = std::make_shared<Flex>();
   flex->AddItem(Label("top"), 1, 0, false);

@@ -49,6 +49,7 @@ class TerminalSmokeTest : public ::testing::TestWithParam<const char*> {
 TEST_P(TerminalSmokeTest, KeysColoursResizeAndCleanExit) {
   Start(GetParam());
   EXPECT_NE(Screen().find("宽字符 ok"), std::string::npos) << "wide characters";
+  EXPECT_NE(Screen().find("ok cafe\u0301 end"), std::string::npos) << "a combining mark, on its letter";
 
   Keys({"/", "a", "b", "c"});
   EXPECT_TRUE(WaitFor("text abc")) << Screen();

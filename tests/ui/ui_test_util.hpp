@@ -43,6 +43,9 @@ inline int column_of(const Canvas& canvas, int y, std::string_view text) {
     if (c.width == 0) continue;
     size_t before = line.size();
     util::AppendUTF8(line, c.ch);
+    for (char32_t m : c.marks) {
+      if (m != 0) util::AppendUTF8(line, m);
+    }
     columns.resize(line.size(), -1);
     columns[before] = x;
   }
@@ -65,13 +68,24 @@ inline std::vector<std::pair<std::string, Style>> runs(const std::vector<Glyph>&
   for (const Glyph& g : glyphs) {
     if (out.empty() || out.back().second != g.style) out.emplace_back(std::string(), g.style);
     util::AppendUTF8(out.back().first, g.ch);
+    for (char32_t m : g.marks) {
+      if (m != 0) util::AppendUTF8(out.back().first, m);
+    }
   }
   return out;
 }
 
+// A glyph's character and the marks on it, as UTF-8.
+inline void append_glyph(std::string& out, char32_t ch, const Marks& marks) {
+  util::AppendUTF8(out, ch);
+  for (char32_t m : marks) {
+    if (m != 0) util::AppendUTF8(out, m);
+  }
+}
+
 inline std::string text_of(const std::vector<Glyph>& glyphs) {
   std::string out;
-  for (const Glyph& g : glyphs) util::AppendUTF8(out, g.ch);
+  for (const Glyph& g : glyphs) append_glyph(out, g.ch, g.marks);
   return out;
 }
 
@@ -93,6 +107,9 @@ inline std::optional<Style> StyleOf(std::string_view markup, std::string_view co
   std::vector<size_t> glyph_at;  // byte offset in text -> glyph index
   for (size_t i = 0; i < glyphs.size(); ++i) {
     util::AppendUTF8(text, glyphs[i].ch);
+    for (char32_t m : glyphs[i].marks) {
+      if (m != 0) util::AppendUTF8(text, m);
+    }
     glyph_at.resize(text.size(), i);
   }
   const size_t from = context.empty() ? 0 : text.find(context);

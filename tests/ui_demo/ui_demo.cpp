@@ -103,7 +103,7 @@ int main() {
   auto footer = std::make_shared<ui::TextView>();
   footer->SetMarkup(true);
   footer->SetBackgroundColor(ui::Color::Rgb(0x00008b));
-  footer->SetText(" [yellow]F1[white] Help │ [yellow]F10[white] Quit │ 宽字符 ok");
+  footer->SetText(" [yellow]F1[white] Help │ [yellow]F10[white] Quit │ 宽字符 ok cafe\u0301 end");
 
   auto layout = std::make_shared<ui::Flex>();
   layout->AddItem(input, 1, 0, false);

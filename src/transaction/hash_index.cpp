@@ -1,0 +1,74 @@
+#include "transaction/hash_index.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexlon::transaction {
+namespace {
+
+constexpr size_t kInitialSlots = 64;
+
+}  // namespace
+
+Hasher& Hasher::AddBytes(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    Add(word);
+  }
+  uint64_t tail = 0;
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  // The length too: "ab" and "ab\0" differ.
+  return Add(tail ^ (uint64_t{bytes.size()} << 56));
+}
+
+uint64_t Hasher::Done() const {
+  // The finishing steps of MurmurHash3's 64-bit mix.
+  uint64_t h = h_;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+HashIndex::HashIndex() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
+
+void HashIndex::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  mask_ = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.value != kNone) Place(slot.tag, slot.value);
+  }
+}
+
+void HashIndex::Clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  size_ = 0;
+}
+
+void HashIndex::Erase(uint64_t hash, uint32_t value) {
+  const uint32_t tag = TagOf(hash);
+  size_t gap = tag & mask_;
+  for (;; gap = (gap + 1) & mask_) {
+    if (slots_[gap].value == kNone) return;  // not there
+    if (slots_[gap].tag == tag && slots_[gap].value == value) break;
+  }
+  // Each entry after the gap, up to the next empty slot, moves into the gap
+  // unless its own home lies cyclically after the gap (it would then be found
+  // before reaching the gap's place).
+  for (size_t next = (gap + 1) & mask_; slots_[next].value != kNone; next = (next + 1) & mask_) {
+    const size_t home = slots_[next].tag & mask_;
+    const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+    if (stays) continue;
+    slots_[gap] = slots_[next];
+    gap = next;
+  }
+  slots_[gap] = Slot{};
+  --size_;
+}
+
+}  // namespace vexlon::transaction
