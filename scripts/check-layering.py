@@ -7,6 +7,7 @@ The layers, lowest first (README, "Development"):
   buffer capture filter output session stats transaction   the model's services
   config                                  settings files; knows only util
   ui                                      terminal widgets; knows nothing of RADIUS
+  metrics                                 health numbers and the /metrics endpoint
   feed                                    the one consumer of the packet queue
   tui                                     the interface: ui plus the model
   app                                     startup and the headless run
@@ -25,10 +26,11 @@ ALLOWED = {
     # correlated like the packet itself.
     **{folder: {"util", "radius", "transaction"} for folder in ("filter", "output", "session", "stats")},
     "config": {"util"},
+    "metrics": {"util", "radius", "capture", "transaction"},
     "ui": {"util"},
-    "feed": {"util", "radius"} | MODEL,
-    "tui": {"util", "radius", "config", "ui", "feed"} | MODEL,
-    "app": {"util", "radius", "config", "ui", "tui", "feed"} | MODEL,
+    "feed": {"util", "radius", "metrics"} | MODEL,
+    "tui": {"util", "radius", "config", "ui", "feed", "metrics"} | MODEL,
+    "app": {"util", "radius", "config", "ui", "tui", "feed", "metrics"} | MODEL,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 

@@ -38,6 +38,7 @@ constexpr Flag kFlags[] = {
     {"dictionary", 0, Kind::StringList, "Additional dictionary files to load", ""},
     {"secret", 0, Kind::String, "Default RADIUS shared secret", ""},
     {"config", 0, Kind::String, "Config file path (default: ~/.config/vexlon/config.yaml)", ""},
+    {"metrics", 0, Kind::String, "Serve Prometheus metrics at http://ADDR/metrics (e.g. 127.0.0.1:9812)", ""},
     {"help", 'h', Kind::Bool, "help for vexlon", ""},
     {"version", 'v', Kind::Bool, "version for vexlon", ""},
 };
@@ -137,6 +138,8 @@ util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool 
     s.Secret = v;
   else if (name == "config")
     s.ConfigFile = v;
+  else if (name == "metrics")
+    s.MetricsListen = v;
   return {};
 }
 

@@ -70,15 +70,17 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done, bool mirrored, bool live_clock) {
+                         std::stop_token source_done, bool mirrored, bool live_clock, metrics::Recorder* metrics) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
 
   // Nothing here shows sessions, statistics or a list: the feed only stores,
-  // counts, pairs requests with answers and hands matching packets to the output.
+  // counts, pairs requests with answers and hands matching packets to the
+  // output; and, for the metrics endpoint, follows sessions.
   feed::FeedOptions options;
   options.keep_list = false;
-  options.correlate = false;
+  options.correlate = metrics != nullptr;
+  options.metrics = metrics;
   options.aggregate = false;
   options.filter = filter;
   options.tracking.timeout = settings.TransactionTimeout;
@@ -88,7 +90,8 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   // Only the transactions format writes who a transaction was for.
   const bool transactions = (*formatter)->WritesTransactions();
   options.tracking.describe = transactions;
-  options.tracking.hand_out = transactions;
+  // The metrics endpoint counts every transaction that ends.
+  options.tracking.hand_out = transactions || metrics != nullptr;
   feed::Feed feed(ring, std::move(options));
 
   const auto start = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include "capture/source.hpp"
 #include "config/config.hpp"
 #include "filter/filter.hpp"
+#include "metrics/recorder.hpp"
 #include "output/writer.hpp"
 #include "util/error.hpp"
 
@@ -19,8 +20,10 @@ namespace vexlon::app {
 // standard error on every return after the formatter was made. mirrored: the
 // packets come through the UDP mirror (requests and answers pair by sender).
 // live_clock: the source stamps packets as they arrive (feed::FeedOptions).
+// metrics: counts for the metrics endpoint (sessions are then correlated too).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {}, bool mirrored = false, bool live_clock = false);
+                         std::stop_token source_done = {}, bool mirrored = false, bool live_clock = false,
+                         metrics::Recorder* metrics = nullptr);
 
 }  // namespace vexlon::app

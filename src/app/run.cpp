@@ -22,6 +22,8 @@
 #include "config/file_config.hpp"
 #include "filter/filter.hpp"
 #include "filter/unknown_names.hpp"
+#include "metrics/http_server.hpp"
+#include "metrics/recorder.hpp"
 #include "output/writer.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -34,7 +36,8 @@ namespace {
 
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
-                    tui::DisplayOptions display, CaptureTask& capture, bool mirrored, bool live_clock) {
+                    tui::DisplayOptions display, CaptureTask& capture, bool mirrored, bool live_clock,
+                    metrics::Recorder* metrics) {
   tui::AppOptions options;
   options.display = std::move(display);
   options.config_path = settings.ConfigFile;
@@ -43,6 +46,7 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
   options.tracking.mirrored = mirrored;
   options.live_clock = live_clock;
   options.source_done = capture.Finished();
+  options.metrics = metrics;
   auto app = tui::New(run, ring, queue, dict, std::move(source_name), settings.Filter, std::move(options));
   if (!app) return util::Wrap("starting TUI", app.error());
   tui::App* shown = app->get();
@@ -132,6 +136,25 @@ util::Status Run(config::Config settings) {
     src.SetRecorder(recorder.get());
   }
 
+  // The metrics endpoint listens before the capture starts: a taken address
+  // ends the run here, and the first scrape already finds every family.
+  capture::CaptureHealth capture_health;
+  std::unique_ptr<metrics::Recorder> counted;
+  std::unique_ptr<metrics::HttpServer> metrics_server;
+  if (!settings.MetricsListen.empty()) {
+    if (settings.MetricsMaxLabelValues <= 0) return util::Fail("metrics: max_label_values must be positive");
+    counted = std::make_unique<metrics::Recorder>(
+        metrics::RecorderOptions{static_cast<size_t>(settings.MetricsMaxLabelValues), src.Type()});
+    counted->WatchCapture(&capture_health);
+    src.SetHealth(&capture_health);
+    auto started = metrics::HttpServer::Start(
+        settings.MetricsListen, [shown = counted.get()](metrics::Format format) { return shown->Render(format); });
+    if (!started) return util::Fail(started.error());
+    metrics_server = std::move(*started);
+    util::log::Info("Metrics endpoint started",
+                    {{"addr", settings.MetricsListen}, {"port", std::to_string(metrics_server->Port())}});
+  }
+
   std::jthread deadline = StartDeadline(run, settings.Duration);
 
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -159,7 +182,7 @@ util::Status Run(config::Config settings) {
   const bool live_clock = mirrored || src.Type() == "pcap";
   if (!settings.Headless) {
     return RunTUI(run.get_token(), ring, queue, *dict, src.Name(), settings, std::move(*look), capture_task, mirrored,
-                  live_clock);
+                  live_clock, counted.get());
   }
   // Unknown names are not errors (detail files may carry any name), but a
   // typo would otherwise match nothing without a word.
@@ -170,8 +193,8 @@ util::Status Run(config::Config settings) {
   output::FdWriter out(STDOUT_FILENO, "/dev/stdout");
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
-  auto result =
-      RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(), mirrored, live_clock);
+  auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(), mirrored,
+                            live_clock, counted.get());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

@@ -92,7 +92,7 @@ util::Status PcapFile::Start(std::stop_token stop, const radius::Decoder& decode
   PcapHandle handle = std::move(handle_);
   const int link = pcap_datalink(handle.get());
   util::log::Info("Capture file reader started", {{"path", path_}, {"link", FrameParser::LinkName(link)}});
-  PcapIngest ingest(link, selection_, decoder, recorder_);
+  PcapIngest ingest(link, selection_, decoder, recorder_, health_);
 
   auto hand_on = [&]() -> bool { return ingest.Ready().empty() || queue.PushAll(ingest.Ready(), stop); };
   util::Status result;

@@ -5,8 +5,8 @@
 namespace vexlon::capture {
 
 PcapIngest::PcapIngest(int32_t link_type, const CaptureSelection& selection, const radius::Decoder& decoder,
-                       DatagramRecorder* recorder)
-    : parser_(link_type), selection_(selection), decoder_(decoder), recorder_(recorder) {
+                       DatagramRecorder* recorder, CaptureHealth* health)
+    : parser_(link_type), selection_(selection), decoder_(decoder), recorder_(recorder), health_(health) {
   ready_.reserve(256);
 }
 
@@ -49,6 +49,9 @@ util::Status PcapIngest::Frame(int64_t seconds, int64_t nanos, std::span<const u
                                         datagram.dst_port, TimeOf(seconds, nanos));
   if (!packet) {
     ++counts_.undecodable;
+    if (health_ != nullptr) {
+      if (const auto* problem = radius::DecodeProblemOf(packet.error())) health_->CountUndecodable(problem->reason);
+    }
     return {};
   }
   ++counts_.radius;

@@ -33,7 +33,7 @@ struct CaptureCounts {
 class PcapIngest {
  public:
   PcapIngest(int32_t link_type, const CaptureSelection& selection, const radius::Decoder& decoder,
-             DatagramRecorder* recorder);
+             DatagramRecorder* recorder, CaptureHealth* health = nullptr);
 
   // One captured frame (its bytes as captured). A recorder failure is returned;
   // everything else about the frame is counted.
@@ -64,6 +64,7 @@ class PcapIngest {
   const CaptureSelection& selection_;
   const radius::Decoder& decoder_;
   DatagramRecorder* recorder_;
+  CaptureHealth* health_;
   CaptureCounts counts_;
   std::vector<radius::PacketRef> ready_;
   // The local zone is looked up once per second of capture time.

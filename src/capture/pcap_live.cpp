@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "capture/frame_parser.hpp"
 #include "capture/pcap_ingest.hpp"
@@ -122,7 +123,7 @@ util::Status PcapLive::Start(std::stop_token stop, const radius::Decoder& decode
 
   const int link = pcap_datalink(handle.get());
   util::log::Info("Interface capture started", {{"interface", iface_}, {"link", FrameParser::LinkName(link)}});
-  PcapIngest ingest(link, selection_, decoder, recorder_);
+  PcapIngest ingest(link, selection_, decoder, recorder_, health_);
   DispatchState state{&ingest, handle.get(), {}};
 
   // Declared after `wake`, so it is deregistered before the eventfd closes.
@@ -132,6 +133,7 @@ util::Status PcapLive::Start(std::stop_token stop, const radius::Decoder& decode
   });
 
   util::Status result;
+  auto next_stats = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {
     pollfd fds[2] = {{capture_fd, POLLIN, 0}, {wake.Get(), POLLIN, 0}};
     // libpcap's ring hands over a block when it fills or when its timeout has
@@ -160,12 +162,19 @@ util::Status PcapLive::Start(std::stop_token stop, const radius::Decoder& decode
         break;
       }
     }
+    // What the kernel and the interface dropped, for the metrics endpoint: at
+    // most once a second, a system call is not free at a flood's rate.
+    if (health_ != nullptr && std::chrono::steady_clock::now() >= next_stats) {
+      next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      if (pcap_stat now{}; pcap_stats(handle.get(), &now) == 0) health_->SetDrops(now.ps_drop, now.ps_ifdrop);
+    }
   }
   if (recorder_ != nullptr) {
     if (auto st = recorder_->Flush(); !st && result) result = util::Fail(st.error());
   }
   pcap_stat stats{};
   if (pcap_stats(handle.get(), &stats) != 0) stats = {};
+  if (health_ != nullptr) health_->SetDrops(stats.ps_drop, stats.ps_ifdrop);
   ingest.LogCounts("Interface capture stopped", "interface", iface_,
                    PcapIngest::LiveDrops{stats.ps_drop, stats.ps_ifdrop});
   return result;

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <string>
 
+#include "capture/capture_health.hpp"
 #include "radius/decoder.hpp"
 #include "radius/packet.hpp"
 #include "util/error.hpp"
@@ -47,9 +48,12 @@ class Source {
   // Called before Start; the source hands every decoded packet to the recorder
   // before it queues it.
   void SetRecorder(DatagramRecorder* recorder) { recorder_ = recorder; }
+  // Called before Start; the source counts there what it could not hand on.
+  void SetHealth(CaptureHealth* health) { health_ = health; }
 
  protected:
   DatagramRecorder* recorder_ = nullptr;
+  CaptureHealth* health_ = nullptr;
 };
 
 }  // namespace vexlon::capture

@@ -254,13 +254,17 @@ util::Status UDPMirror::Start(std::stop_token stop, const radius::Decoder& decod
       size_t len = msgs[i].msg_len;
       if (len < radius::kMinPacketLength) {
         dropped.Add(radius::DecodeFailure::kPacketTooShort);
+        if (health_ != nullptr) health_->CountUndecodable(radius::DecodeFailure::kPacketTooShort);
         continue;
       }
       uint16_t src_port = 0;
       auto src_ip = FromSockaddr(senders[i], src_port);
       auto packet = decoder.DecodeWithAddr({buffers[i].data(), len}, src_ip, src_port, dst_ip, dst_port);
       if (!packet) {
-        if (const auto* problem = radius::DecodeProblemOf(packet.error())) dropped.Add(problem->reason);
+        if (const auto* problem = radius::DecodeProblemOf(packet.error())) {
+          dropped.Add(problem->reason);
+          if (health_ != nullptr) health_->CountUndecodable(problem->reason);
+        }
         std::string src = src_ip ? HostPort(*src_ip, src_port) : std::string();
         util::log::Debug("failed to decode packet", {{"error", packet.error().Message()}, {"src", src}});
         continue;

@@ -12,6 +12,7 @@ namespace vexlon::config {
 // How much memory the packet store may hold in packets, unless the
 // configuration file says otherwise.
 inline constexpr int64_t kDefaultBufferBytes = int64_t{1} << 30;  // 1 GiB
+inline constexpr int64_t kDefaultMetricsLabelValues = 1000;
 
 struct Config {
   std::string Interface;
@@ -37,6 +38,11 @@ struct Config {
   // duplicate (from the configuration file only).
   util::Duration TransactionTimeout = std::chrono::seconds(10);
   util::Duration DuplicateWindow = std::chrono::milliseconds(5);
+  // Where the metrics endpoint listens (--metrics, metrics::listen); empty:
+  // no endpoint. How many NAS and server label values it keeps apart
+  // (metrics::max_label_values).
+  std::string MetricsListen;
+  int64_t MetricsMaxLabelValues = kDefaultMetricsLabelValues;
 };
 
 }  // namespace vexlon::config

@@ -152,6 +152,15 @@ util::Status DecodePresets(Reader& r, const std::vector<Entry>& root, std::map<s
   return {};
 }
 
+util::Status DecodeMetrics(Reader& r, const std::vector<Entry>& root, MetricsConfig& out) {
+  auto s = Section(r, root, "", "metrics");
+  if (!s) return util::Fail(s.error());
+  auto st = DecodeFields(r, *s, "metrics", {{"listen", &out.Listen}, {"max_label_values", &out.MaxLabelValues}});
+  if (!st) return st;
+  if (out.MaxLabelValues < 0) return util::Fail("metrics::max_label_values: must not be negative");
+  return {};
+}
+
 util::Status Decode(Reader& r, const std::vector<Entry>& root, FileConfig& out) {
   if (auto st = DecodeCapture(r, root, out.Capture); !st) return st;
   if (auto st = DecodeSecrets(r, root, out.Secrets); !st) return st;
@@ -159,6 +168,7 @@ util::Status Decode(Reader& r, const std::vector<Entry>& root, FileConfig& out) 
   if (auto st = DecodeBuffer(r, root, out.Buffer); !st) return st;
   if (auto st = DecodeDisplay(r, root, out.Display); !st) return st;
   if (auto st = DecodeTransactions(r, root, out.Transactions); !st) return st;
+  if (auto st = DecodeMetrics(r, root, out.Metrics); !st) return st;
   return DecodePresets(r, root, out.Presets);
 }
 

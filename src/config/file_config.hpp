@@ -57,6 +57,13 @@ struct TransactionsConfig {
   friend bool operator==(const TransactionsConfig&, const TransactionsConfig&) = default;
 };
 
+// The Prometheus endpoint.
+struct MetricsConfig {
+  std::string Listen;          // metrics::listen ("127.0.0.1:9812")
+  int64_t MaxLabelValues = 0;  // metrics::max_label_values; 0: the default
+  friend bool operator==(const MetricsConfig&, const MetricsConfig&) = default;
+};
+
 // A value-initialised FileConfig is the "no configuration directory" result:
 // every field zero or empty, not even the defaults.
 struct FileConfig {
@@ -66,6 +73,7 @@ struct FileConfig {
   BufferConfig Buffer;
   DisplayConfig Display;
   TransactionsConfig Transactions;
+  MetricsConfig Metrics;
   std::map<std::string, config::Preset> Presets;  // keys lower-cased
   friend bool operator==(const FileConfig&, const FileConfig&) = default;
 };

@@ -22,6 +22,8 @@ void MergeWithCLI(Config& settings, const FileConfig* file) {
   if (file->Buffer.MaxBytes > 0) settings.BufferBytes = file->Buffer.MaxBytes;
   if (file->Transactions.Timeout.count() > 0) settings.TransactionTimeout = file->Transactions.Timeout;
   if (file->Transactions.DuplicateWindow.count() > 0) settings.DuplicateWindow = file->Transactions.DuplicateWindow;
+  FillIfEmpty(settings.MetricsListen, file->Metrics.Listen);
+  if (file->Metrics.MaxLabelValues > 0) settings.MetricsMaxLabelValues = file->Metrics.MaxLabelValues;
   settings.Dictionaries.insert(settings.Dictionaries.end(), file->Dictionaries.begin(), file->Dictionaries.end());
 }
 

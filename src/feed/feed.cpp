@@ -124,6 +124,9 @@ util::Status Feed::HandCompleted(const Hooks& hooks) {
   if (options_.aggregate) {
     for (const transaction::Transaction& tx : completed_) aggregator_.AddTransaction(tx);
   }
+  if (options_.metrics != nullptr) {
+    for (const transaction::Transaction& tx : completed_) options_.metrics->OnTransaction(tx);
+  }
   if (hooks.on_completed) {
     for (const transaction::Transaction& tx : completed_) {
       if (auto st = hooks.on_completed(tx); !st) return st;
@@ -171,6 +174,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       const transaction::PacketFacts facts = Track(number, ref, paired);
       if (options_.correlate) correlator_.Add(ref, paired.Get());
       if (options_.aggregate) aggregator_.Add(packet);
+      if (options_.metrics != nullptr) options_.metrics->OnPacket(packet, facts, paired.Get());
       ring_.Add(std::move(ref));
       ++taken;
       const transaction::PacketFacts* known = tracker_ ? &facts : nullptr;
@@ -187,6 +191,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       matched_ += matched;
     }
     if (total_waiters_.load() > 0) taken_cv_.notify_all();
+    CountBurst();
     if (!result) return result;
     return HandCompleted(hooks);
   }
@@ -204,8 +209,10 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     numbers_.push_back(number);
     if (options_.correlate) correlator_.Add(packet, paired.Get());
     if (options_.aggregate) aggregator_.Add(*packet);
+    if (options_.metrics != nullptr) options_.metrics->OnPacket(*packet, facts_.back(), paired.Get());
   }
   ring_.AddAll(batch);
+  CountBurst();
   const bool tracking = tracker_ != nullptr;
   std::vector<std::pair<const radius::Packet*, size_t>> listed;
   {
@@ -226,6 +233,16 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     if (auto st = hooks.on_listed(*packet, Listing{numbers_[i], tracking ? &facts_[i] : nullptr}); !st) return st;
   }
   return HandCompleted(hooks);
+}
+
+// The store's extent and the sessions, once per burst rather than per packet.
+void Feed::CountBurst() {
+  if (options_.metrics == nullptr) return;
+  options_.metrics->OnStore(ring_.Len(), ring_.Bytes());
+  if (options_.correlate) {
+    const session::Correlator::Totals totals = correlator_.SessionTotals();
+    options_.metrics->OnSessions(totals.active, totals.started, totals.ended);
+  }
 }
 
 bool Feed::WaitForTotal(uint64_t total, std::chrono::milliseconds timeout) const {

@@ -29,6 +29,7 @@
 #include "capture/source.hpp"
 #include "feed/display_list.hpp"
 #include "filter/filter.hpp"
+#include "metrics/recorder.hpp"
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
 #include "transaction/tracker.hpp"
@@ -52,6 +53,9 @@ struct FeedOptions {
   // taken; the interface goes on showing them. Either way, the source's end
   // ends every open transaction as unanswered.
   bool end_with_source = true;
+  // Counts every packet and ended transaction for the metrics endpoint (none:
+  // nothing counts). Outlives the feed.
+  metrics::Recorder* metrics = nullptr;
   // The source stamps each packet with the time it arrived (a live capture,
   // a mirror port), so while nothing arrives the clock still moves: waiting
   // requests end at their timeout even when their client falls silent.
@@ -167,6 +171,7 @@ class Feed {
   // With a live clock, ends what waited past its timeout by the clock.
   util::Status TickClock(const Hooks& hooks);
   util::Status FinishTransactions(const Hooks& hooks);
+  void CountBurst();
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
   bool Cancelled(uint64_t generation, const std::stop_token& stop) const;

@@ -328,6 +328,8 @@ void Correlator::SetState(Record& r, Session& s, State to) {
     if (s.State == StateActive) --active_;
     if (to == StateActive) ++active_;
   }
+  if (to == StateActive && s.State != StateActive) ++started_;
+  if (to == StateEnded && s.State != StateEnded) ++ended_;
   s.State = to;
 }
 
@@ -359,6 +361,11 @@ SessionPtr Correlator::FindByPacket(const radius::Packet& packet) const {
   if (r == nullptr) return nullptr;
   MarkPublished();
   return r->cur;
+}
+
+Correlator::Totals Correlator::SessionTotals() const {
+  util::ReaderLock lock(mu_);
+  return Totals{active_, started_, ended_};
 }
 
 uint64_t Correlator::Changes() const {

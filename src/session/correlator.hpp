@@ -53,6 +53,14 @@ class Correlator {
 
   // Number of retained sessions in StateActive.
   size_t ActiveCount() const EXCLUDES(mu_);
+  // Sessions that became active, and that ended (accounting Stop), since the
+  // start: running totals for monitoring, never lowered by eviction.
+  struct Totals {
+    size_t active = 0;
+    uint64_t started = 0;
+    uint64_t ended = 0;
+  };
+  Totals SessionTotals() const EXCLUDES(mu_);
 
   // The session the packet belongs to (by Acct-Session-Id, else the newest with
   // its user name on its NAS, whatever the state), or nullptr.
@@ -127,6 +135,8 @@ class Correlator {
   // it links to the older ones. Searches compare the names themselves.
   std::unordered_map<size_t, Record*> newest_by_user_ GUARDED_BY(mu_);
   size_t active_ GUARDED_BY(mu_) = 0;
+  uint64_t started_ GUARDED_BY(mu_) = 0;
+  uint64_t ended_ GUARDED_BY(mu_) = 0;
   uint64_t changes_ GUARDED_BY(mu_) = 0;
   // The change count when a record was last handed to a reader: records last
   // written at or before it may be shared. Atomic: readers holding mu_ shared

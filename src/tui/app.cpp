@@ -58,10 +58,11 @@ std::unique_ptr<ui::Screen> ScreenFor(AppOptions& options) {
       "/dev/tty", ui::TerminalOptions{.colour = options.display.colour, .mouse = options.display.mouse});
 }
 
-feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking,
-                                bool live_clock) {
+feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking, bool live_clock,
+                                metrics::Recorder* metrics) {
   feed::FeedOptions options;
   options.live_clock = live_clock;
+  options.metrics = metrics;
   options.max_sessions = kMaxSessions;
   options.filter = std::move(filter);
   options.tracking = tracking;
@@ -77,7 +78,7 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     : app_(ScreenFor(options)),
       completer_(CompletionNames(dict)),
       dict_(dict),
-      feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock)),
+      feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock, options.metrics)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
       source_done_(options.source_done),

@@ -20,6 +20,7 @@
 #include "capture/source.hpp"
 #include "config/preset.hpp"
 #include "feed/feed.hpp"
+#include "metrics/recorder.hpp"
 #include "radius/dictionary.hpp"
 #include "session/correlator.hpp"
 #include "stats/aggregator.hpp"
@@ -68,6 +69,8 @@ struct AppOptions {
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
+  // The metrics endpoint's counters, fed by the consumer; none without --metrics.
+  metrics::Recorder* metrics = nullptr;
   // How long a message (an export's outcome, completion candidates, why "r"
   // cannot move) stays at least; after that the next key clears it.
   std::chrono::milliseconds message_time = std::chrono::seconds(5);

@@ -84,10 +84,11 @@ TEST(CommandLine, HelpListsEveryFlag) {
                  0),
       0u);
   EXPECT_NE(help.find("Usage:\n  vexlon [flags]\n"), std::string::npos);
-  for (const char* line : {"  -i, --interface string", "      --detail string", "      --listen string",
-                           "      --read string", "  -f, --filter string", "      --headless ", "      --format string",
-                           "      --write string", "      --duration duration", "      --dictionary strings",
-                           "      --secret string", "      --config string", "  -h, --help ", "  -v, --version "}) {
+  for (const char* line :
+       {"  -i, --interface string", "      --detail string", "      --listen string", "      --read string",
+        "  -f, --filter string", "      --headless ", "      --format string", "      --write string",
+        "      --duration duration", "      --dictionary strings", "      --secret string", "      --config string",
+        "      --metrics string", "  -h, --help ", "  -v, --version "}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   EXPECT_NE(help.find("Output format for headless mode: text, json, csv, detail (default \"text\")"),

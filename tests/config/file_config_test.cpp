@@ -213,6 +213,8 @@ TEST(ParseFileConfig, Failures) {
       {"a boolean given a mapping", "buffer: {persist: {a: 1}}\n",
        "parsing config: buffer::persist (line 1, column 19): expected a boolean (true, false, 1 or 0), got a "
        "mapping"},
+      {"a negative label bound", "metrics:\n  max_label_values: -1\n",
+       "parsing config: metrics::max_label_values: must not be negative"},
       {"an integer given a word", "buffer:\n  max_packets: lots\n",
        "parsing config: buffer::max_packets (line 2, column 16): expected an integer, got a string"},
       {"an integer too large", "buffer:\n  max_packets: 9223372036854775808\n",

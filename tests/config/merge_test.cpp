@@ -38,6 +38,16 @@ TEST(MergeWithCLI, FillsOnlyWhatTheCommandLineLeftEmpty) {
        [](Config& c) { c.Secret = "s"; }},
       {"--secret wins", [](Config& c) { c.Secret = "cli"; }, [](FileConfig& f) { f.Secrets.Default = "file"; },
        [](Config&) {}},
+      {"metrics endpoint and label bound from the file", [](Config&) {},
+       [](FileConfig& f) {
+         f.Metrics = {"127.0.0.1:9812", 50};
+       },
+       [](Config& c) {
+         c.MetricsListen = "127.0.0.1:9812";
+         c.MetricsMaxLabelValues = 50;
+       }},
+      {"--metrics wins", [](Config& c) { c.MetricsListen = ":1"; },
+       [](FileConfig& f) { f.Metrics.Listen = "127.0.0.1:9812"; }, [](Config&) {}},
       {"dictionaries appended after the command line's",
        [](Config& c) {
          c.Dictionaries = {"a.dict", "c.dict"};
