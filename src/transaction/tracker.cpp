@@ -68,7 +68,9 @@ std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request
 
 PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::PacketRef* paired_request) {
   const radius::Packet& p = *ref;
-  if (paired_request != nullptr) paired_request->Reset();
+  radius::PacketRef own_pairing;
+  if (paired_request == nullptr) paired_request = &own_pairing;
+  paired_request->Reset();
   Expire(Nanos(p.Time()));
   PacketFacts facts;
   const bool request = IsRequest(p.Code());
@@ -83,12 +85,13 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::P
       }
     }
   }
+  if (options_.checker != nullptr) facts.checks = options_.checker->Check(p, paired_request->Get());
   Record(number, facts);
   return facts;
 }
 
 void Tracker::Record(int64_t number, const PacketFacts& facts) {
-  if (facts_ && facts.role != Role::None) facts_->Put(number, facts);
+  if (facts_ && (facts.role != Role::None || !facts.checks.Empty())) facts_->Put(number, facts);
 }
 
 std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref) {
@@ -224,9 +227,19 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
     return facts;
   }
   KeyState& state = found->second;
+  // With the secret known and more than one request waiting on the key, the
+  // Response Authenticator says which one the server answered.
+  const Open* proven = nullptr;
+  if (options_.checker != nullptr && state.open.size() > 1 && options_.checker->CanProve(p)) {
+    for (auto it = state.open.rbegin(); it != state.open.rend() && proven == nullptr; ++it) {
+      const Open& open = open_.at(*it);
+      if (Answers(p.Code(), open.tx.code) && options_.checker->Proves(p, *open.tx.request_packet)) proven = &open;
+    }
+  }
   for (auto it = state.open.rbegin(); it != state.open.rend(); ++it) {
     const Open& open = open_.at(*it);
     if (!Answers(p.Code(), open.tx.code)) continue;
+    if (proven != nullptr && &open != proven) continue;
     const int64_t request = open.tx.request;
     const util::Duration latency(Nanos(p.Time()) - Nanos(open.tx.first_seen));
     const util::Duration latency_last(Nanos(p.Time()) - Nanos(open.tx.last_sent));

@@ -10,7 +10,9 @@
 // section 5.2) is one too. A different request on a key whose request is still
 // unanswered reuses its identifier and starts a transaction of its own. An
 // answer pairs with the newest unanswered transaction on its key; when all are
-// answered it is a duplicate response; with none seen it is unmatched. The
+// answered it is a duplicate response; with none seen it is unmatched. When a
+// checker knows the secret, an answer pairs instead with the open request its
+// Response Authenticator was computed from (the newest when none is). The
 // identical datagram seen again within a few milliseconds is a capture
 // duplicate, kept out of all of this. A request unanswered for the timeout
 // after its latest transmission is unanswered.
@@ -46,6 +48,10 @@ struct TrackerOptions {
   // Keep every answered transaction's latency, for exact percentiles at the
   // end of a run (one word each).
   bool keep_latencies = true;
+  // Verifies packets with the shared secrets, and proves which of several
+  // requests reusing an identifier an answer belongs to; none checks nothing.
+  // Must outlive the tracker.
+  Checker* checker = nullptr;
 };
 
 struct TrackerCounts {
