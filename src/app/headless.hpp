@@ -10,6 +10,7 @@
 #include "config/config.hpp"
 #include "filter/filter.hpp"
 #include "output/writer.hpp"
+#include "radius/dictionary.hpp"
 #include "util/error.hpp"
 
 namespace vexlon::app {
@@ -18,8 +19,11 @@ namespace vexlon::app {
 // (source_done) and every packet it queued is written; prints the summary to
 // standard error on every return after the formatter was made. mirrored: the
 // packets come through the UDP mirror (requests and answers pair by sender).
+// dict: the dictionaries, for the hidden vendor attributes --reveal-passwords
+// decrypts (without, only the RFC's own).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done = {}, bool mirrored = false);
+                         std::stop_token source_done = {}, bool mirrored = false,
+                         const radius::Dictionary* dict = nullptr);
 
 }  // namespace vexlon::app

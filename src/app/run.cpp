@@ -146,7 +146,7 @@ util::Status Run(config::Config settings) {
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
   auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(),
-                            src.Type() == "udpmirror");
+                            src.Type() == "udpmirror", dict.get());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

@@ -65,9 +65,9 @@ bool Authenticators::ResponseValid(Bytes datagram, Bytes request_authenticator, 
 bool Authenticators::MessageAuthenticatorValid(Bytes datagram, size_t value_offset, Bytes authenticator,
                                                std::string_view secret) {
   if (value_offset < kHeader + 2 || value_offset + 16 > datagram.size() || authenticator.size() != 16) return false;
-  const Digest d = hmac_.Of(AsBytes(secret), {datagram.first(4), authenticator,
-                                              datagram.subspan(kHeader, value_offset - kHeader), kZeros,
-                                              datagram.subspan(value_offset + 16)});
+  const Digest d =
+      hmac_.Of(AsBytes(secret), {datagram.first(4), authenticator, datagram.subspan(kHeader, value_offset - kHeader),
+                                 kZeros, datagram.subspan(value_offset + 16)});
   return SameDigest(d, datagram.subspan(value_offset, 16));
 }
 

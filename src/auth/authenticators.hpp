@@ -14,7 +14,7 @@ namespace vexlon::auth {
 
 // What one walk of the attributes finds. Offsets are of the value.
 struct AttributeScan {
-  bool well_formed = false;  // header and every attribute length fit
+  bool well_formed = false;          // header and every attribute length fit
   size_t message_authenticator = 0;  // value offset of the first, 0 when absent
   bool message_authenticator_first = false;
   bool proxy_state = false;

@@ -35,9 +35,7 @@ Md5::Md5() : state_(std::make_unique<State>()) {
   if (state_->ctx == nullptr) throw std::bad_alloc();
 }
 
-Md5::~Md5() {
-  EVP_MD_CTX_free(state_->ctx);
-}
+Md5::~Md5() { EVP_MD_CTX_free(state_->ctx); }
 
 Digest Md5::Of(std::initializer_list<Bytes> parts) {
   Digest out{};
@@ -63,9 +61,7 @@ HmacMd5::HmacMd5() : state_(std::make_unique<State>()) {
   }
 }
 
-HmacMd5::~HmacMd5() {
-  EVP_MAC_CTX_free(state_->ctx);
-}
+HmacMd5::~HmacMd5() { EVP_MAC_CTX_free(state_->ctx); }
 
 Digest HmacMd5::Of(Bytes key, std::initializer_list<Bytes> parts) {
   Digest out{};

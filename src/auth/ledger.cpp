@@ -72,8 +72,8 @@ void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<
         ++c.access_requests;
         // A forged attribute does not switch the requirement on: the server
         // drops that packet before it looks.
-        const bool carries = checks.message_authenticator == Verdict::Valid ||
-                             checks.message_authenticator == Verdict::Unverifiable;
+        const bool carries =
+            checks.message_authenticator == Verdict::Valid || checks.message_authenticator == Verdict::Unverifiable;
         if (carries) ++c.access_requests_with_message_authenticator;
         switch (c.require) {
           case RequireDecision::NoAccessRequests:

@@ -31,10 +31,10 @@ std::string_view RequireDecisionText(RequireDecision d);
 struct ClientChecks {
   util::IPAddr address;
   bool has_secret = false;
-  uint64_t packets = 0;    // packets of this client (its requests and the answers to it)
-  uint64_t checkable = 0;  // packets with at least one check made
-  uint64_t passed = 0;     // checkable and none failed
-  uint64_t failed = 0;     // some check failed
+  uint64_t packets = 0;                             // packets of this client (its requests and the answers to it)
+  uint64_t checkable = 0;                           // packets with at least one check made
+  uint64_t passed = 0;                              // checkable and none failed
+  uint64_t failed = 0;                              // some check failed
   std::array<uint64_t, kVerdicts> authenticator{};  // by Verdict
   std::array<uint64_t, kVerdicts> message_authenticator{};
   std::array<uint64_t, transaction::kWarningCount> warnings{};  // by flag bit position

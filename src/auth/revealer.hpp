@@ -37,8 +37,7 @@ class Revealer {
     bool text;    // the clear value is text (else bytes, shown in hex)
   };
   static uint64_t KeyOf(uint32_t vendor, uint32_t type) { return uint64_t{vendor} << 32 | type; }
-  std::optional<std::string> Decrypt(const Hidden& hidden, Bytes value, std::string_view secret,
-                                     Bytes authenticator);
+  std::optional<std::string> Decrypt(const Hidden& hidden, Bytes value, std::string_view secret, Bytes authenticator);
 
   const SecretBook& secrets_;
   std::unordered_map<uint64_t, Hidden> hidden_;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "util/text.hpp"
-
 namespace vexlon::auth {
 
-util::Result<SecretBook> SecretBook::Make(std::string default_secret,
-                                          const std::map<std::string, std::string>& overrides) {
+SecretBook SecretBook::Make(std::string default_secret, const std::map<std::string, std::string>& overrides,
+                            std::vector<std::string>* ignored) {
   SecretBook book;
   book.default_ = std::move(default_secret);
   for (const auto& [key, secret] : overrides) {
@@ -18,7 +16,8 @@ util::Result<SecretBook> SecretBook::Make(std::string default_secret,
       }
     }
     if (!prefix) {
-      return util::Fail("secrets::overrides: " + util::Quote(key) + " is not an address or a prefix");
+      if (ignored != nullptr) ignored->push_back(key);
+      continue;
     }
     if (secret.empty()) continue;  // no secret: the default applies
     book.overrides_.push_back(Override{*prefix, secret});

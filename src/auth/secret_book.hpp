@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "util/error.hpp"
 #include "util/ip.hpp"
 
 namespace vexlon::auth {
@@ -17,8 +16,11 @@ class SecretBook {
  public:
   SecretBook() = default;
   // overrides: address or CIDR prefix (IPv4 or IPv6) to secret. An empty
-  // default leaves clients outside the overrides without a secret.
-  static util::Result<SecretBook> Make(std::string default_secret, const std::map<std::string, std::string>& overrides);
+  // default leaves clients outside the overrides without a secret. Keys that
+  // are neither (a host name) cannot match a packet: they are left out and
+  // named in ignored, when given.
+  static SecretBook Make(std::string default_secret, const std::map<std::string, std::string>& overrides,
+                         std::vector<std::string>* ignored = nullptr);
 
   // The secret of the client at address, or none.
   std::optional<std::string_view> Find(const std::optional<util::IPAddr>& address) const;

@@ -114,12 +114,12 @@ PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet*
   if (SignedRequest(code)) {
     checks.authenticator = !secret                                           ? Verdict::Unverifiable
                            : authenticators_.RequestValid(datagram, *secret) ? Verdict::Valid
-                                                                              : Verdict::Invalid;
+                                                                             : Verdict::Invalid;
   } else if (answer) {
-    checks.authenticator =
-        !secret || request == nullptr                                                    ? Verdict::Unverifiable
-        : authenticators_.ResponseValid(datagram, request->Authenticator(), *secret) ? Verdict::Valid
-                                                                                         : Verdict::Invalid;
+    checks.authenticator = !secret || request == nullptr ? Verdict::Unverifiable
+                           : authenticators_.ResponseValid(datagram, request->Authenticator(), *secret)
+                               ? Verdict::Valid
+                               : Verdict::Invalid;
   }
 
   if (scan.message_authenticator == 0) {
@@ -128,9 +128,9 @@ PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet*
     checks.message_authenticator = Verdict::Unverifiable;
   } else {
     // What the Authenticator field held while the sender computed it.
-    const Bytes held = answer                                               ? Bytes(request->Authenticator())
+    const Bytes held = answer                                              ? Bytes(request->Authenticator())
                        : (code == kAccessRequest || code == kStatusServer) ? datagram.subspan(4, 16)
-                                                                            : Bytes(kZeros);
+                                                                           : Bytes(kZeros);
     checks.message_authenticator =
         authenticators_.MessageAuthenticatorValid(datagram, scan.message_authenticator, held, *secret)
             ? Verdict::Valid

@@ -161,7 +161,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       if (!filter::Match(filter.get(), packet, known)) continue;
       ++matched;
       if (hooks.on_listed) {
-        result = hooks.on_listed(packet, Listing{number, known});
+        result = hooks.on_listed(packet, Listing{number, known, paired.Get()});
         if (!result) break;
       }
     }

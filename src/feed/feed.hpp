@@ -69,6 +69,8 @@ struct FeedStatus {
 struct Listing {
   int64_t number = -1;
   const transaction::PacketFacts* facts = nullptr;
+  // An answer's request, when the tracker paired them (headless runs only).
+  const radius::Packet* paired_request = nullptr;
 };
 
 // The list as a draw found it: which list, and its extent then. Rows are read

@@ -35,8 +35,8 @@ inline const std::vector<uint8_t> kRFCAccessAccept = FromHex(
     "02 00 00 26 86 fe 22 0e 76 24 ba 2a 10 05 f6 bf 9b 55 e0 b2 06 06 00 00 00 01 0f 06 00 00 00 00"
     "0e 06 c0 a8 01 03");
 
-inline radius::PacketRef DecodeBetween(const std::vector<uint8_t>& bytes, std::string_view from,
-                                       std::string_view to, uint16_t from_port = 1645, uint16_t to_port = 1812) {
+inline radius::PacketRef DecodeBetween(const std::vector<uint8_t>& bytes, std::string_view from, std::string_view to,
+                                       uint16_t from_port = 1645, uint16_t to_port = 1812) {
   radius::Decoder decoder(vexlon::testing::BuiltinDictionary());
   auto decoded = decoder.DecodeWithAddr(bytes, util::IPAddr::Parse(from), from_port, util::IPAddr::Parse(to), to_port);
   if (!decoded) throw std::runtime_error("test datagram does not decode");

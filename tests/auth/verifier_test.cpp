@@ -34,9 +34,7 @@ std::string Hex(const Digest& d) {
 }
 
 SecretBook Book(std::string default_secret, std::map<std::string, std::string> overrides = {}) {
-  auto book = SecretBook::Make(std::move(default_secret), overrides);
-  if (!book) throw std::runtime_error(book.error().Message());
-  return std::move(*book);
+  return SecretBook::Make(std::move(default_secret), overrides);
 }
 
 TEST(Digest, KnownAnswers) {
@@ -58,9 +56,8 @@ TEST(SecretBook, LongestPrefixThenDefault) {
   const struct {
     const char* address;
     const char* secret;
-  } cases[] = {{"10.1.2.3", "host"},         {"10.1.2.4", "narrow"}, {"10.2.0.1", "wide"},
-               {"192.0.2.1", "fallback"},    {"2001:db8::5", "six"}, {"::ffff:10.1.2.3", "host"},
-               {"10.9.9.9", "wide"}};
+  } cases[] = {{"10.1.2.3", "host"},   {"10.1.2.4", "narrow"},      {"10.2.0.1", "wide"}, {"192.0.2.1", "fallback"},
+               {"2001:db8::5", "six"}, {"::ffff:10.1.2.3", "host"}, {"10.9.9.9", "wide"}};
   for (const auto& c : cases) {
     auto found = book.Find(util::IPAddr::Parse(c.address));
     ASSERT_TRUE(found.has_value()) << c.address;
@@ -70,11 +67,12 @@ TEST(SecretBook, LongestPrefixThenDefault) {
   EXPECT_FALSE(Book("", {{"10.0.0.0/8", "wide"}}).Find(util::IPAddr::Parse("192.0.2.1")).has_value());
 }
 
-TEST(SecretBook, ABadKeyIsNamedButNeverItsSecret) {
-  auto book = SecretBook::Make("", {{"not-an-address", "hunter2"}});
-  ASSERT_FALSE(book);
-  EXPECT_NE(book.error().Message().find("not-an-address"), std::string::npos);
-  EXPECT_EQ(book.error().Message().find("hunter2"), std::string::npos);
+TEST(SecretBook, AKeyThatIsNoAddressIsLeftOutAndNamed) {
+  std::vector<std::string> ignored;
+  const SecretBook book = SecretBook::Make("", {{"nas.example.com", "hunter2"}, {"10.0.0.1", "one"}}, &ignored);
+  EXPECT_EQ(ignored, std::vector<std::string>{"nas.example.com"});
+  EXPECT_FALSE(book.Find(util::IPAddr::Parse("10.0.0.2")).has_value());
+  EXPECT_EQ(book.Find(util::IPAddr::Parse("10.0.0.1")), std::optional<std::string_view>("one"));
 }
 
 TEST(Verifier, RFC2865Exchange) {
@@ -209,9 +207,15 @@ TEST(Verifier, HygieneFlags) {
        {{33, {9}}},
        false,
        transaction::kAccessRequestWithoutMessageAuthenticator | transaction::kProxyStateWithoutMessageAuthenticator},
-      {"Access-Reject without it", 3, {{33, {1, 2, 3}}}, true,
+      {"Access-Reject without it",
+       3,
+       {{33, {1, 2, 3}}},
+       true,
        transaction::kAnswerWithoutMessageAuthenticator | transaction::kProxyStateWithoutMessageAuthenticator},
-      {"answer whose Proxy-State differs", 2, {{80, std::vector<uint8_t>(16)}, {33, {1, 2, 4}}}, true,
+      {"answer whose Proxy-State differs",
+       2,
+       {{80, std::vector<uint8_t>(16)}, {33, {1, 2, 4}}},
+       true,
        transaction::kProxyStateDiffers},
       {"answer that drops Proxy-State", 2, {{80, std::vector<uint8_t>(16)}}, true, transaction::kProxyStateDiffers},
       {"EAP-Message in accounting", 4, {{79, {1}}}, false, transaction::kAuthenticationAttributeInAccounting},
@@ -249,8 +253,8 @@ TEST(Verifier, ProvesWhichRequestAnAnswerBelongsTo) {
   wire.String(18, "ok");
   std::vector<uint8_t> bytes = wire.Bytes();
   Sign(bytes, secret, false, std::vector<uint8_t>(older->Authenticator().begin(), older->Authenticator().end()));
-  const auto answer =
-      vexlon::testing::Restamp(*DecodeBetween(bytes, "10.0.0.2", "10.0.0.1", 1812, 5000), util::Timestamp::UTC(2000000));
+  const auto answer = vexlon::testing::Restamp(*DecodeBetween(bytes, "10.0.0.2", "10.0.0.1", 1812, 5000),
+                                               util::Timestamp::UTC(2000000));
 
   for (const bool with_secret : {true, false}) {
     Verifier verifier(Book(with_secret ? secret : ""));
