@@ -44,9 +44,9 @@ std::string ChecksSummary(const auth::ChecksSnapshot& snapshot) {
     if (c.has_secret && unverifiable > 0) clients += fmt::format(", {} checks unverifiable", unverifiable);
     if (c.WrongSecret()) clients += " \u2014 wrong shared secret?";
     if (c.access_requests > 0) {
-      clients += fmt::format("; Message-Authenticator in {} of {} Access-Requests; require_message_authenticator=auto: {}",
-                             c.access_requests_with_message_authenticator, c.access_requests,
-                             auth::RequireDecisionText(c.require));
+      clients += fmt::format(
+          "; Message-Authenticator in {} of {} Access-Requests; require_message_authenticator=auto: {}",
+          c.access_requests_with_message_authenticator, c.access_requests, auth::RequireDecisionText(c.require));
       if (c.would_drop > 0) clients += fmt::format(" ({} would be dropped)", c.would_drop);
     }
     clients += WarningCounts(c.warnings);
