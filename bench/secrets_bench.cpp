@@ -97,7 +97,7 @@ std::vector<Datagram> MakeTraffic() {
     const int n = k % 64;
     const std::string nas = "10.0." + std::to_string(n) + ".1";
     const std::string user = "user" + std::to_string(k % 5000) + "@example.net";
-    const uint32_t kind = random() % 100;
+    const auto kind = static_cast<uint32_t>(random() % 100);
     std::string client = nas, server = kServer;
     uint16_t client_port = static_cast<uint16_t>(50000 + n), server_port = 1812;
     auto next_id = [&](int port) { return static_cast<uint8_t>(ids[{n, port}]++); };
@@ -307,5 +307,24 @@ void BmVerifier(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
 }
 BENCHMARK(BmVerifier)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One headless run per iteration, for counting instructions side by side
+// under valgrind --tool=callgrind --toggle-collect='*HeadlessOnce*' (the
+// traffic and the capture file are made outside it).
+void BmHeadlessRun(benchmark::State& state, const std::string& format, bool secret) {
+  (void)CaptureFile();
+  for (auto _ : state) {
+    size_t listed = 0, authentic = 0;
+    benchmark::DoNotOptimize(HeadlessOnce(secret, format, listed, authentic));
+  }
+}
+BENCHMARK_CAPTURE(BmHeadlessRun, text_secret, std::string("text"), true)->Iterations(1);
+BENCHMARK_CAPTURE(BmHeadlessRun, text_no_secret, std::string("text"), false)->Iterations(1);
+BENCHMARK_CAPTURE(BmHeadlessRun, json_secret, std::string("json"), true)->Iterations(1);
+BENCHMARK_CAPTURE(BmHeadlessRun, json_no_secret, std::string("json"), false)->Iterations(1);
 
 }  // namespace

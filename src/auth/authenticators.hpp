@@ -7,6 +7,7 @@
 // the length its header gives.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "auth/digest.hpp"
 
@@ -42,6 +43,7 @@ class Authenticators {
  private:
   Md5 md5_;
   HmacMd5 hmac_;
+  std::vector<uint8_t> scratch_;  // the datagram as its sender digested it
 };
 
 }  // namespace vexlon::auth

@@ -31,6 +31,9 @@ class Md5 {
   std::unique_ptr<State> state_;
 };
 
+// Keyed once per key: the keys of a run are its few shared secrets, so the
+// digest of the padded key (two of the blocks an HMAC hashes) is kept per key
+// and a packet costs only its own blocks.
 class HmacMd5 {
  public:
   HmacMd5();

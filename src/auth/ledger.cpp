@@ -41,21 +41,41 @@ size_t Ledger::AddrHash::operator()(const util::IPAddr& a) const {
   return h;
 }
 
+ClientChecks* Ledger::FindClient(const util::IPAddr& address) {
+  if (last_client_ < clients_.size() && clients_[last_client_].address == address) return &clients_[last_client_];
+  auto found = client_index_.find(address);
+  if (found == client_index_.end()) {
+    if (client_index_.size() >= max_endpoints_) return nullptr;
+    found = client_index_.emplace(address, clients_.size()).first;
+    clients_.push_back(ClientChecks{.address = address});
+    reported_.push_back(false);
+  }
+  last_client_ = found->second;
+  return &clients_[found->second];
+}
+
+ServerChecks* Ledger::FindServer(const util::IPAddr& address) {
+  if (last_server_ < servers_.size() && servers_[last_server_].address == address) return &servers_[last_server_];
+  auto found = server_index_.find(address);
+  if (found == server_index_.end()) {
+    if (server_index_.size() >= max_endpoints_) return nullptr;
+    found = server_index_.emplace(address, servers_.size()).first;
+    servers_.push_back(ServerChecks{.address = address});
+  }
+  last_server_ = found->second;
+  return &servers_[found->second];
+}
+
 void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<util::IPAddr>& server,
                  radius::PacketCode code, const transaction::PacketChecks& checks, bool has_secret) {
   using transaction::Verdict;
   util::MutexLock lock(mu_);
   if (client) {
-    auto found = client_index_.find(*client);
-    if (found == client_index_.end() && client_index_.size() < max_endpoints_) {
-      found = client_index_.emplace(*client, clients_.size()).first;
-      clients_.push_back(ClientChecks{.address = *client});
-      reported_.push_back(false);
-    }
-    if (found == client_index_.end()) {
+    ClientChecks* found = FindClient(*client);
+    if (found == nullptr) {
       ++untracked_;
     } else {
-      ClientChecks& c = clients_[found->second];
+      ClientChecks& c = *found;
       c.has_secret = has_secret;
       ++c.packets;
       ++c.authenticator[static_cast<size_t>(checks.authenticator)];
@@ -94,15 +114,11 @@ void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<
     }
   }
   if (server) {
-    auto found = server_index_.find(*server);
-    if (found == server_index_.end() && server_index_.size() < max_endpoints_) {
-      found = server_index_.emplace(*server, servers_.size()).first;
-      servers_.push_back(ServerChecks{.address = *server});
-    }
-    if (found == server_index_.end()) {
+    ServerChecks* found = FindServer(*server);
+    if (found == nullptr) {
       ++untracked_;
     } else {
-      ServerChecks& s = servers_[found->second];
+      ServerChecks& s = *found;
       const bool answer = code == kAccessAccept || code == kAccessReject || code == kAccessChallenge || code == 5 ||
                           code == 41 || code == 42 || code == 44 || code == 45;
       if (answer) {

@@ -5,7 +5,9 @@
 // by the feed's consumer, read as one plain snapshot by anyone (the
 // interface's statistics page, the headless summary, a metrics exporter).
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +81,8 @@ class Ledger {
   struct AddrHash {
     size_t operator()(const util::IPAddr& a) const;
   };
+  ClientChecks* FindClient(const util::IPAddr& address) REQUIRES(mu_);
+  ServerChecks* FindServer(const util::IPAddr& address) REQUIRES(mu_);
 
   const size_t max_endpoints_;
   mutable util::Mutex mu_;
@@ -86,6 +90,10 @@ class Ledger {
   std::vector<ServerChecks> servers_ GUARDED_BY(mu_);
   std::vector<bool> reported_ GUARDED_BY(mu_);  // by client index: told as a wrong secret
   uint64_t untracked_ GUARDED_BY(mu_) = 0;
+  // The last client and server looked up: a burst of packets tends to come
+  // from few peers, and a hash lookup costs more than comparing 17 bytes.
+  size_t last_client_ GUARDED_BY(mu_) = SIZE_MAX;
+  size_t last_server_ GUARDED_BY(mu_) = SIZE_MAX;
   // Indexes into the vectors; the consumer's own.
   std::unordered_map<util::IPAddr, size_t, AddrHash> client_index_ GUARDED_BY(mu_);
   std::unordered_map<util::IPAddr, size_t, AddrHash> server_index_ GUARDED_BY(mu_);

@@ -83,8 +83,7 @@ class FreeRadiusSecrets : public ::testing::Test {
       return;
     }
     const std::string password = std::string("User-Password = \"") + kPassword + "\"\n";
-    if (!server_->SendAuthentication("User-Name = \"alice\"\n" + password + "Message-Authenticator = 0x00\n",
-                                     error) ||
+    if (!server_->SendAuthentication("User-Name = \"alice\"\n" + password + "Message-Authenticator = 0x00\n", error) ||
         !server_->SendAccounting("User-Name = \"alice\"\nAcct-Status-Type = Start\nAcct-Session-Id = \"s-1\"\n"
                                  "NAS-IP-Address = 192.0.2.1\n",
                                  error)) {
@@ -133,10 +132,10 @@ class FreeRadiusSecrets : public ::testing::Test {
   }
 
   static ProcessResult Read(const std::filesystem::path& capture, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--read", capture.string(), "--pcap-filter",
-                                     std::to_string(server_->port()) + "," + std::to_string(server_->auth_port()) +
-                                         "," + std::to_string(coa_port_),
-                                     "--headless"};
+    std::vector<std::string> args = {
+        "--read", capture.string(), "--pcap-filter",
+        std::to_string(server_->port()) + "," + std::to_string(server_->auth_port()) + "," + std::to_string(coa_port_),
+        "--headless"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunVexlon(args, 10000, {"HOME=" + dir_->path().string(), "TZ=UTC"});
   }
@@ -195,7 +194,8 @@ TEST_F(FreeRadiusSecrets, EveryCheckPassesWithTheSecretAndFailsWithAFlippedByte)
       return n;
     };
     EXPECT_EQ(warned("WARN Every checked packet of this client fails verification"), flipped ? 1u : 0u) << r.err;
-    EXPECT_NE(r.err.find("client 127.0.0.1: 6 packets, 6 checked (" + std::string(flipped ? "0 passed, 6 failed" : "6 passed, 0 failed")),
+    EXPECT_NE(r.err.find("client 127.0.0.1: 6 packets, 6 checked (" +
+                         std::string(flipped ? "0 passed, 6 failed" : "6 passed, 0 failed")),
               std::string::npos)
         << r.err;
   }
@@ -255,8 +255,8 @@ TEST_F(FreeRadiusSecrets, PasswordsAreRevealedOnlyOnRequestAndTheSecretNever) {
     for (const bool reveal : {false, true}) {
       SCOPED_TRACE(std::string(format) + (reveal ? " revealed" : " hidden"));
       const auto exported = dir_->path() / (std::string("export-") + format + (reveal ? "-r" : "") + ".pcap");
-      std::vector<std::string> args = {"--format", format, "--secret", FreeRadiusServer::kSecret, "--write",
-                                       exported.string()};
+      std::vector<std::string> args = {"--format", format,           "--secret", FreeRadiusServer::kSecret,
+                                       "--write",  exported.string()};
       if (reveal) args.emplace_back("--reveal-passwords");
       auto r = Read(capture_, args);
       ASSERT_EQ(r.status, 0) << r.err;
