@@ -14,6 +14,8 @@
 #include "app/headless.hpp"
 #include "app/select_source.hpp"
 #include "app/signals.hpp"
+#include "auth/revealer.hpp"
+#include "auth/verifier.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/pcap_writer.hpp"
 #include "config/file_config.hpp"
@@ -32,7 +34,19 @@ namespace {
 util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::PacketQueue& queue,
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
                     CaptureTask& capture, bool mirrored) {
+  // The verifier is the consumer's (through the tracker); the revealer the
+  // interface thread's.
+  std::vector<std::string> ignored;
+  auth::Verifier verifier(auth::SecretBook::Make(settings.Secret, settings.SecretOverrides, &ignored));
+  for (const std::string& key : ignored) {
+    util::log::Warn("secrets.overrides key is no address or prefix; ignored", {{"key", key}});
+  }
+  std::optional<auth::Revealer> revealer;
+  if (settings.RevealPasswords) revealer.emplace(dict, verifier.Secrets());
   tui::AppOptions options;
+  options.tracking.checker = &verifier;
+  options.checks = &verifier.Counts();
+  options.revealer = revealer ? &*revealer : nullptr;
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;

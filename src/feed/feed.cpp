@@ -372,6 +372,12 @@ FeedStatus Feed::Status() const {
     status.paused = paused_;
   }
   status.relisting = listed_generation_.load() < wanted_generation_.load();
+  if (options_.checks != nullptr) {
+    for (const auth::ClientChecks& client : options_.checks->Snapshot().clients) {
+      if (!client.WrongSecret()) continue;
+      if (status.wrong_secrets++ == 0) status.wrong_secret_client = client.address;
+    }
+  }
   return status;
 }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "auth/ledger.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/source.hpp"
 #include "feed/display_list.hpp"
@@ -52,6 +53,9 @@ struct FeedOptions {
   // taken; the interface goes on showing them. Either way, the source's end
   // ends every open transaction as unanswered.
   bool end_with_source = true;
+  // Where the verifier (tracking.checker) counts each client's verdicts, for
+  // the status; none says nothing of them. Must outlive the feed.
+  const auth::Ledger* checks = nullptr;
 };
 
 // The counters and the list's state, as one plain value.
@@ -62,6 +66,10 @@ struct FeedStatus {
   bool paused = false;
   bool relisting = false;  // a filter change is still walking the store
   transaction::TrackerCounts transactions;
+  // Clients whose every checked packet failed verification: how many, and the
+  // first of them.
+  size_t wrong_secrets = 0;
+  std::optional<util::IPAddr> wrong_secret_client;
 };
 
 // A listed packet as the run's hook sees it: its store number and what the

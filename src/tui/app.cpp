@@ -48,8 +48,10 @@ std::vector<std::string> CompletionNames(const radius::Dictionary& dict) {
   return names;
 }
 
-feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking) {
+feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking,
+                                const auth::Ledger* checks) {
   feed::FeedOptions options;
+  options.checks = checks;
   options.max_sessions = kMaxSessions;
   options.filter = std::move(filter);
   options.tracking = tracking;
@@ -65,7 +67,9 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     : app_(std::move(options.screen)),
       completer_(CompletionNames(dict)),
       dict_(dict),
-      feed_(ring, InterfaceFeed(filter, options.tracking)),
+      checks_(options.checks),
+      revealer_(options.revealer),
+      feed_(ring, InterfaceFeed(filter, options.tracking, options.checks)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
       source_done_(options.source_done),

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/ledger.hpp"
+#include "auth/revealer.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/source.hpp"
 #include "config/preset.hpp"
@@ -53,6 +55,12 @@ struct AppOptions {
   // Fires when the capture source has handed on all it had: every request
   // still open then is unanswered.
   std::stop_token source_done;
+  // Where the verifier set in tracking counts verdicts per client and server
+  // (the status line, the statistics page), and what decrypts hidden
+  // attributes for the detail pane (only with --reveal-passwords; used on the
+  // interface thread). Both may be null; both outlive the App.
+  const auth::Ledger* checks = nullptr;
+  auth::Revealer* revealer = nullptr;
 };
 
 class App {
@@ -134,6 +142,7 @@ class App {
     SourceState source;
     stats::Snapshot snapshot;
     std::shared_ptr<const session::SessionList> sessions;
+    auth::ChecksSnapshot checks;
   };
   Refresh CollectRefresh() const;
   void ApplyRefresh(const Refresh& refresh);
@@ -155,11 +164,13 @@ class App {
   std::shared_ptr<ui::Widget> export_page_;
   std::shared_ptr<ui::Widget> presets_page_;
   std::function<void(std::shared_ptr<const session::SessionList>)> update_sessions_;
-  std::function<void(const stats::Snapshot&)> update_stats_;
+  std::function<void(const stats::Snapshot&, const auth::ChecksSnapshot&)> update_stats_;
   std::vector<std::shared_ptr<void>> keep_alive_;  // the page objects behind the widgets
 
   AttrCompleter completer_;
   const radius::Dictionary& dict_;
+  const auth::Ledger* checks_ = nullptr;
+  auth::Revealer* revealer_ = nullptr;
   feed::Feed feed_;
   std::vector<config::PresetEntry> presets_;
   const std::string source_name_;

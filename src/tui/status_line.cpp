@@ -17,6 +17,12 @@ std::string StatusText(const StatusLine& line) {
     text += "  │  [yellow]Unknown names: " + ui::Escape(line.unknown_names) + "[white]";
   }
   if (!line.notice.empty()) text += "  │  [yellow]" + ui::Escape(line.notice) + "[white]";
+  // Every checked packet of a client failing is the mark of a wrong secret.
+  if (line.feed.wrong_secret_client) {
+    text += "  │  [red]" + line.feed.wrong_secret_client->ToString() + ": wrong shared secret?";
+    if (line.feed.wrong_secrets > 1) text += fmt::format(" (+{} more)", line.feed.wrong_secrets - 1);
+    text += "[white]";
+  }
   // A failed source ends the run while the interface stays up: say why the
   // list stopped growing, where the user is looking.
   if (!line.source.capture_error.empty()) {
