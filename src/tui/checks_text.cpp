@@ -86,10 +86,11 @@ std::string ChecksPanelText(const auth::ChecksSnapshot& snapshot) {
   std::string servers;
   for (const auth::ServerChecks& s : snapshot.servers) {
     if (s.answers == 0) continue;
-    servers += fmt::format("  [aqua]{:<18}[white] {} answers, {}{}[white] failed, {} Access answers without "
-                           "Message-Authenticator\n",
-                           s.address.ToString(), s.answers, s.failed > 0 ? "[red]" : "", s.failed,
-                           s.answers_without_message_authenticator);
+    servers += fmt::format(
+        "  [aqua]{:<18}[white] {} answers, {}{}[white] failed, {} Access answers without "
+        "Message-Authenticator\n",
+        s.address.ToString(), s.answers, s.failed > 0 ? "[red]" : "", s.failed,
+        s.answers_without_message_authenticator);
     servers += WarningCounts(s.warnings);
   }
   if (out.empty() && servers.empty()) return {};

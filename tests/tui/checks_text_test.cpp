@@ -21,15 +21,18 @@ TEST(ChecksText, DetailBlockShowsVerdictsInTheirColoursAndEachFlag) {
     transaction::PacketChecks checks;
     std::vector<std::string> markup;  // pieces the block must hold
   } cases[] = {
-      {"forged answer", {Verdict::Invalid, Verdict::Absent, transaction::kAnswerWithoutMessageAuthenticator},
+      {"forged answer",
+       {Verdict::Invalid, Verdict::Absent, transaction::kAnswerWithoutMessageAuthenticator},
        {"[red]invalid", "[yellow]absent", "Access answer without Message-Authenticator"}},
       {"signed request", {Verdict::Valid, Verdict::Valid, 0}, {"Authenticator", "[green]valid"}},
-      {"no secret", {Verdict::NotChecked, Verdict::Unverifiable, transaction::kMessageAuthenticatorNotFirst},
+      {"no secret",
+       {Verdict::NotChecked, Verdict::Unverifiable, transaction::kMessageAuthenticatorNotFirst},
        {"[gray]unverifiable", "Message-Authenticator not the first attribute"}},
   };
   for (const auto& c : cases) {
     const std::string block = ChecksBlock(c.checks);
-    for (const std::string& piece : c.markup) EXPECT_NE(block.find(piece), std::string::npos) << c.name << ": " << block;
+    for (const std::string& piece : c.markup)
+      EXPECT_NE(block.find(piece), std::string::npos) << c.name << ": " << block;
   }
   EXPECT_EQ(ChecksBlock({}), "");
   // No line for a check that does not apply.
@@ -38,12 +41,12 @@ TEST(ChecksText, DetailBlockShowsVerdictsInTheirColoursAndEachFlag) {
 
 TEST(ChecksText, PanelAndStatusLineNameTheClientWithAWrongSecret) {
   auth::ChecksSnapshot snapshot;
-  auth::ClientChecks good{.address = *util::IPAddr::Parse("10.0.0.1"), .has_secret = true, .packets = 4,
-                          .checkable = 4, .passed = 4};
+  auth::ClientChecks good{
+      .address = *util::IPAddr::Parse("10.0.0.1"), .has_secret = true, .packets = 4, .checkable = 4, .passed = 4};
   good.access_requests = 2;
   good.require = auth::RequireDecision::NotRequired;
-  auth::ClientChecks typo{.address = *util::IPAddr::Parse("10.0.0.2"), .has_secret = true, .packets = 3,
-                          .checkable = 3, .failed = 3};
+  auth::ClientChecks typo{
+      .address = *util::IPAddr::Parse("10.0.0.2"), .has_secret = true, .packets = 3, .checkable = 3, .failed = 3};
   snapshot.clients = {good, typo};
   const std::string panel = Plain(ChecksPanelText(snapshot));
   EXPECT_NE(panel.find("10.0.0.2"), std::string::npos) << panel;
