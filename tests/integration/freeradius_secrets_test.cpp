@@ -1,7 +1,7 @@
 // The shared secret put to work on a real exchange: radclient signs an
 // Access-Request with a Message-Authenticator, an Accounting-Request, a
-// CoA-Request and a Disconnect-Request, FreeRADIUS answers the first two, and
-// tcpdump captures it all on the loopback interface. Read back with the
+// CoA-Request and a Disconnect-Request, FreeRADIUS answers each, and tcpdump
+// captures it all on the loopback interface. Read back with the
 // secret, every check passes; with one byte of each packet flipped, every
 // check fails and the client is reported; the secret itself is written
 // nowhere.
@@ -51,9 +51,7 @@ std::vector<std::pair<size_t, size_t>> Frames(const std::string& bytes) {
 }
 
 // The capture, made once for every test here: radclient's four requests and
-// FreeRADIUS's two answers. CoA and Disconnect go to a port nobody answers on:
-// the test server has no dynamic-authorization listener, and the requests'
-// own signatures are what is checked.
+// FreeRADIUS's four answers.
 class FreeRadiusSecrets : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -72,7 +70,7 @@ class FreeRadiusSecrets : public ::testing::Test {
       failure_ = error;
       return;
     }
-    coa_port_ = static_cast<uint16_t>(FreeUDPPort());
+    coa_port_ = server_->coa_port();
     const auto capture = dir_->path() / "signed.pcap";
     const std::string ports = "udp and (port " + std::to_string(server_->port()) + " or port " +
                               std::to_string(server_->auth_port()) + " or port " + std::to_string(coa_port_) + ")";
@@ -91,19 +89,18 @@ class FreeRadiusSecrets : public ::testing::Test {
       return;
     }
     for (const char* kind : {"coa", "disconnect"}) {
-      auto request = dir_->path() / (std::string(kind) + ".txt");
-      std::ofstream(request) << "User-Name = \"alice\"\nAcct-Session-Id = \"s-1\"\nMessage-Authenticator = 0x00\n";
-      // Unanswered: radclient gives up after its one try.
-      Process::Program({FreeRadiusServer::kClient, "-r", "1", "-t", "1", "-f", request.string(),
-                        "127.0.0.1:" + std::to_string(coa_port_), kind, FreeRadiusServer::kSecret})
-          ->Wait(10000);
+      if (!server_->SendDynamicAuthorization(
+              kind, "User-Name = \"alice\"\nAcct-Session-Id = \"s-1\"\nMessage-Authenticator = 0x00\n", error)) {
+        failure_ = error;
+        return;
+      }
     }
-    const size_t frames = 6;
+    const size_t frames = 8;
     Eventually([&] { return Frames(ReadAll(capture)).size() >= frames; }, std::chrono::seconds(5));
     tcpdump->Signal(SIGINT);
     tcpdump->Wait(5000);
     if (Frames(ReadAll(capture)).size() != frames) {
-      failure_ = "captured " + std::to_string(Frames(ReadAll(capture)).size()) + " frames, wanted 6";
+      failure_ = "captured " + std::to_string(Frames(ReadAll(capture)).size()) + " frames, wanted 8";
       return;
     }
     capture_ = capture;
@@ -160,7 +157,7 @@ TEST_F(FreeRadiusSecrets, EveryCheckPassesWithTheSecretAndFailsWithAFlippedByte)
     auto r = Read(flipped ? Flipped() : capture_, {"--format", "json", "--secret", FreeRadiusServer::kSecret});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto records = JsonLines(r.out);
-    ASSERT_EQ(records.size(), 6u) << r.out;
+    ASSERT_EQ(records.size(), 8u) << r.out;
     const char* bad = "invalid";
     // FreeRADIUS 3.2 answers an Access-Request that carried a
     // Message-Authenticator with one of its own; either way it must verify.
@@ -170,7 +167,9 @@ TEST_F(FreeRadiusSecrets, EveryCheckPassesWithTheSecretAndFailsWithAFlippedByte)
         {"Accounting-Request", flipped ? bad : "valid", "absent"},
         {"Accounting-Response", flipped ? bad : "valid", "absent"},
         {"CoA-Request", flipped ? bad : "valid", flipped ? bad : "valid"},
+        {"CoA-ACK", flipped ? bad : "valid", ""},
         {"Disconnect-Request", flipped ? bad : "valid", flipped ? bad : "valid"},
+        {"Disconnect-ACK", flipped ? bad : "valid", ""},
     };
     for (size_t i = 0; i < records.size(); ++i) {
       const auto& j = records[i];
@@ -194,8 +193,8 @@ TEST_F(FreeRadiusSecrets, EveryCheckPassesWithTheSecretAndFailsWithAFlippedByte)
       return n;
     };
     EXPECT_EQ(warned("WARN Every checked packet of this client fails verification"), flipped ? 1u : 0u) << r.err;
-    EXPECT_NE(r.err.find("client 127.0.0.1: 6 packets, 6 checked (" +
-                         std::string(flipped ? "0 passed, 6 failed" : "6 passed, 0 failed")),
+    EXPECT_NE(r.err.find("client 127.0.0.1: 8 packets, 8 checked (" +
+                         std::string(flipped ? "0 passed, 8 failed" : "8 passed, 0 failed")),
               std::string::npos)
         << r.err;
   }
@@ -207,9 +206,9 @@ TEST_F(FreeRadiusSecrets, FiltersSelectAuthenticAndForgedPackets) {
     const char* filter;
     size_t listed;
   } cases[] = {
-      {false, "packet.authentic", 6},
+      {false, "packet.authentic", 8},
       {false, "packet.forged", 0},
-      {true, "packet.forged", 6},
+      {true, "packet.forged", 8},
       {true, "packet.authentic", 0},
       // radclient puts the Message-Authenticator last; FreeRADIUS 3.2.1
       // answers an Access-Request without one: the exposure Blast-RADIUS uses.
