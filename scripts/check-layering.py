@@ -4,7 +4,7 @@
 The layers, lowest first (README, "Development"):
   util                                    system helpers, errors, text
   radius                                  packet model, decoding, dictionaries
-  buffer capture filter output session stats transaction   the model's services
+  buffer capture filter output session stats transaction auth   the model's services
   config                                  settings files; knows only util
   ui                                      terminal widgets; knows nothing of RADIUS
   metrics                                 health numbers and the /metrics endpoint
@@ -17,7 +17,7 @@ import pathlib
 import re
 import sys
 
-MODEL = {"buffer", "capture", "filter", "output", "session", "stats", "transaction"}
+MODEL = {"buffer", "capture", "filter", "output", "session", "stats", "transaction", "auth"}
 ALLOWED = {
     "util": set(),
     "radius": {"util"},
@@ -25,6 +25,8 @@ ALLOWED = {
     # What the transaction tracker says of a packet is filtered, written and
     # correlated like the packet itself.
     **{folder: {"util", "radius", "transaction"} for folder in ("filter", "output", "session", "stats")},
+    # The shared secrets prove what the tracker pairs.
+    "auth": {"util", "radius", "transaction"},
     "config": {"util"},
     "metrics": {"util", "radius", "capture", "transaction"},
     "ui": {"util"},

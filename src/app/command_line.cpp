@@ -37,6 +37,7 @@ constexpr Flag kFlags[] = {
     {"duration", 0, Kind::Duration, "Capture duration (e.g. 30s, 5m)", ""},
     {"dictionary", 0, Kind::StringList, "Additional dictionary files to load", ""},
     {"secret", 0, Kind::String, "Default RADIUS shared secret", ""},
+    {"reveal-passwords", 0, Kind::Bool, "Show hidden attributes (User-Password, Tunnel-Password) decrypted", ""},
     {"config", 0, Kind::String, "Config file path (default: ~/.config/vexlon/config.yaml)", ""},
     {"metrics", 0, Kind::String, "Serve Prometheus metrics at http://ADDR/metrics (e.g. 127.0.0.1:9812)", ""},
     {"help", 'h', Kind::Bool, "help for vexlon", ""},
@@ -95,6 +96,7 @@ util::Status Apply(Command& cmd, const Flag& flag, std::string_view value, bool 
       on = *parsed;
     }
     if (name == "headless") s.Headless = on;
+    if (name == "reveal-passwords") s.RevealPasswords = on;
     if (name == "help" && on) cmd.action = Command::Action::Help;
     if (name == "version" && on && cmd.action != Command::Action::Help) cmd.action = Command::Action::Version;
     return {};

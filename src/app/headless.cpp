@@ -7,10 +7,14 @@
 #include <chrono>
 #include <new>
 
+#include "app/checks_summary.hpp"
+#include "auth/revealer.hpp"
+#include "auth/verifier.hpp"
 #include "feed/feed.hpp"
 #include "output/formatter.hpp"
 #include "output/render.hpp"
 #include "util/duration.hpp"
+#include "util/log.hpp"
 #include "util/write_all.hpp"
 
 namespace vexlon::app {
@@ -66,13 +70,33 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
   util::WriteAll(STDERR_FILENO, line);
 }
 
+// A client is told of once, as soon as this many of its packets failed and
+// none passed (a single corrupted packet is no pattern), or at the end.
+constexpr uint64_t kWrongSecretAfter = 3;
+
+void WarnOfWrongSecrets(auth::Ledger& ledger, uint64_t at_least) {
+  for (const util::IPAddr& client : ledger.TakeWrongSecrets(at_least)) {
+    util::log::Warn(kWrongSecretMessage, {{"client", client.ToString()}});
+  }
+}
+
 }  // namespace
 
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
-                         std::stop_token source_done, bool mirrored, bool live_clock, metrics::Recorder* metrics) {
+                         std::stop_token source_done, bool mirrored, bool live_clock, metrics::Recorder* metrics,
+                         const radius::Dictionary* dict) {
   auto formatter = output::NewFormatter(settings.Format, out);
   if (!formatter) return util::Fail(formatter.error());
+
+  std::vector<std::string> ignored;
+  auth::Verifier verifier(auth::SecretBook::Make(settings.Secret, settings.SecretOverrides, &ignored));
+  for (const std::string& key : ignored) {
+    util::log::Warn("secrets.overrides key is no address or prefix; ignored", {{"key", key}});
+  }
+  std::optional<auth::Revealer> revealer;
+  if (settings.RevealPasswords && dict != nullptr) revealer.emplace(*dict, verifier.Secrets());
+  std::vector<transaction::RevealedValue> revealed;
 
   // Nothing here shows sessions, statistics or a list: the feed only stores,
   // counts, pairs requests with answers and hands matching packets to the
@@ -87,6 +111,7 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   options.tracking.duplicate_window = settings.DuplicateWindow;
   options.tracking.mirrored = mirrored;
   options.live_clock = live_clock;
+  options.tracking.checker = &verifier;
   // Only the transactions format writes who a transaction was for.
   const bool transactions = (*formatter)->WritesTransactions();
   options.tracking.describe = transactions;
@@ -98,7 +123,12 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
   feed::Feed::Hooks hooks;
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) -> util::Status {
     if (transactions) return {};
-    if (auto st = (*formatter)->WritePacket(packet, output::PacketContext{listing.number, listing.facts}); !st) {
+    output::PacketContext context{listing.number, listing.facts, {}};
+    if (revealer) {
+      revealed = revealer->Reveal(packet, listing.paired_request);
+      context.revealed = revealed;
+    }
+    if (auto st = (*formatter)->WritePacket(packet, context); !st) {
       return util::Wrap("writing output", st.error());
     }
     return {};
@@ -121,12 +151,21 @@ util::Status RunHeadless(std::stop_token stop, const config::Config& settings, f
     auto flushed = (*formatter)->Flush();
     if (flushed) flushed = out.Flush();
     if (!flushed) return util::Wrap("writing output", flushed.error());
+    WarnOfWrongSecrets(verifier.Counts(), kWrongSecretAfter);
     return {};
   };
   util::Status result = feed.Run(stop, queue, source_done, hooks);
   const feed::FeedStatus counted = feed.Status();
   WriteSummary(counted.total, counted.matched, std::chrono::steady_clock::now() - start);
   if (const transaction::Tracker* tracker = feed.Tracker()) WriteTransactionSummary(*tracker);
+  try {
+    WarnOfWrongSecrets(verifier.Counts(), 1);
+    if (std::string block = ChecksSummary(verifier.Counts().Snapshot()); !block.empty()) {
+      util::WriteAll(STDERR_FILENO, block);
+    }
+  } catch (const std::bad_alloc&) {
+    // The run ran out of memory: the counts above are what it can still say.
+  }
   // What is still buffered belongs to packets already counted: a reader that
   // cannot take it (gone, or stalled past the shutdown grace) makes the run
   // fail, as it would have a moment earlier.

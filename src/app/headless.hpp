@@ -11,6 +11,7 @@
 #include "filter/filter.hpp"
 #include "metrics/recorder.hpp"
 #include "output/writer.hpp"
+#include "radius/dictionary.hpp"
 #include "util/error.hpp"
 
 namespace vexlon::app {
@@ -21,9 +22,11 @@ namespace vexlon::app {
 // packets come through the UDP mirror (requests and answers pair by sender).
 // live_clock: the source stamps packets as they arrive (feed::FeedOptions).
 // metrics: counts for the metrics endpoint (sessions are then correlated too).
+// dict: the dictionaries, for the hidden vendor attributes --reveal-passwords
+// decrypts (without, only the RFC's own).
 util::Status RunHeadless(std::stop_token stop, const config::Config& settings, filter::FilterPtr filter,
                          buffer::RingBuffer& ring, capture::PacketQueue& queue, output::Writer& out,
                          std::stop_token source_done = {}, bool mirrored = false, bool live_clock = false,
-                         metrics::Recorder* metrics = nullptr);
+                         metrics::Recorder* metrics = nullptr, const radius::Dictionary* dict = nullptr);
 
 }  // namespace vexlon::app

@@ -17,6 +17,8 @@
 #include "app/headless.hpp"
 #include "app/select_source.hpp"
 #include "app/signals.hpp"
+#include "auth/revealer.hpp"
+#include "auth/verifier.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/pcap_writer.hpp"
 #include "config/file_config.hpp"
@@ -38,8 +40,20 @@ util::Status RunTUI(std::stop_token run, buffer::RingBuffer& ring, capture::Pack
                     const radius::Dictionary& dict, std::string source_name, const config::Config& settings,
                     tui::DisplayOptions display, CaptureTask& capture, bool mirrored, bool live_clock,
                     metrics::Recorder* metrics) {
+  // The verifier is the consumer's (through the tracker); the revealer the
+  // interface thread's.
+  std::vector<std::string> ignored;
+  auth::Verifier verifier(auth::SecretBook::Make(settings.Secret, settings.SecretOverrides, &ignored));
+  for (const std::string& key : ignored) {
+    util::log::Warn("secrets.overrides key is no address or prefix; ignored", {{"key", key}});
+  }
+  std::optional<auth::Revealer> revealer;
+  if (settings.RevealPasswords) revealer.emplace(dict, verifier.Secrets());
   tui::AppOptions options;
   options.display = std::move(display);
+  options.tracking.checker = &verifier;
+  options.checks = &verifier.Counts();
+  options.revealer = revealer ? &*revealer : nullptr;
   options.config_path = settings.ConfigFile;
   options.tracking.timeout = settings.TransactionTimeout;
   options.tracking.duplicate_window = settings.DuplicateWindow;
@@ -194,7 +208,7 @@ util::Status Run(config::Config settings) {
   std::stop_callback limit_output(run.get_token(),
                                   [&out] { out.GiveUpAt(std::chrono::steady_clock::now() + kOutputGrace); });
   auto result = RunHeadless(run.get_token(), settings, compiled, ring, queue, out, capture_task.Finished(), mirrored,
-                            live_clock, counted.get());
+                            live_clock, counted.get(), dict.get());
   if (!result) return result;
   // The run is over: once the source has ended, a failure of it is the run's.
   run.request_stop();

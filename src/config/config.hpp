@@ -2,6 +2,7 @@
 // The effective settings of a run: the command line, completed by the
 // configuration file (which only fills what the command line left empty).
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ struct Config {
   std::string PcapFilter;
   util::Duration Duration{0};
   std::vector<std::string> Dictionaries;
-  // Stored, never used, and never written to a log, a message or any output.
+  // The shared secrets: the default, and by client address or prefix (from
+  // the configuration file's secrets.overrides). Never written to a log, a
+  // message or any output.
   std::string Secret;
+  std::map<std::string, std::string> SecretOverrides;
+  // Hidden attributes (User-Password, Tunnel-Password...) shown decrypted.
+  bool RevealPasswords = false;
   std::string ConfigFile;
   // The packet store's budget in bytes (from the configuration file only).
   int64_t BufferBytes = kDefaultBufferBytes;

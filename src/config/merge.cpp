@@ -19,6 +19,7 @@ void MergeWithCLI(Config& settings, const FileConfig* file) {
   FillIfEmpty(settings.ListenAddr, file->Capture.ListenAddr);
   FillIfEmpty(settings.PcapFilter, file->Capture.PcapFilter);
   FillIfEmpty(settings.Secret, file->Secrets.Default);
+  settings.SecretOverrides = file->Secrets.Overrides;
   if (file->Buffer.MaxBytes > 0) settings.BufferBytes = file->Buffer.MaxBytes;
   if (file->Transactions.Timeout.count() > 0) settings.TransactionTimeout = file->Transactions.Timeout;
   if (file->Transactions.DuplicateWindow.count() > 0) settings.DuplicateWindow = file->Transactions.DuplicateWindow;

@@ -181,7 +181,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       if (!filter::Match(filter.get(), packet, known)) continue;
       ++matched;
       if (hooks.on_listed) {
-        result = hooks.on_listed(packet, Listing{number, known});
+        result = hooks.on_listed(packet, Listing{number, known, paired.Get()});
         if (!result) break;
       }
     }
@@ -410,6 +410,12 @@ FeedStatus Feed::Status() const {
     status.paused = paused_;
   }
   status.relisting = listed_generation_.load() < wanted_generation_.load();
+  if (options_.checks != nullptr) {
+    for (const auth::ClientChecks& client : options_.checks->Snapshot().clients) {
+      if (!client.WrongSecret()) continue;
+      if (status.wrong_secrets++ == 0) status.wrong_secret_client = client.address;
+    }
+  }
   return status;
 }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "auth/ledger.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/source.hpp"
 #include "feed/display_list.hpp"
@@ -60,6 +61,9 @@ struct FeedOptions {
   // a mirror port), so while nothing arrives the clock still moves: waiting
   // requests end at their timeout even when their client falls silent.
   bool live_clock = false;
+  // Where the verifier (tracking.checker) counts each client's verdicts, for
+  // the status; none says nothing of them. Must outlive the feed.
+  const auth::Ledger* checks = nullptr;
 };
 
 // The counters and the list's state, as one plain value.
@@ -70,6 +74,10 @@ struct FeedStatus {
   bool paused = false;
   bool relisting = false;  // a filter change is still walking the store
   transaction::TrackerCounts transactions;
+  // Clients whose every checked packet failed verification: how many, and the
+  // first of them.
+  size_t wrong_secrets = 0;
+  std::optional<util::IPAddr> wrong_secret_client;
 };
 
 // A listed packet as the run's hook sees it: its store number and what the
@@ -77,6 +85,8 @@ struct FeedStatus {
 struct Listing {
   int64_t number = -1;
   const transaction::PacketFacts* facts = nullptr;
+  // An answer's request, when the tracker paired them (headless runs only).
+  const radius::Packet* paired_request = nullptr;
 };
 
 // The list as a draw found it: which list, and its extent then. Rows are read

@@ -237,6 +237,61 @@ class LatencyOrder final : public Predicate {
   TokenType op_;
 };
 
+// packet.authentic and packet.forged: what the shared secret proves of the
+// packet. Authentic: every check made passed, and at least one was made.
+class CheckFlag final : public Predicate {
+ public:
+  explicit CheckFlag(bool forged) : forged_(forged) {}
+  bool Eval(const Subject& s) const override {
+    if (s.facts == nullptr) return false;
+    return forged_ ? s.facts->checks.Forged() : s.facts->checks.Authentic();
+  }
+  int Cost() const override { return 1; }
+
+ private:
+  bool forged_;
+};
+
+// packet.warning: the hygiene flags as their texts. Alone, any flag; with
+// CONTAINS, ==, != or =~, some flag's text (!= : none equal).
+class WarningTest final : public Predicate {
+ public:
+  enum class Kind { Any, Contains, Equals, NotEquals, Matches };
+  WarningTest(Kind kind, std::string_view text, const re2::RE2* regex = nullptr)
+      : kind_(kind), needle_(text), text_(text), regex_(regex) {}
+  bool Eval(const Subject& s) const override {
+    if (s.facts == nullptr) return false;
+    const uint8_t warnings = s.facts->checks.warnings;
+    if (kind_ == Kind::Any) return warnings != 0;
+    bool equal = false;
+    for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
+      if ((warnings >> bit & 1) == 0) continue;
+      const std::string_view text = transaction::WarningText(static_cast<uint8_t>(1 << bit));
+      switch (kind_) {
+        case Kind::Contains:
+          if (needle_.FoundIn(text)) return true;
+          break;
+        case Kind::Matches:
+          if (re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *regex_)) return true;
+          break;
+        default:
+          equal = equal || text == text_;
+          break;
+      }
+    }
+    if (kind_ == Kind::Equals) return equal;
+    if (kind_ == Kind::NotEquals) return warnings != 0 && !equal;
+    return false;
+  }
+  int Cost() const override { return kTextCost; }
+
+ private:
+  Kind kind_;
+  FoldedNeedle needle_;
+  std::string text_;
+  const re2::RE2* regex_;
+};
+
 // A test of the first attribute with the key's name; false when there is none,
 // whatever the test (so != is false for a packet without the attribute).
 template <class Test>
@@ -524,6 +579,31 @@ PredicatePtr BuildComparison(const ComparisonNode& cmp, const radius::Dictionary
     if (value.Kind() != NodeKind::Number) return False();
     return std::make_unique<LatencyOrder>(static_cast<double>(static_cast<const NumberNode&>(value).Value), cmp.Op);
   }
+  if (name == "packet.warning") {
+    switch (cmp.Op) {
+      case TokenType::Contains:
+        if (value.Kind() != NodeKind::String) return False();
+        return std::make_unique<WarningTest>(WarningTest::Kind::Contains, ValueText(value));
+      case TokenType::Eq:
+        return std::make_unique<WarningTest>(WarningTest::Kind::Equals, ValueText(value));
+      case TokenType::Neq:
+        return std::make_unique<WarningTest>(WarningTest::Kind::NotEquals, ValueText(value));
+      case TokenType::Match:
+        if (value.Kind() != NodeKind::Regex) return False();
+        return std::make_unique<WarningTest>(WarningTest::Kind::Matches, "",
+                                             static_cast<const RegexNode&>(value).Regex.get());
+      default:
+        return False();
+    }
+  }
+  if (name == "packet.authentic" || name == "packet.forged") {
+    const bool wanted = ValueText(value) == "true";
+    if (ValueText(value) != "true" && ValueText(value) != "false") return False();
+    if (cmp.Op != TokenType::Eq && cmp.Op != TokenType::Neq) return False();
+    auto test = std::make_unique<CheckFlag>(name == "packet.forged");
+    if (wanted == (cmp.Op == TokenType::Eq)) return test;
+    return std::make_unique<Negation>(std::move(test));
+  }
   if (auto flag = FlagNamed(name)) {
     // A flag compared: "== true" or "!= false" is the flag, the opposite its negation.
     const bool wanted = ValueText(value) == "true";
@@ -617,6 +697,10 @@ PredicatePtr Build(const Node* node, const radius::Dictionary* dict) {
       const std::string& name = static_cast<const ExistsNode&>(*node).Attr;
       if (auto flag = FlagNamed(name)) return std::make_unique<TransactionFlag>(*flag);
       if (name == "packet.latency") return std::make_unique<LatencyOrder>(0, TokenType::Gte);
+      if (name == "packet.authentic" || name == "packet.forged") {
+        return std::make_unique<CheckFlag>(name == "packet.forged");
+      }
+      if (name == "packet.warning") return std::make_unique<WarningTest>(WarningTest::Kind::Any, "");
       return std::make_unique<HasAttr>(AttrKey(name, dict));
     }
     case NodeKind::Comparison:

@@ -24,7 +24,8 @@ struct Subject {
 
 // The fields of the filter language that are not attributes.
 inline constexpr std::string_view kPacketFields[] = {"packet.type",      "packet.latency",    "packet.retransmission",
-                                                     "packet.duplicate", "packet.unanswered", "packet.unmatched"};
+                                                     "packet.duplicate", "packet.unanswered", "packet.unmatched",
+                                                     "packet.authentic", "packet.forged",     "packet.warning"};
 
 class Predicate {
  public:

@@ -4,6 +4,13 @@
 
 namespace vexlon::output {
 
+const transaction::RevealedValue* RevealedAt(const PacketContext& context, size_t index) {
+  for (const transaction::RevealedValue& v : context.revealed) {
+    if (v.index == index) return &v;
+  }
+  return nullptr;
+}
+
 util::Result<std::unique_ptr<Formatter>> NewFormatter(std::string_view name, Writer& stream) {
   std::string lower = util::ToLowerASCII(name);
   if (lower.empty() || lower == "text") return NewTextFormatter(stream);

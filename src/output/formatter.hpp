@@ -13,6 +13,7 @@
 //
 // A formatter is used by one thread at a time and never closes its stream.
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "output/writer.hpp"
@@ -24,11 +25,18 @@ namespace vexlon::output {
 
 // What is known of a packet beyond its bytes: its store number (its place
 // among the run's decoded packets, from 0) and what the transaction tracker
-// says of it. Either may be absent.
+// says of it (with what the shared secret proves of it). Either may be absent.
+// revealed holds the clear values of hidden attributes, only when the
+// operator asked for them (--reveal-passwords); formats that show values
+// show those instead, marked.
 struct PacketContext {
   int64_t number = -1;
   const transaction::PacketFacts* facts = nullptr;
+  std::span<const transaction::RevealedValue> revealed;
 };
+
+// The revealed value of the attribute at index, or null.
+const transaction::RevealedValue* RevealedAt(const PacketContext& context, size_t index);
 
 class Formatter {
  public:

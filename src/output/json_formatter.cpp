@@ -89,13 +89,62 @@ class JSONFormatter final : public Formatter {
       AppendUint(buf_, p.DstPort());
     }
     AppendTransactionKeys(context);
+    if (context.facts != nullptr) AppendCheckKeys(context.facts->checks);
+    if (!context.revealed.empty()) AppendRevealedKey(p, context);
     buf_ += R"(,"attributes":{)";
-    AppendAttributes(p.Attributes());
+    AppendAttributes(p.Attributes(), context);
     buf_ += "}}\n";
     return w_.Write(buf_);
   }
 
  private:
+  // The verdicts, each only where a check applies, and the hygiene flags as
+  // their fixed texts.
+  void AppendCheckKeys(const transaction::PacketChecks& checks) {
+    using transaction::Verdict;
+    auto verdict = [&](std::string_view key, Verdict v) {
+      if (v == Verdict::NotChecked) return;
+      buf_ += ",\"";
+      buf_ += key;
+      buf_ += "\":\"";
+      buf_ += transaction::VerdictName(v);
+      buf_ += '"';
+    };
+    verdict("authenticator", checks.authenticator);
+    verdict("message_authenticator", checks.message_authenticator);
+    if (checks.warnings == 0) return;
+    buf_ += R"(,"warnings":[)";
+    bool first = true;
+    for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
+      if ((checks.warnings >> bit & 1) == 0) continue;
+      if (!first) buf_ += ',';
+      first = false;
+      AppendJSONString(buf_, transaction::WarningText(static_cast<uint8_t>(1 << bit)));
+    }
+    buf_ += ']';
+  }
+
+  // The names of the attributes whose clear value stands in "attributes".
+  void AppendRevealedKey(const radius::Packet& p, const PacketContext& context) {
+    buf_ += R"(,"revealed":[)";
+    bool first = true;
+    for (const transaction::RevealedValue& v : context.revealed) {
+      if (v.index >= p.Attributes().size()) continue;
+      if (!first) buf_ += ',';
+      first = false;
+      AppendJSONString(buf_, p.Attributes()[v.index].Name());
+    }
+    buf_ += ']';
+  }
+
+  void AppendValue(const radius::AVP& a, uint32_t index, const PacketContext& context) {
+    if (const transaction::RevealedValue* revealed = RevealedAt(context, index)) {
+      AppendJSONString(buf_, revealed->text);
+    } else {
+      AppendAVPJSONValue(buf_, a);
+    }
+  }
+
   void AppendNumberKey(std::string_view key, int64_t number) {
     buf_ += ",\"";
     buf_ += key;
@@ -161,7 +210,7 @@ class JSONFormatter final : public Formatter {
     return v;
   }
 
-  void AppendAttributes(std::span<const radius::AVP> attrs) {
+  void AppendAttributes(std::span<const radius::AVP> attrs, const PacketContext& context) {
     order_.resize(attrs.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = {PrefixOf(attrs[i].Name()), i};
     auto same_name = [&](const SortKey& x, const SortKey& y) {
@@ -180,12 +229,12 @@ class JSONFormatter final : public Formatter {
       AppendJSONString(buf_, attrs[order_[i].index].Name());
       buf_ += ':';
       if (end - i == 1) {
-        AppendAVPJSONValue(buf_, attrs[order_[i].index]);
+        AppendValue(attrs[order_[i].index], order_[i].index, context);
       } else {
         buf_ += '[';
         for (size_t k = i; k < end; ++k) {
           if (k > i) buf_ += ',';
-          AppendAVPJSONValue(buf_, attrs[order_[k].index]);
+          AppendValue(attrs[order_[k].index], order_[k].index, context);
         }
         buf_ += ']';
       }

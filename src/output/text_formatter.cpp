@@ -37,11 +37,19 @@ class TextFormatter final : public Formatter {
     }
     AppendTransactionNote(context);
     buf_ += '\n';
-    for (const radius::AVP& a : p.Attributes()) {
+    if (context.facts != nullptr) AppendChecks(context.facts->checks);
+    const auto attrs = p.Attributes();
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      const radius::AVP& a = attrs[i];
       buf_ += "    ";
       AppendVisiblePadded(buf_, a.Name(), 30);
       buf_ += " = ";
-      AppendVisibleValue(buf_, a);
+      if (const transaction::RevealedValue* revealed = RevealedAt(context, i)) {
+        AppendVisible(buf_, revealed->text);
+        if (!revealed->garbage) buf_ += "  (revealed)";
+      } else {
+        AppendVisibleValue(buf_, a);
+      }
       buf_ += '\n';
     }
     buf_ += '\n';
@@ -49,6 +57,31 @@ class TextFormatter final : public Formatter {
   }
 
  private:
+  // What the shared secret proves of the packet, and each hygiene flag, on
+  // lines of their own under the summary.
+  void AppendChecks(const transaction::PacketChecks& checks) {
+    using transaction::Verdict;
+    if (checks.authenticator != Verdict::NotChecked || checks.message_authenticator != Verdict::NotChecked) {
+      buf_ += "    ~ ";
+      if (checks.authenticator != Verdict::NotChecked) {
+        buf_ += "Authenticator ";
+        buf_ += transaction::VerdictName(checks.authenticator);
+        if (checks.message_authenticator != Verdict::NotChecked) buf_ += ", ";
+      }
+      if (checks.message_authenticator != Verdict::NotChecked) {
+        buf_ += "Message-Authenticator ";
+        buf_ += transaction::VerdictName(checks.message_authenticator);
+      }
+      buf_ += '\n';
+    }
+    for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
+      if ((checks.warnings >> bit & 1) == 0) continue;
+      buf_ += "    ! ";
+      buf_ += transaction::WarningText(static_cast<uint8_t>(1 << bit));
+      buf_ += '\n';
+    }
+  }
+
   // What the packet is in its transaction, after the columns: an answer's
   // latency, or what kind of copy a packet is. Numbers are the JSON format's.
   void AppendTransactionNote(const PacketContext& context) {

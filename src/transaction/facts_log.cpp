@@ -20,6 +20,10 @@ int64_t Counts(uint32_t transmission, uint32_t transmissions) {
   return static_cast<int64_t>(std::min(transmission, kCountMax)) << 16 |
          static_cast<int64_t>(std::min(transmissions, kCountMax)) << 40;
 }
+int64_t ChecksWord(const PacketChecks& c) {
+  return static_cast<int64_t>(c.authenticator) | static_cast<int64_t>(c.message_authenticator) << 8 |
+         static_cast<int64_t>(c.warnings) << 16;
+}
 std::optional<util::Duration> WordDuration(int64_t w) {
   return w == 0 ? std::nullopt : std::optional<util::Duration>(util::Duration(w - 1));
 }
@@ -50,6 +54,7 @@ void FactsLog::Put(int64_t number, const PacketFacts& facts) {
                           Counts(facts.transmission, facts.transmissions),
                       std::memory_order_release);
   Word(slot[5]).store(facts.answer + 1, std::memory_order_release);
+  Word(slot[6]).store(ChecksWord(facts.checks), std::memory_order_release);
   Word(slot[0]).store(number + 1, std::memory_order_release);
 }
 
@@ -86,11 +91,15 @@ std::optional<PacketFacts> FactsLog::Get(int64_t number) const {
   facts.latency = WordDuration(Word(slot[2]).load(std::memory_order_acquire));
   facts.latency_last = WordDuration(Word(slot[3]).load(std::memory_order_acquire));
   facts.answer = Word(slot[5]).load(std::memory_order_acquire) - 1;
+  const int64_t checks = Word(slot[6]).load(std::memory_order_acquire);
   if (Word(slot[0]).load(std::memory_order_relaxed) != number + 1) return std::nullopt;
   facts.role = static_cast<Role>(bits & 0xff);
   facts.outcome = static_cast<Outcome>((bits >> 8) & 0xff);
   facts.transmission = static_cast<uint32_t>((bits >> 16) & kCountMax);
   facts.transmissions = static_cast<uint32_t>((bits >> 40) & kCountMax);
+  facts.checks.authenticator = static_cast<Verdict>(checks & 0xff);
+  facts.checks.message_authenticator = static_cast<Verdict>((checks >> 8) & 0xff);
+  facts.checks.warnings = static_cast<uint8_t>((checks >> 16) & 0xff);
   return facts;
 }
 

@@ -36,8 +36,9 @@ class FactsLog {
   // Per slot: number + 1 (0: empty), related + 1, latency (ns + 1; 0: none),
   // latest-transmission latency, role | outcome << 8 | transmission << 16 |
   // transmissions << 40 (both counts 24 bits, held there past 16 million),
-  // and answer + 1.
-  static constexpr size_t kWords = 6;
+  // answer + 1, and the checks (authenticator | Message-Authenticator << 8 |
+  // warnings << 16).
+  static constexpr size_t kWords = 7;
   struct FreeWords {
     void operator()(int64_t* words) const;
   };

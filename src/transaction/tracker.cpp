@@ -135,7 +135,9 @@ std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request
 
 PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::PacketRef* paired_request) {
   const radius::Packet& p = *ref;
-  if (paired_request != nullptr) paired_request->Reset();
+  radius::PacketRef own_pairing;
+  if (paired_request == nullptr) paired_request = &own_pairing;
+  paired_request->Reset();
   const int64_t now = Nanos(p.Time());
   Expire(now);
   PacketFacts facts;
@@ -154,12 +156,13 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::P
       }
     }
   }
+  if (options_.checker != nullptr) facts.checks = options_.checker->Check(p, paired_request->Get());
   Record(number, facts);
   return facts;
 }
 
 void Tracker::Record(int64_t number, const PacketFacts& facts) {
-  if (facts_ && facts.role != Role::None) facts_->Put(number, facts);
+  if (facts_ && (facts.role != Role::None || !facts.checks.Empty())) facts_->Put(number, facts);
 }
 
 std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref, uint64_t key_hash,
@@ -349,9 +352,19 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
   PacketFacts facts;
   if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
+    // With the secret known and more than one request waiting on the key, the
+    // Response Authenticator says which one the server answered.
+    uint32_t proven = HashIndex::kNone;
+    if (options_.checker != nullptr && on_key.size() > 1 && options_.checker->CanProve(p)) {
+      for (auto it = on_key.rbegin(); it != on_key.rend() && proven == HashIndex::kNone; ++it) {
+        const Open& open = open_[*it];
+        if (Answers(p.Code(), open.code) && options_.checker->Proves(p, *open.packet)) proven = *it;
+      }
+    }
     for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
       const Open& open = open_[*it];
       if (!Answers(p.Code(), open.code)) continue;
+      if (proven != HashIndex::kNone && *it != proven) continue;
       facts.role = Role::Answer;
       facts.related = open.request;
       facts.latency = util::Duration(now - open.first_ns);

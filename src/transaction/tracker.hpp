@@ -11,7 +11,9 @@
 // unanswered reuses its identifier and starts a transaction of its own. An
 // answer pairs with the newest unanswered transaction on its key; when all are
 // answered, the last of them within the timeout, it is a duplicate response;
-// with none seen it is unmatched. The identical datagram seen again within a
+// with none seen it is unmatched. When a checker knows the secret, an answer
+// pairs instead with the open request its Response Authenticator was computed
+// from (the newest when none is). The identical datagram seen again within a
 // few milliseconds is a capture duplicate, kept out of all of this. A request
 // unanswered for the timeout after its latest transmission is unanswered.
 //
@@ -65,6 +67,10 @@ struct TrackerOptions {
   // Hand out each transaction that ends (TakeCompleted). A run that reads
   // only the counts and each packet's facts leaves them unmade.
   bool hand_out = true;
+  // Verifies packets with the shared secrets, and proves which of several
+  // requests reusing an identifier an answer belongs to; none checks nothing.
+  // Must outlive the tracker.
+  Checker* checker = nullptr;
 };
 
 struct TrackerCounts {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "radius/packet.hpp"
+#include "transaction/checks.hpp"
 #include "util/duration.hpp"
 #include "util/ip.hpp"
 #include "util/time.hpp"
@@ -76,6 +77,7 @@ struct PacketFacts {
   std::optional<util::Duration> latency_last;
   Outcome outcome = Outcome::Pending;  // a request's (first transmission or not)
   int64_t answer = -1;                 // a request's answer, once answered
+  PacketChecks checks;                 // what the shared secret proves of it, and its hygiene flags
 
   bool IsRequestSide() const {
     return role == Role::Request || role == Role::Retransmission || role == Role::ReusedIdentifier;

@@ -59,10 +59,11 @@ std::unique_ptr<ui::Screen> ScreenFor(AppOptions& options) {
 }
 
 feed::FeedOptions InterfaceFeed(filter::FilterPtr filter, const transaction::TrackerOptions& tracking, bool live_clock,
-                                metrics::Recorder* metrics) {
+                                metrics::Recorder* metrics, const auth::Ledger* checks) {
   feed::FeedOptions options;
   options.live_clock = live_clock;
   options.metrics = metrics;
+  options.checks = checks;
   options.max_sessions = kMaxSessions;
   options.filter = std::move(filter);
   options.tracking = tracking;
@@ -78,7 +79,9 @@ App::App(std::stop_token run_stop, buffer::RingBuffer& ring, capture::PacketQueu
     : app_(ScreenFor(options)),
       completer_(CompletionNames(dict)),
       dict_(dict),
-      feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock, options.metrics)),
+      checks_(options.checks),
+      revealer_(options.revealer),
+      feed_(ring, InterfaceFeed(filter, options.tracking, options.live_clock, options.metrics, options.checks)),
       source_name_(std::move(source_name)),
       packet_queue_(queue),
       source_done_(options.source_done),

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/ledger.hpp"
+#include "auth/revealer.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/source.hpp"
 #include "config/preset.hpp"
@@ -75,6 +77,12 @@ struct AppOptions {
   // cannot move) stays at least; after that the next key clears it.
   std::chrono::milliseconds message_time = std::chrono::seconds(5);
   DisplayOptions display;
+  // Where the verifier set in tracking counts verdicts per client and server
+  // (the status line, the statistics page), and what decrypts hidden
+  // attributes for the detail pane (only with --reveal-passwords; used on the
+  // interface thread). Both may be null; both outlive the App.
+  const auth::Ledger* checks = nullptr;
+  auth::Revealer* revealer = nullptr;
 };
 
 class App {
@@ -178,6 +186,7 @@ class App {
     SourceState source;
     stats::Snapshot snapshot;
     std::shared_ptr<const session::SessionList> sessions;
+    auth::ChecksSnapshot checks;
   };
   Refresh CollectRefresh() const;
   void ApplyRefresh(const Refresh& refresh);
@@ -203,11 +212,13 @@ class App {
   std::shared_ptr<ui::Widget> export_page_;
   std::shared_ptr<ui::Widget> presets_page_;
   std::function<void(std::shared_ptr<const session::SessionList>)> update_sessions_;
-  std::function<void(const stats::Snapshot&)> update_stats_;
+  std::function<void(const stats::Snapshot&, const auth::ChecksSnapshot&)> update_stats_;
   std::vector<std::shared_ptr<void>> keep_alive_;  // the page objects behind the widgets
 
   AttrCompleter completer_;
   const radius::Dictionary& dict_;
+  const auth::Ledger* checks_ = nullptr;
+  auth::Revealer* revealer_ = nullptr;
   feed::Feed feed_;
   std::vector<config::PresetEntry> presets_;
   std::string presets_error_;  // why the presets file could not be read, or empty

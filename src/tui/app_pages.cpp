@@ -1,4 +1,5 @@
 #include "tui/app.hpp"
+#include "tui/checks_text.hpp"
 #include "tui/export_view.hpp"
 #include "tui/presets_view.hpp"
 #include "tui/session_view.hpp"
@@ -21,7 +22,9 @@ void App::BuildPages() {
 
   auto stats = StatsView::NewStatsView();
   stats_page_ = stats->Primitive();
-  update_stats_ = [stats](const stats::Snapshot& snapshot) { stats->Update(snapshot); };
+  update_stats_ = [stats](const stats::Snapshot& snapshot, const auth::ChecksSnapshot& checks) {
+    stats->Update(snapshot, ChecksPanelText(checks));
+  };
 
   auto exporter = ExportView::NewExportView([this] { return feed_.ListedPackets(); }, [this] { ShowPage("main"); },
                                             [this](const std::string& message) { ShowMessage(" " + message); });

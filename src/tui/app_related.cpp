@@ -30,6 +30,12 @@ TransactionDetail App::CollectTransactionDetail(int64_t number) const {
     detail.paired = feed_.Find(paired);
     if (!detail.paired) detail.paired = feed_.Stored(paired);
   }
+  if (revealer_ != nullptr) {
+    if (radius::PacketRef packet = feed_.Stored(number)) {
+      const bool answer = detail.facts.role == transaction::Role::Answer;
+      detail.revealed = revealer_->Reveal(*packet, answer && detail.paired ? detail.paired.Get() : nullptr);
+    }
+  }
   return detail;
 }
 

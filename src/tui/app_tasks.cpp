@@ -21,13 +21,14 @@ std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& sou
 App::Refresh App::CollectRefresh() const {
   const session::Correlator& sessions = feed_.Correlator();
   return Refresh{feed_.Status(), CollectSourceState(),
-                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())), sessions.Sessions()};
+                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())), sessions.Sessions(),
+                 checks_ != nullptr ? checks_->Snapshot() : auth::ChecksSnapshot{}};
 }
 
 void App::ApplyRefresh(const Refresh& refresh) {
   status_bar_->SetText(StatusText(refresh.feed, refresh.source));
   RepaintMessage(refresh.source);
-  update_stats_(refresh.snapshot);
+  update_stats_(refresh.snapshot, refresh.checks);
   update_sessions_(refresh.sessions);
   RefreshDetailView();
 }

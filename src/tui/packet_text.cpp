@@ -1,5 +1,7 @@
 #include "tui/packet_text.hpp"
 
+#include "tui/checks_text.hpp"
+
 #include <fmt/format.h>
 
 #include "output/render.hpp"
@@ -143,13 +145,24 @@ std::string DetailText(const radius::Packet& packet, const TransactionDetail* tr
     }
   }
   out += "\n";
-  for (const radius::AVP& avp : packet.Attributes()) {
+  const auto attrs = packet.Attributes();
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    const radius::AVP& avp = attrs[i];
     out += "  ";
     out += avp.VendorID() != 0 ? "[lime]" : "[aqua]";
     out += ui::Escape(util::PadRight(avp.Name(), 30));
     out += "[white] = ";
-    out += ui::Escape(avp.StringValue());
+    const transaction::RevealedValue* revealed =
+        transaction != nullptr ? RevealedIn(transaction->revealed, i) : nullptr;
+    out += revealed != nullptr ? RevealedMarkup(*revealed) : ui::Escape(avp.StringValue());
     out += "\n";
+  }
+  // What the secrets prove, under the attributes it concerns.
+  if (transaction != nullptr) {
+    if (std::string block = ChecksBlock(transaction->facts.checks); !block.empty()) {
+      out += "\n";
+      out += block;
+    }
   }
   return out;
 }

@@ -88,6 +88,8 @@ StatsView::StatsView() : view_(std::make_shared<ui::TextView>()) {
   view_->SetTitle(" Stats Dashboard (F4) ");
 }
 
-void StatsView::Update(const stats::Snapshot& snapshot) { view_->SetText(StatsDashboardText(snapshot)); }
+void StatsView::Update(const stats::Snapshot& snapshot, const std::string& panel) {
+  view_->SetText(panel.empty() ? StatsDashboardText(snapshot) : StatsDashboardText(snapshot) + "\n" + panel);
+}
 
 }  // namespace vexlon::tui

@@ -24,8 +24,9 @@ class StatsView {
   std::shared_ptr<ui::Widget> Primitive() const { return view_; }
   std::shared_ptr<ui::TextView> View() const { return view_; }
 
-  // Replaces the whole text with the dashboard of snapshot.
-  void Update(const stats::Snapshot& snapshot);
+  // Replaces the whole text with the dashboard of snapshot, and below it
+  // panel (markup), when not empty.
+  void Update(const stats::Snapshot& snapshot, const std::string& panel = {});
 
  private:
   std::shared_ptr<ui::TextView> view_;

@@ -22,6 +22,12 @@ std::string StatusText(const StatusLine& line) {
   if (!line.unknown_names.empty()) {
     text += "  │  [yellow]Unknown names: " + ui::Escape(line.unknown_names) + "[white]";
   }
+  // Every checked packet of a client failing is the mark of a wrong secret.
+  if (line.feed.wrong_secret_client) {
+    text += "  │  [red]" + line.feed.wrong_secret_client->ToString() + ": wrong shared secret?";
+    if (line.feed.wrong_secrets > 1) text += fmt::format(" (+{} more)", line.feed.wrong_secrets - 1);
+    text += "[white]";
+  }
   // Why the list stopped growing, where the user is looking; the reason of a
   // failure, too long for this line, is on the message line.
   if (!line.source.capture_error.empty()) {

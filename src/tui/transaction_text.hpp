@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "radius/packet.hpp"
 #include "transaction/transaction.hpp"
@@ -36,6 +37,8 @@ int64_t PairedNumber(const transaction::PacketFacts& facts);
 struct TransactionDetail {
   transaction::PacketFacts facts;
   radius::PacketRef paired;
+  // Hidden attributes' clear values, only with --reveal-passwords.
+  std::vector<transaction::RevealedValue> revealed;
 };
 
 // The detail pane's block: "Transaction", then the flags (retransmission of

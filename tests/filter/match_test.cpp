@@ -303,3 +303,53 @@ TEST(MatchTransactionFields, TestWhatTheTrackerSays) {
 
 }  // namespace
 }  // namespace vexlon::filter
+
+namespace vexlon::filter {
+namespace {
+
+using transaction::PacketChecks;
+using transaction::PacketFacts;
+using transaction::Verdict;
+
+// What the shared secret proves of a packet, and its hygiene flags.
+TEST(MatchCheckFields, TestVerdictsAndFlags) {
+  const auto& packet = *testing::Samples().packets.begin()->second;
+  auto facts = [](Verdict authenticator, Verdict message_authenticator, uint8_t warnings) {
+    PacketFacts f;
+    f.checks = PacketChecks{authenticator, message_authenticator, warnings};
+    return f;
+  };
+  const std::vector<std::pair<std::string, PacketFacts>> subjects = {
+      {"signed", facts(Verdict::Valid, Verdict::Absent, 0)},
+      {"forged", facts(Verdict::Valid, Verdict::Invalid, transaction::kMessageAuthenticatorNotFirst)},
+      {"no secret", facts(Verdict::Unverifiable, Verdict::Absent, transaction::kAnswerWithoutMessageAuthenticator)},
+      {"bare request", facts(Verdict::NotChecked, Verdict::Absent,
+                             transaction::kAccessRequestWithoutMessageAuthenticator |
+                                 transaction::kProxyStateWithoutMessageAuthenticator)},
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"packet.authentic", "signed"},
+      {"packet.forged", "forged"},
+      {"packet.authentic == false", "forged,no secret,bare request"},
+      {"packet.warning", "forged,no secret,bare request"},
+      {"packet.warning contains \"proxy-state\"", "bare request"},
+      {"packet.warning == \"Access answer without Message-Authenticator\"", "no secret"},
+      {"packet.warning != \"Access answer without Message-Authenticator\"", "forged,bare request"},
+      {"packet.warning =~ /not the first/", "forged"},
+      {"NOT packet.warning", "signed"},
+  };
+  for (const auto& [expr, expected] : cases) {
+    auto f = Compile(expr, testing::Samples().dict.get());
+    ASSERT_TRUE(f.has_value()) << expr << ": " << f.error().Message();
+    std::string got;
+    for (const auto& [name, subject] : subjects) {
+      if (!(*f)->Match(packet, &subject)) continue;
+      if (!got.empty()) got += ",";
+      got += name;
+    }
+    EXPECT_EQ(got, expected) << expr;
+  }
+}
+
+}  // namespace
+}  // namespace vexlon::filter

@@ -1,7 +1,8 @@
 #pragma once
 // A real FreeRADIUS 3 server for tests: its own configuration in a private
 // directory (the system's configuration and service are never touched), an
-// accounting and an authentication listener on free loopback ports, and two
+// accounting, an authentication and a dynamic-authorization (CoA and
+// Disconnect, acknowledged) listener on free loopback ports, and two
 // detail writers: the package's stock detail module (one file per client and
 // day, no packet header lines, accounting only) and a second instance that
 // also logs the packet's type, addresses and ports, and logs every
@@ -48,7 +49,11 @@ class FreeRadiusServer {
     port_ = static_cast<uint16_t>(FreeUDPPort());
     auth_port_ = static_cast<uint16_t>(FreeUDPPort());
     while (auth_port_ == port_ && port_ != 0) auth_port_ = static_cast<uint16_t>(FreeUDPPort());
-    if (port_ == 0 || auth_port_ == 0) {
+    coa_port_ = static_cast<uint16_t>(FreeUDPPort());
+    while ((coa_port_ == port_ || coa_port_ == auth_port_) && coa_port_ != 0) {
+      coa_port_ = static_cast<uint16_t>(FreeUDPPort());
+    }
+    if (port_ == 0 || auth_port_ == 0 || coa_port_ == 0) {
       error = "no free UDP port on 127.0.0.1";
       return false;
     }
@@ -78,6 +83,11 @@ class FreeRadiusServer {
   bool SendAuthentication(const std::string& attributes, std::string& error) {
     return Send(attributes, 3, error, "auth");
   }
+  // Sends one CoA-Request ("coa") or Disconnect-Request ("disconnect") to the
+  // dynamic-authorization listener and waits for its ACK.
+  bool SendDynamicAuthorization(const std::string& kind, const std::string& attributes, std::string& error) {
+    return Send(attributes, 3, error, kind);
+  }
 
   // The stock module's file: radacct/<client address>/detail-<date>.
   std::filesystem::path StockDetailFile() const {
@@ -91,6 +101,7 @@ class FreeRadiusServer {
   std::filesystem::path HeaderDetailFile() const { return dir_ / "radacct" / "with-header" / "detail"; }
   uint16_t port() const { return port_; }  // accounting
   uint16_t auth_port() const { return auth_port_; }
+  uint16_t coa_port() const { return coa_port_; }
 
   std::string Log() const {
     std::ifstream f(dir_ / "server.log");
@@ -103,12 +114,13 @@ class FreeRadiusServer {
   bool Send(const std::string& attributes, int timeout_s, std::string& error, const std::string& type = "acct") {
     auto request = dir_ / ("request-" + std::to_string(++requests_));
     std::ofstream(request) << attributes;
+    const uint16_t port = type == "auth" ? auth_port_ : type == "acct" ? port_ : coa_port_;
     auto client = Process::Program({kClient, "-r", "1", "-t", std::to_string(timeout_s), "-f", request.string(),
-                                    "127.0.0.1:" + std::to_string(type == "auth" ? auth_port_ : port_), type, kSecret});
+                                    "127.0.0.1:" + std::to_string(port), type, kSecret});
     auto result = client->Wait((timeout_s + 5) * 1000);
     if (result.status == 0) return true;
-    error = "radclient to port " + std::to_string(type == "auth" ? auth_port_ : port_) + " exited with " +
-            std::to_string(result.status) + ": " + result.out + result.err;
+    error = "radclient to port " + std::to_string(port) + " exited with " + std::to_string(result.status) + ": " +
+            result.out + result.err;
     return false;
   }
 
@@ -160,7 +172,9 @@ class FreeRadiusServer {
         << "\t\theader = \"%t\"\n\t\tpermissions = 0600\n\t\tlog_packet_header = yes\n\t}\n}\n"
         << "server vexlon {\n\tlisten {\n\t\ttype = acct\n\t\tipaddr = 127.0.0.1\n\t\tport = " << port_
         << "\n\t}\n\tlisten {\n\t\ttype = auth\n\t\tipaddr = 127.0.0.1\n\t\tport = " << auth_port_
-        << "\n\t}\n\tauthorize {\n\t\tdetail_header\n\t\tupdate control {\n\t\t\t&Auth-Type := Accept\n\t\t}\n\t}\n"
+        << "\n\t}\n\tlisten {\n\t\ttype = coa\n\t\tipaddr = 127.0.0.1\n\t\tport = " << coa_port_
+        << "\n\t}\n\trecv-coa {\n\t\tok\n\t}\n\tsend-coa {\n\t\tok\n\t}\n\tauthorize {\n\t\tdetail_header\n\t\tupdate "
+           "control {\n\t\t\t&Auth-Type := Accept\n\t\t}\n\t}\n"
         << "\tpost-auth {\n\t\tdetail_header\n\t}\n"
         << "\taccounting {\n\t\tdetail\n\t\tdetail_header\n\t\tok\n\t}\n}\n";
   }
@@ -168,6 +182,7 @@ class FreeRadiusServer {
   std::filesystem::path dir_;
   uint16_t port_ = 0;
   uint16_t auth_port_ = 0;
+  uint16_t coa_port_ = 0;  // CoA and Disconnect
   int requests_ = 0;
   std::unique_ptr<Process> server_;
 };

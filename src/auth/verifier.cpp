@@ -1,0 +1,143 @@
+#include "auth/verifier.hpp"
+
+#include <algorithm>
+
+#include "transaction/codes.hpp"
+
+namespace vexlon::auth {
+namespace {
+
+using transaction::PacketChecks;
+using transaction::Verdict;
+
+constexpr radius::PacketCode kAccessRequest = 1;
+constexpr radius::PacketCode kAccessAccept = 2;
+constexpr radius::PacketCode kAccessReject = 3;
+constexpr radius::PacketCode kAccountingRequest = 4;
+constexpr radius::PacketCode kAccessChallenge = 11;
+constexpr radius::PacketCode kStatusServer = 12;
+constexpr radius::PacketCode kDisconnectRequest = 40;
+constexpr radius::PacketCode kCoARequest = 43;
+constexpr uint8_t kProxyState = 33;
+constexpr std::array<uint8_t, 16> kZeros{};
+
+// Requests whose Request Authenticator is a digest rather than a nonce.
+bool SignedRequest(radius::PacketCode code) {
+  return code == kAccountingRequest || code == kDisconnectRequest || code == kCoARequest;
+}
+
+bool AccessAnswer(radius::PacketCode code) {
+  return code == kAccessAccept || code == kAccessReject || code == kAccessChallenge;
+}
+
+// Blast-RADIUS forges Access answers through Access traffic only.
+bool AccessTraffic(radius::PacketCode code) {
+  return code == kAccessRequest || code == kStatusServer || AccessAnswer(code);
+}
+
+// The Proxy-State values of a datagram, in order, compared one by one.
+bool SameProxyStates(Bytes a, Bytes b) {
+  auto next = [](Bytes d, size_t& at) -> Bytes {
+    while (at + 2 <= d.size() && d[at + 1] >= 2 && at + d[at + 1] <= d.size()) {
+      const size_t here = at;
+      at += d[here + 1];
+      if (d[here] == kProxyState) return d.subspan(here + 2, d[here + 1] - 2U);
+    }
+    at = d.size();
+    return {};
+  };
+  size_t at_a = 20;
+  size_t at_b = 20;
+  for (;;) {
+    const bool more_a = at_a < a.size();
+    const bool more_b = at_b < b.size();
+    const Bytes va = more_a ? next(a, at_a) : Bytes{};
+    const Bytes vb = more_b ? next(b, at_b) : Bytes{};
+    const bool end_a = va.data() == nullptr;
+    const bool end_b = vb.data() == nullptr;
+    if (end_a || end_b) return end_a == end_b;
+    if (!std::equal(va.begin(), va.end(), vb.begin(), vb.end())) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<util::IPAddr> ClientOf(const radius::Packet& packet) {
+  return transaction::IsAnswer(packet.Code()) ? packet.DstIP() : packet.SrcIP();
+}
+
+std::optional<util::IPAddr> ServerOf(const radius::Packet& packet) {
+  return transaction::IsAnswer(packet.Code()) ? packet.SrcIP() : packet.DstIP();
+}
+
+uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const AttributeScan& scan,
+                        const radius::Packet* request) {
+  uint8_t w = 0;
+  const bool has_ma = scan.message_authenticator != 0;
+  if (code == kAccessRequest && !has_ma) w |= transaction::kAccessRequestWithoutMessageAuthenticator;
+  if (scan.proxy_state && !has_ma && AccessTraffic(code)) w |= transaction::kProxyStateWithoutMessageAuthenticator;
+  if (AccessAnswer(code) && !has_ma) w |= transaction::kAnswerWithoutMessageAuthenticator;
+  if (has_ma && !scan.message_authenticator_first) w |= transaction::kMessageAuthenticatorNotFirst;
+  if (code == kAccountingRequest && (has_ma || scan.eap_message)) {
+    w |= transaction::kAuthenticationAttributeInAccounting;
+  }
+  if (request != nullptr && transaction::IsAnswer(code)) {
+    const Bytes asked = DatagramOf(request->Raw());
+    if (!asked.empty() && !SameProxyStates(datagram, asked)) w |= transaction::kProxyStateDiffers;
+  }
+  return w;
+}
+
+bool Verifier::CanProve(const radius::Packet& answer) {
+  return secrets_.Find(ClientOf(answer)).has_value() && !DatagramOf(answer.Raw()).empty();
+}
+
+bool Verifier::Proves(const radius::Packet& answer, const radius::Packet& request) {
+  const auto secret = secrets_.Find(ClientOf(answer));
+  const Bytes datagram = DatagramOf(answer.Raw());
+  if (!secret || datagram.empty()) return false;
+  return authenticators_.ResponseValid(datagram, request.Authenticator(), *secret);
+}
+
+PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet* request) {
+  PacketChecks checks;
+  const Bytes datagram = DatagramOf(packet.Raw());
+  // A packet read from a detail file has no datagram: nothing to prove.
+  if (datagram.empty()) return checks;
+  const radius::PacketCode code = packet.Code();
+  const bool answer = transaction::IsAnswer(code);
+  const std::optional<util::IPAddr> client = ClientOf(packet);
+  const std::optional<std::string_view> secret = secrets_.Find(client);
+  const AttributeScan scan = ScanAttributes(datagram);
+  checks.warnings = HygieneWarnings(code, datagram, scan, request);
+
+  if (SignedRequest(code)) {
+    checks.authenticator = !secret                                           ? Verdict::Unverifiable
+                           : authenticators_.RequestValid(datagram, *secret) ? Verdict::Valid
+                                                                             : Verdict::Invalid;
+  } else if (answer) {
+    checks.authenticator = !secret || request == nullptr ? Verdict::Unverifiable
+                           : authenticators_.ResponseValid(datagram, request->Authenticator(), *secret)
+                               ? Verdict::Valid
+                               : Verdict::Invalid;
+  }
+
+  if (scan.message_authenticator == 0) {
+    checks.message_authenticator = Verdict::Absent;
+  } else if (!secret || (answer && request == nullptr)) {
+    checks.message_authenticator = Verdict::Unverifiable;
+  } else {
+    // What the Authenticator field held while the sender computed it.
+    const Bytes held = answer                                              ? Bytes(request->Authenticator())
+                       : (code == kAccessRequest || code == kStatusServer) ? datagram.subspan(4, 16)
+                                                                           : Bytes(kZeros);
+    checks.message_authenticator =
+        authenticators_.MessageAuthenticatorValid(datagram, scan.message_authenticator, held, *secret)
+            ? Verdict::Valid
+            : Verdict::Invalid;
+  }
+  ledger_.Add(client, ServerOf(packet), code, checks, secret.has_value());
+  return checks;
+}
+
+}  // namespace vexlon::auth

@@ -1,0 +1,83 @@
+#include "auth/ledger.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "auth/verifier.hpp"
+#include "auth_test_packets.hpp"
+
+namespace vexlon::auth {
+namespace {
+
+using testing::DecodeBetween;
+using testing::Sign;
+
+// Three NASes send signed accounting requests; the book holds the wrong
+// secret for one of them only: that one, and only it, is reported, once.
+TEST(Ledger, AWrongSecretForOneClientAmongSeveral) {
+  const std::map<std::string, std::string> actual = {
+      {"10.0.0.1", "first"}, {"10.0.0.2", "second"}, {"10.0.0.3", "third"}};
+  Verifier verifier(SecretBook::Make("", {{"10.0.0.1", "first"}, {"10.0.0.2", "typo"}, {"10.0.0.0/24", "third"}}));
+  for (int round = 0; round < 4; ++round) {
+    for (const auto& [nas, secret] : actual) {
+      vexlon::testing::WireBuilder wire(4, static_cast<uint8_t>(round));
+      wire.U32(40, 1).String(44, "s-" + std::to_string(round));
+      std::vector<uint8_t> bytes = wire.Bytes();
+      Sign(bytes, secret, true);
+      verifier.Check(*DecodeBetween(bytes, nas, "10.0.0.9"), nullptr);
+    }
+    // Reported once the pattern holds (three failures), not before.
+    const auto wrong = verifier.Counts().TakeWrongSecrets(3);
+    const std::vector<util::IPAddr> expected =
+        round == 2 ? std::vector<util::IPAddr>{*util::IPAddr::Parse("10.0.0.2")} : std::vector<util::IPAddr>{};
+    EXPECT_EQ(wrong, expected) << round;
+  }
+  const ChecksSnapshot snapshot = verifier.Counts().Snapshot();
+  ASSERT_EQ(snapshot.clients.size(), 3u);
+  for (const ClientChecks& c : snapshot.clients) {
+    SCOPED_TRACE(c.address.ToString());
+    const bool typo = c.address == *util::IPAddr::Parse("10.0.0.2");
+    EXPECT_EQ(c.WrongSecret(), typo);
+    EXPECT_EQ(c.checkable, 4u);
+    EXPECT_EQ(c.failed, typo ? 4u : 0u);
+    EXPECT_EQ(c.authenticator[static_cast<size_t>(transaction::Verdict::Valid)], typo ? 0u : 4u);
+  }
+  ASSERT_EQ(snapshot.servers.size(), 1u);
+  EXPECT_EQ(snapshot.servers[0].address, *util::IPAddr::Parse("10.0.0.9"));
+}
+
+// What require_message_authenticator = auto decides from a client's
+// Access-Requests, in order: with (M) or without (-) a Message-Authenticator.
+TEST(Ledger, RequireMessageAuthenticatorAuto) {
+  const struct {
+    const char* sequence;
+    RequireDecision decision;
+    uint64_t would_drop;
+  } cases[] = {
+      {"", RequireDecision::NoAccessRequests, 0}, {"MMM", RequireDecision::Required, 0},
+      {"--M", RequireDecision::RequiredLate, 0},  {"M-M-", RequireDecision::RequiredLate, 2},
+      {"---", RequireDecision::NotRequired, 0},
+  };
+  for (const auto& c : cases) {
+    Ledger ledger;
+    const auto nas = util::IPAddr::Parse("10.0.0.1");
+    for (const char* s = c.sequence; *s != '\0'; ++s) {
+      transaction::PacketChecks checks;
+      checks.message_authenticator = *s == 'M' ? transaction::Verdict::Unverifiable : transaction::Verdict::Absent;
+      ledger.Add(nas, util::IPAddr::Parse("10.0.0.9"), 1, checks, false);
+    }
+    const ChecksSnapshot snapshot = ledger.Snapshot();
+    if (*c.sequence == '\0') {
+      EXPECT_TRUE(snapshot.clients.empty());
+      continue;
+    }
+    ASSERT_EQ(snapshot.clients.size(), 1u);
+    EXPECT_EQ(snapshot.clients[0].require, c.decision) << c.sequence;
+    EXPECT_EQ(snapshot.clients[0].would_drop, c.would_drop) << c.sequence;
+  }
+}
+
+}  // namespace
+}  // namespace vexlon::auth
