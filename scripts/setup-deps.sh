@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev libpcap-dev libjemalloc-dev libmicrohttpd-dev libssl-dev
+  libre2-dev libyaml-cpp-dev libfmt-dev libncurses-dev libpcap-dev libjemalloc-dev libmicrohttpd-dev nettle-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev clang-tidy-16

@@ -1,5 +1,5 @@
 #pragma once
-// MD5 and HMAC-MD5 from OpenSSL's libcrypto, the only digests RADIUS uses.
+// MD5 and HMAC-MD5 from Nettle, the only digests RADIUS uses.
 // Each object keeps its own reusable context, so a digest costs no allocation;
 // one thread per object.
 #include <array>
