@@ -56,6 +56,15 @@ std::optional<util::IPAddr> TransactionNAS(const transaction::Transaction& tx) {
 
 uint64_t Nanos(util::Duration d) { return d.count() > 0 ? static_cast<uint64_t>(d.count()) : 0; }
 
+// The hygiene flags as label values, in the order of their bits.
+constexpr std::array<std::string_view, transaction::kWarningCount> kFlagLabels = {
+    "access_request_without_message_authenticator",
+    "proxy_state_without_message_authenticator",
+    "answer_without_message_authenticator",
+    "message_authenticator_not_first",
+    "proxy_state_differs",
+    "authentication_attribute_in_accounting"};
+
 std::string ReasonLabel(radius::DecodeFailure reason) {
   std::string text(radius::DecodeFailureText(reason));
   std::replace(text.begin(), text.end(), ' ', '_');
@@ -68,6 +77,7 @@ Recorder::Recorder(RecorderOptions options)
     : options_(std::move(options)),
       nas_(options_.max_addresses),
       servers_(options_.max_addresses),
+      clients_(options_.max_addresses),
       packets_(Counter("vexlon_packets", "RADIUS packets decoded, by code and capture source.", {"code", "source"})),
       transactions_(Counter("vexlon_transactions",
                             "Transactions ended, answered or unanswered (timed out, evicted, or open when the input "
@@ -99,6 +109,18 @@ Recorder::Recorder(RecorderOptions options)
       addresses_over_limit_(Counter("vexlon_label_addresses_over_limit",
                                     "Distinct addresses counted under \"other\" because the label limit was reached.",
                                     {"label"})),
+      authenticator_verdicts_(Counter("vexlon_authenticator_verdicts",
+                                      "Request and Response Authenticators checked with the shared secret, by "
+                                      "client (the request's sender) and verdict.",
+                                      {"client", "verdict"}, options_.max_addresses * kSeriesPerAddress)),
+      message_authenticator_verdicts_(Counter("vexlon_message_authenticator_verdicts",
+                                              "Message-Authenticator attributes checked with the shared secret, or "
+                                              "absent, by client and verdict.",
+                                              {"client", "verdict"}, options_.max_addresses * kSeriesPerAddress)),
+      hygiene_flags_(Counter("vexlon_blast_radius_flags",
+                             "Packets flagged for Blast-RADIUS exposure or Message-Authenticator misuse, by client "
+                             "and flag.",
+                             {"client", "flag"}, options_.max_addresses * kSeriesPerAddress)),
       sessions_active_value_(sessions_active_.Only()),
       sessions_started_value_(sessions_started_.Only()),
       sessions_ended_value_(sessions_ended_.Only()),
@@ -106,6 +128,7 @@ Recorder::Recorder(RecorderOptions options)
       store_bytes_value_(store_bytes_.Only()),
       nas_over_limit_(addresses_over_limit_.Get(0, [] { return std::vector<std::string>{"nas"}; })),
       servers_over_limit_(addresses_over_limit_.Get(1, [] { return std::vector<std::string>{"server"}; })),
+      clients_over_limit_(addresses_over_limit_.Get(2, [] { return std::vector<std::string>{"client"}; })),
       undecodable_(Counter("vexlon_undecodable_datagrams", "Datagrams on a RADIUS port that did not decode, by reason.",
                            {"reason"})),
       capture_drops_(Counter("vexlon_capture_dropped_packets",
@@ -175,8 +198,34 @@ void Recorder::OnPacket(const radius::Packet& packet, const transaction::PacketF
              })
         .Add();
   }
+  if (facts.role != Role::Duplicate && !facts.checks.Empty()) CountChecks(packet, facts.checks);
   nas_over_limit_.Set(nas_.Refused());
   servers_over_limit_.Set(servers_.Refused());
+  clients_over_limit_.Set(clients_.Refused());
+}
+
+void Recorder::CountChecks(const radius::Packet& packet, const transaction::PacketChecks& checks) {
+  const uint32_t client = clients_.IdOf(transaction::IsRequest(packet.Code()) ? packet.SrcIP() : packet.DstIP());
+  auto count = [&](Family& family, transaction::Verdict verdict) {
+    if (verdict == transaction::Verdict::NotChecked) return;
+    family
+        .Get(Key(client, 0, 0, static_cast<uint8_t>(verdict)),
+             [&] {
+               return std::vector<std::string>{clients_.Text(client), std::string(transaction::VerdictName(verdict))};
+             })
+        .Add();
+  };
+  count(authenticator_verdicts_, checks.authenticator);
+  count(message_authenticator_verdicts_, checks.message_authenticator);
+  for (size_t bit = 0; bit < kFlagLabels.size(); ++bit) {
+    if ((checks.warnings & (1u << bit)) == 0) continue;
+    hygiene_flags_
+        .Get(Key(client, 0, 0, static_cast<uint8_t>(bit)),
+             [&] {
+               return std::vector<std::string>{clients_.Text(client), std::string(kFlagLabels[bit])};
+             })
+        .Add();
+  }
 }
 
 void Recorder::OnTransaction(const transaction::Transaction& tx) {
@@ -223,9 +272,10 @@ std::string Recorder::Render(Format format) const {
   std::string out;
   // The last scrape's size, and some: the text is written once, not regrown.
   out.reserve(last_size_ + last_size_ / 8 + 4096);
-  for (const Family* f : {&packets_, &transactions_, &retransmissions_, &duplicate_responses_, &unmatched_, &latency_,
-                          &latency_last_, &access_responses_, &sessions_active_, &sessions_started_, &sessions_ended_,
-                          &store_packets_, &store_bytes_, &addresses_over_limit_}) {
+  for (const Family* f :
+       {&packets_, &transactions_, &retransmissions_, &duplicate_responses_, &unmatched_, &latency_, &latency_last_,
+        &access_responses_, &sessions_active_, &sessions_started_, &sessions_ended_, &store_packets_, &store_bytes_,
+        &authenticator_verdicts_, &message_authenticator_verdicts_, &hygiene_flags_, &addresses_over_limit_}) {
     AppendFamily(out, *f, format);
   }
   RenderCapture(out, format);

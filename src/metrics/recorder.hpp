@@ -65,11 +65,13 @@ class Recorder {
   uint64_t Key(uint32_t nas, uint32_t server, radius::PacketCode code, uint8_t extra = 0) const;
   Series& ByNasServerCode(Family& family, uint32_t nas, uint32_t server, radius::PacketCode code, uint8_t extra = 0);
   Series& PacketSeries(radius::PacketCode code);
+  void CountChecks(const radius::Packet& packet, const transaction::PacketChecks& checks);
   void RenderCapture(std::string& out, Format format) const REQUIRES(render_mu_);
 
   const RecorderOptions options_;
   AddressLabels nas_;
   AddressLabels servers_;
+  AddressLabels clients_;  // who sent a request, or receives an answer: whose secret signs it
 
   Family packets_;
   Family transactions_;
@@ -85,6 +87,9 @@ class Recorder {
   Family store_packets_;
   Family store_bytes_;
   Family addresses_over_limit_;
+  Family authenticator_verdicts_;
+  Family message_authenticator_verdicts_;
+  Family hygiene_flags_;
   std::array<Series*, 256> packet_series_{};
   Series& sessions_active_value_;
   Series& sessions_started_value_;
@@ -93,6 +98,7 @@ class Recorder {
   Series& store_bytes_value_;
   Series& nas_over_limit_;
   Series& servers_over_limit_;
+  Series& clients_over_limit_;
 
   const capture::CaptureHealth* capture_ = nullptr;
   // Scrapes are one at a time: the families below are written by the

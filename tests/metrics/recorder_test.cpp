@@ -149,6 +149,46 @@ TEST(Recorder, AddressesPastTheLimitCountAsOther) {
   EXPECT_EQ(SampleValue(text, "vexlon_label_addresses_over_limit_total{label=\"server\"}"), 0);
 }
 
+// What the shared secrets prove, per client (a request's sender, an answer's
+// receiver): each verdict that was reached and each hygiene flag; nothing for
+// checks not made, nor for a datagram captured twice.
+TEST(Recorder, CountsVerdictsAndFlagsByClient) {
+  using transaction::Verdict;
+  Recorder recorder(RecorderOptions{1, "pcap"});
+  auto facts = [](transaction::Role role, Verdict authenticator, Verdict message_authenticator, uint8_t warnings) {
+    transaction::PacketFacts f;
+    f.role = role;
+    f.checks = {authenticator, message_authenticator, warnings};
+    return f;
+  };
+  using transaction::Role;
+  recorder.OnPacket(
+      *Request(4, 1, "10.0.0.1", nullptr, 0),
+      facts(Role::Request, Verdict::Valid, Verdict::Absent, transaction::kAccessRequestWithoutMessageAuthenticator),
+      nullptr);
+  recorder.OnPacket(*Answer(5, 1, "10.0.0.1", 5), facts(Role::Answer, Verdict::Invalid, Verdict::NotChecked, 0),
+                    nullptr);
+  recorder.OnPacket(*Answer(5, 1, "10.0.0.1", 6), facts(Role::Duplicate, Verdict::Invalid, Verdict::NotChecked, 0),
+                    nullptr);
+  recorder.OnPacket(*Request(4, 2, "10.0.0.2", nullptr, 10), facts(Role::Request, Verdict::Valid, Verdict::Valid, 0),
+                    nullptr);
+  const std::string text = recorder.Render(Format::Text);
+  EXPECT_EQ(SampleValue(text, "vexlon_authenticator_verdicts_total{client=\"10.0.0.1\",verdict=\"valid\"}"), 1);
+  EXPECT_EQ(SampleValue(text, "vexlon_authenticator_verdicts_total{client=\"10.0.0.1\",verdict=\"invalid\"}"), 1)
+      << "the capture duplicate is not counted again";
+  EXPECT_EQ(SampleValue(text, "vexlon_message_authenticator_verdicts_total{client=\"10.0.0.1\",verdict=\"absent\"}"),
+            1);
+  EXPECT_EQ(SampleValue(text,
+                        "vexlon_blast_radius_flags_total{client=\"10.0.0.1\",flag=\"access_request_without_"
+                        "message_authenticator\"}"),
+            1);
+  EXPECT_EQ(SampleValue(text, "vexlon_authenticator_verdicts_total{client=\"other\",verdict=\"valid\"}"), 1);
+  EXPECT_EQ(SampleValue(text, "vexlon_message_authenticator_verdicts_total{client=\"other\",verdict=\"valid\"}"), 1);
+  EXPECT_EQ(SampleValue(text, "vexlon_label_addresses_over_limit_total{label=\"client\"}"), 1);
+  EXPECT_EQ(text.find("not_checked"), std::string::npos);
+  EXPECT_NE(text.find("# TYPE vexlon_blast_radius_flags_total counter"), std::string::npos);
+}
+
 TEST(Recorder, ShowsTheCaptureCountsSessionsAndStore) {
   Recorder recorder(RecorderOptions{1000, "interface"});
   capture::CaptureHealth health;
