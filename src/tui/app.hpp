@@ -158,6 +158,7 @@ class App {
   void Notify(const std::string& text);
   void ShowMessage(std::string markup);
   void LayOutMainPage(const std::shared_ptr<ui::Widget>& bottom);
+  ExportList ListForExport() const;
   // Before each key: a message whose time is up goes.
   void ExpireMessage();
   void RepaintMessage(const SourceState& source);

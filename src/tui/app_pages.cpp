@@ -26,7 +26,7 @@ void App::BuildPages() {
     stats->Update(snapshot, ChecksPanelText(checks));
   };
 
-  auto exporter = ExportView::NewExportView([this] { return feed_.ListedPackets(); }, [this] { ShowPage("main"); },
+  auto exporter = ExportView::NewExportView([this] { return ListForExport(); }, [this] { ShowPage("main"); },
                                             [this](const std::string& message) { ShowMessage(" " + message); });
   export_page_ = exporter->Primitive();
   export_view_ = exporter;
@@ -43,6 +43,36 @@ void App::BuildPages() {
 
   // The views live as long as the interface; their widgets are in the page tree.
   keep_alive_ = {sessions, stats, exporter, presets};
+}
+
+// The listed packets, each written with what the headless outputs write of it:
+// its number, its transaction's facts and verdicts, and (with
+// --reveal-passwords) its hidden values in clear.
+ExportList App::ListForExport() const {
+  std::vector<feed::Listed> entries = feed_.ListedEntries();
+  std::vector<radius::PacketRef> packets;
+  std::vector<int64_t> numbers;
+  packets.reserve(entries.size());
+  numbers.reserve(entries.size());
+  for (feed::Listed& e : entries) {
+    packets.push_back(std::move(e.packet));
+    numbers.push_back(e.number);
+  }
+  auto context = [this, numbers = std::move(numbers)](size_t index, const radius::Packet& packet,
+                                                      ExportScratch& scratch) {
+    const int64_t number = numbers[index];
+    scratch.facts = feed_.FactsOf(number);
+    output::PacketContext about{number, scratch.facts ? &*scratch.facts : nullptr, {}};
+    if (revealer_ != nullptr) {
+      radius::PacketRef request;
+      if (scratch.facts && scratch.facts->role == transaction::Role::Answer)
+        request = feed_.Stored(scratch.facts->related);
+      scratch.revealed = revealer_->Reveal(packet, request.Get());
+      about.revealed = scratch.revealed;
+    }
+    return about;
+  };
+  return ExportList(std::move(packets), std::move(context));
 }
 
 }  // namespace vexlon::tui

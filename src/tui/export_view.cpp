@@ -28,14 +28,14 @@ std::string FailureMessage(const ExportFailure& failure) {
 
 }  // namespace
 
-ExportView::ExportView(std::function<std::vector<radius::PacketRef>()> packets, std::function<void()> on_done,
+ExportView::ExportView(std::function<ExportList()> packets, std::function<void()> on_done,
                        std::function<void(const std::string&)> status_fn)
     : form_(std::make_shared<ui::Form>()),
       on_done_(std::move(on_done)),
       packets_(std::move(packets)),
       status_fn_(std::move(status_fn)) {}
 
-std::shared_ptr<ExportView> ExportView::NewExportView(std::function<std::vector<radius::PacketRef>()> packets,
+std::shared_ptr<ExportView> ExportView::NewExportView(std::function<ExportList()> packets,
                                                       std::function<void()> on_done,
                                                       std::function<void(const std::string&)> status_fn) {
   std::shared_ptr<ExportView> view(new ExportView(std::move(packets), std::move(on_done), std::move(status_fn)));
@@ -83,12 +83,13 @@ void ExportView::DoExport() {
   if (format != nullptr) path += format->extension;
   const std::string_view formatter = format != nullptr ? format->formatter : std::string_view();
 
-  const std::vector<radius::PacketRef> packets = packets_ ? packets_() : std::vector<radius::PacketRef>{};
+  const ExportList list = packets_ ? packets_() : ExportList{};
+  const std::vector<radius::PacketRef>& packets = list.packets;
   if (packets.empty()) {
     Finish("[yellow]Export: no packets to export[white]");
     return;
   }
-  if (auto done = ExportToFile(path, formatter, packets); !done) {
+  if (auto done = ExportToFile(path, formatter, packets, list.context); !done) {
     Finish(FailureMessage(done.error()));
     return;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "radius/packet.hpp"
+#include "tui/export_file.hpp"
 #include "ui/form.hpp"
 
 namespace vexlon::tui {
@@ -18,8 +19,7 @@ class ExportView {
   // status_fn shows a markup message on the message line. All three run on the
   // interface thread and must not wait for it. The form's buttons hold the view
   // weakly: keep the view as long as its form is shown.
-  static std::shared_ptr<ExportView> NewExportView(std::function<std::vector<radius::PacketRef>()> packets,
-                                                   std::function<void()> on_done,
+  static std::shared_ptr<ExportView> NewExportView(std::function<ExportList()> packets, std::function<void()> on_done,
                                                    std::function<void(const std::string&)> status_fn);
 
   ExportView(const ExportView&) = delete;
@@ -36,13 +36,13 @@ class ExportView {
   bool ListOpen() const;
 
  private:
-  ExportView(std::function<std::vector<radius::PacketRef>()> packets, std::function<void()> on_done,
+  ExportView(std::function<ExportList()> packets, std::function<void()> on_done,
              std::function<void(const std::string&)> status_fn);
   void Finish(const std::string& message);
 
   std::shared_ptr<ui::Form> form_;
   std::function<void()> on_done_;
-  std::function<std::vector<radius::PacketRef>()> packets_;
+  std::function<ExportList()> packets_;
   std::function<void(const std::string&)> status_fn_;
 };
 

@@ -4,6 +4,8 @@
 // timeline under the keyboard, and the smaller things a key leaves behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -84,6 +86,24 @@ class OperatorView : public test::AppHarness {
         .Build();
   }
 };
+
+// An export writes what the headless outputs write of each packet: its number
+// and what pairing found (the answer's latency, the request it answers).
+TEST_F(OperatorView, AnExportCarriesWhatPairingFound) {
+  Start();
+  Feed({Message(1, 7).Auth(7).User("erin").From("10.0.0.1").To("10.0.0.2").Ports(5000, 1812).AtUnix(kT0).Build(),
+        Message(2, 7).From("10.0.0.2").To("10.0.0.1").Ports(1812, 5000).AtUnix(kT0, 20000000).Build()});
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "out").string();
+  ExportTo(path);
+  std::ifstream in(path + ".json");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << MessageLine();
+  EXPECT_NE(lines[0].find("\"number\":1,"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"response_to\":1,"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("\"latency_ms\":20"), std::string::npos) << lines[1];
+}
 
 // The outcome of an export stays through any number of refreshes, in full at
 // 80 columns, and a key within its time leaves it.
