@@ -102,7 +102,8 @@ Summary ParseSummary(const std::string& err) {
 // The value of a Prometheus query's single result, or none yet.
 std::optional<double> Query(int port, const std::string& promql) {
   std::string encoded;
-  for (unsigned char c : promql) {
+  for (const char ch : promql) {
+    const auto c = static_cast<unsigned char>(ch);
     if (std::isalnum(c) || c == '_' || c == '.' || c == '-') {
       encoded += static_cast<char>(c);
     } else {
