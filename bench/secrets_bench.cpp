@@ -40,12 +40,15 @@
 #include "output/formatter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
+#include "side_by_side.hpp"
 #include "support/frames.hpp"
 #include "support/wire.hpp"
 
 namespace {
 
 using namespace vexlon;
+using bench::ProcessCpuNanos;
+using bench::SideBySide;
 using testing::Bytes;
 using testing::WireBuilder;
 
@@ -191,18 +194,6 @@ const std::string& CaptureFile() {
   return path;
 }
 
-int64_t ProcessCpuNanos() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 class NullWriter final : public output::Writer {
  public:
   util::Status Write(std::string_view data) override {
@@ -253,37 +244,15 @@ void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
   const size_t packets = Traffic().size();
   (void)CaptureFile();
   constexpr int kRounds = 9;
-  auto once = [&](bool secret) {
+  SideBySide(state, packets, kRounds, "no secret", "secret", [&](bool secret) {
     size_t listed = 0, authentic = 0;
     const int64_t took = HeadlessOnce(secret, format, listed, authentic);
     if (listed != packets || authentic != (secret ? packets : 0)) {
       std::fprintf(stderr, "listed %zu, authentic %zu of %zu packets\n", listed, authentic, packets);
       std::abort();
     }
-    return static_cast<double>(took);
-  };
-  for (auto _ : state) {
-    std::vector<double> off, on, overhead;
-    for (int round = 0; round < kRounds; ++round) {
-      double without = 0, with = 0;
-      if (round % 2 == 0) {
-        without = once(false);
-        with = once(true);
-      } else {
-        with = once(true);
-        without = once(false);
-      }
-      off.push_back(without / static_cast<double>(packets));
-      on.push_back(with / static_cast<double>(packets));
-      overhead.push_back(100.0 * (with - without) / without);
-    }
-    state.counters["ns/packet no secret"] = Median(off);
-    state.counters["ns/packet secret"] = Median(on);
-    state.counters["overhead %"] = Median(overhead);
-    state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
-    state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
-  }
-  state.counters["packets"] = static_cast<double>(packets);
+    return took;
+  });
 }
 BENCHMARK_CAPTURE(BmHeadlessSecret, text, std::string("text"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BmHeadlessSecret, json, std::string("json"))->Iterations(1)->Unit(benchmark::kSecond);

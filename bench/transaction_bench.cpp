@@ -49,6 +49,7 @@
 #include "output/formatter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
+#include "side_by_side.hpp"
 #include "support/frames.hpp"
 #include "support/wire.hpp"
 #include "transaction/tracker.hpp"
@@ -56,6 +57,8 @@
 namespace {
 
 using namespace vexlon;
+using bench::ProcessCpuNanos;
+using bench::SideBySide;
 using testing::Bytes;
 using testing::WireBuilder;
 
@@ -228,18 +231,6 @@ const std::string& CaptureFile() {
   return path;
 }
 
-int64_t ProcessCpuNanos() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // As the headless run sets them: ended transactions are described and handed
 // out only to the transactions format.
 feed::FeedOptions HeadlessOptions(bool track, bool transactions = false) {
@@ -317,47 +308,19 @@ int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool
   return took;
 }
 
-// Rounds of both variants in alternating order; per-packet medians and the
-// median of the per-round overheads.
-template <class Once>
-void SideBySide(benchmark::State& state, size_t packets, Once once) {
-  constexpr int kRounds = 15;
-  for (auto _ : state) {
-    std::vector<double> off, on, overhead;
-    for (int round = 0; round < kRounds; ++round) {
-      double without = 0, with = 0;
-      if (round % 2 == 0) {
-        without = static_cast<double>(once(false));
-        with = static_cast<double>(once(true));
-      } else {
-        with = static_cast<double>(once(true));
-        without = static_cast<double>(once(false));
-      }
-      off.push_back(without / static_cast<double>(packets));
-      on.push_back(with / static_cast<double>(packets));
-      overhead.push_back(100.0 * (with - without) / without);
-    }
-    state.counters["ns/packet untracked"] = Median(off);
-    state.counters["ns/packet tracked"] = Median(on);
-    state.counters["overhead %"] = Median(overhead);
-    // The least disturbed run of each: what the machine's load added least to.
-    const double fastest_off = *std::min_element(off.begin(), off.end());
-    const double fastest_on = *std::min_element(on.begin(), on.end());
-    state.counters["overhead % of fastest"] = 100.0 * (fastest_on - fastest_off) / fastest_off;
-  }
-  state.counters["packets"] = static_cast<double>(packets);
-}
+// Rounds of both variants in alternating order (bench::SideBySide).
+constexpr int kRounds = 15;
 
 void BmFeedOverhead(benchmark::State& state) {
   const size_t packets = DecodedTraffic().size();
-  SideBySide(state, packets, [](bool track) { return FeedOnce(track); });
+  SideBySide(state, packets, kRounds, "untracked", "tracked", [](bool track) { return FeedOnce(track); });
 }
 BENCHMARK(BmFeedOverhead)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool show = true) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
-  SideBySide(state, packets, [&](bool track) {
+  SideBySide(state, packets, kRounds, "untracked", "tracked", [&](bool track) {
     size_t listed = 0;
     const int64_t took = HeadlessOnce(track, format, listed, show);
     if (format != "transactions" && listed != packets) {

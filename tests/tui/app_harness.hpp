@@ -77,6 +77,17 @@ class AppHarness : public ::testing::Test {
     OnUi([] {});
     app_->LiveFeed().WaitForList();
   }
+  // The page in front, and the widget with the keyboard.
+  std::string Front() {
+    std::string front;
+    OnUi([&] { front = app_->FrontPage(); });
+    return front;
+  }
+  std::shared_ptr<ui::Widget> Focus() {
+    std::shared_ptr<ui::Widget> focus;
+    OnUi([&] { focus = app_->Application().GetFocus(); });
+    return focus;
+  }
   // The status line's markup.
   std::string Status() {
     std::string text;

@@ -47,16 +47,6 @@ class AppTest : public test::AppHarness {
     });
     return text;
   }
-  std::string Front() {
-    std::string front;
-    OnUi([&] { front = app_->FrontPage(); });
-    return front;
-  }
-  std::shared_ptr<ui::Widget> Focus() {
-    std::shared_ptr<ui::Widget> focus;
-    OnUi([&] { focus = app_->Application().GetFocus(); });
-    return focus;
-  }
   ui::Color InputColor() {
     ui::Color c;
     OnUi([&] { c = app_->FilterInput()->FieldTextColor(); });

@@ -52,16 +52,6 @@ class OperatorView : public test::AppHarness {
     for (int y = 0; y < c.Height(); ++y) all += c.RowText(y);
     return all;
   }
-  std::shared_ptr<ui::Widget> Focus() {
-    std::shared_ptr<ui::Widget> focus;
-    OnUi([&] { focus = app_->Application().GetFocus(); });
-    return focus;
-  }
-  std::string Front() {
-    std::string front;
-    OnUi([&] { front = app_->FrontPage(); });
-    return front;
-  }
   // Export through the dialog's own keys, to path with the default format.
   void ExportTo(const std::string& path) {
     Press(KeyCode::F5);

@@ -1,0 +1,63 @@
+#pragma once
+// Two variants of the same work, run in alternating order round after round,
+// each timed in CPU time of the whole process; the medians per packet and the
+// overhead of the second are reported. The machine is shared: CPU time moves
+// less than wall time with the load, and alternating keeps drifts out of the
+// ratio.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexlon::bench {
+
+inline int64_t ProcessCpuNanos() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// once(with) runs one variant and returns the CPU nanoseconds it took.
+// Counters: "ns/packet <off>", "ns/packet <on>", "overhead %" (the median of
+// the rounds' own), its least and most, and "overhead % of fastest" (between
+// the least disturbed run of each).
+template <class Once>
+void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::string& off, const std::string& on,
+                Once once) {
+  for (auto _ : state) {
+    std::vector<double> off_ns, on_ns, overhead;
+    for (int round = 0; round < rounds; ++round) {
+      double without = 0, with = 0;
+      if (round % 2 == 0) {
+        without = static_cast<double>(once(false));
+        with = static_cast<double>(once(true));
+      } else {
+        with = static_cast<double>(once(true));
+        without = static_cast<double>(once(false));
+      }
+      off_ns.push_back(without / static_cast<double>(packets));
+      on_ns.push_back(with / static_cast<double>(packets));
+      overhead.push_back(100.0 * (with - without) / without);
+    }
+    state.counters["ns/packet " + off] = Median(off_ns);
+    state.counters["ns/packet " + on] = Median(on_ns);
+    state.counters["overhead %"] = Median(overhead);
+    state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
+    state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
+    const double fastest_off = *std::min_element(off_ns.begin(), off_ns.end());
+    const double fastest_on = *std::min_element(on_ns.begin(), on_ns.end());
+    state.counters["overhead % of fastest"] = 100.0 * (fastest_on - fastest_off) / fastest_off;
+  }
+  state.counters["packets"] = static_cast<double>(packets);
+}
+
+}  // namespace vexlon::bench
