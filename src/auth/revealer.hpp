@@ -22,7 +22,9 @@ inline constexpr std::string_view kGarbageText = "decrypts to garbage \u2014 wro
 
 class Revealer {
  public:
+  // Both are kept by reference and must outlive the revealer.
   Revealer(const radius::Dictionary& dict, const SecretBook& secrets);
+  Revealer(const radius::Dictionary& dict, SecretBook&& secrets) = delete;
 
   // The clear values of packet's hidden attributes; request is an answer's
   // paired request (its authenticator salts the answer's values), or null.

@@ -136,7 +136,8 @@ TEST(Revealer, TunnelPasswordInAnAnswer) {
   vexlon::testing::WireBuilder wire(2, 0);
   wire.Raw(69, value);
   const auto accept = DecodeBetween(wire.Bytes(), "192.168.1.1", "192.168.1.16", 1812, 1645);
-  Revealer revealer(vexlon::testing::BuiltinDictionary(), Book(std::string(kRFCSecret)));
+  const SecretBook book = Book(std::string(kRFCSecret));  // the revealer keeps a reference to it
+  Revealer revealer(vexlon::testing::BuiltinDictionary(), book);
   auto revealed = revealer.Reveal(*accept, request.Get());
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed[0].text, clear);
