@@ -352,7 +352,9 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   }();
   uint64_t matched = 0;
   const filter::Filter* filter = request.filter.get();
-  const transaction::FactsLog* facts_log = tracker_ ? tracker_->Facts() : nullptr;
+  // Looking facts up costs as much as a simple filter: only for one that reads them.
+  const transaction::FactsLog* facts_log =
+      tracker_ != nullptr && filter != nullptr && filter->ReadsFacts() ? tracker_->Facts() : nullptr;
   bool cancelled = false;
   auto walk = [&](int64_t from, bool may_cancel) {
     size_t until_check = kCancelCheck;
@@ -365,7 +367,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
         }
       }
       std::optional<transaction::PacketFacts> facts;
-      if (facts_log != nullptr && filter != nullptr) facts = facts_log->Get(number);
+      if (facts_log != nullptr) facts = facts_log->Get(number);
       if (filter::Match(filter, *packet, facts ? &*facts : nullptr)) {
         fresh.Append(number, packet);
         ++matched;

@@ -1,6 +1,7 @@
 #include "filter/filter.hpp"
 
 #include "filter/char_class.hpp"
+#include "filter/names.hpp"
 #include "filter/parser.hpp"
 #include "util/text.hpp"
 
@@ -21,7 +22,10 @@ std::string_view TrimSpace(std::string_view text) {
 }
 
 Filter::Filter(NodePtr root, std::string raw_expr, const radius::Dictionary* dict)
-    : root_(std::move(root)), raw_expr_(std::move(raw_expr)), predicate_(BuildPredicate(*root_, dict)) {}
+    : root_(std::move(root)),
+      raw_expr_(std::move(raw_expr)),
+      predicate_(BuildPredicate(*root_, dict)),
+      reads_facts_(filter::ReadsFacts(*root_)) {}
 
 util::Result<FilterPtr> Compile(std::string_view expression, const radius::Dictionary* dict) {
   std::string_view text = TrimSpace(expression);

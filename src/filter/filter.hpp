@@ -29,6 +29,9 @@ class Filter {
   }
 
   const Node& Root() const { return *root_; }
+  // Whether Match reads the facts it is given (filter::ReadsFacts): when not,
+  // a walk of many packets need not look them up.
+  bool ReadsFacts() const { return reads_facts_; }
   // The expression as compiled, without surrounding white space.
   const std::string& RawExpr() const { return raw_expr_; }
 
@@ -39,6 +42,7 @@ class Filter {
   NodePtr root_;  // declared first: the predicate uses its regular expressions
   std::string raw_expr_;
   PredicatePtr predicate_;
+  bool reads_facts_;
 };
 
 // Compiles an expression. Text that is empty or only white space gives a null

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filter/evaluator.hpp"
+#include "filter/names.hpp"
 #include "util/text.hpp"
 
 namespace vexlon::filter {
@@ -25,37 +26,7 @@ void Check(const std::string& name, const radius::Dictionary& dict, std::vector<
 
 std::vector<UnknownName> UnknownNames(const Node& root, const radius::Dictionary& dict) {
   std::vector<UnknownName> out;
-  // Chains of AND and OR nest as deep as they are long: walk with a stack of
-  // our own, right operands pushed first so names come out in written order.
-  std::vector<const Node*> todo{&root};
-  while (!todo.empty()) {
-    const Node* n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    switch (n->Kind()) {
-      case NodeKind::Binary: {
-        const auto& b = static_cast<const BinaryNode&>(*n);
-        todo.push_back(b.Right.get());
-        todo.push_back(b.Left.get());
-        break;
-      }
-      case NodeKind::Unary:
-        todo.push_back(static_cast<const UnaryNode&>(*n).Expr.get());
-        break;
-      case NodeKind::Exists:
-        Check(static_cast<const ExistsNode&>(*n).Attr, dict, out);
-        break;
-      case NodeKind::Comparison: {
-        const auto& c = static_cast<const ComparisonNode&>(*n);
-        if (c.Left != nullptr && c.Left->Kind() == NodeKind::Ident) {
-          Check(static_cast<const IdentNode&>(*c.Left).Name, dict, out);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  ForEachName(root, [&](const std::string& name) { Check(name, dict, out); });
   return out;
 }
 

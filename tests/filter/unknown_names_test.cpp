@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/filter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
 #include "support/wire.hpp"
@@ -42,6 +43,28 @@ TEST(UnknownNamesTest, NamesTheDictionaryDoesNotKnow) {
     EXPECT_EQ(UnknownNamesText(UnknownNames(f->get(), Builtin())), c.text);
   }
   EXPECT_TRUE(UnknownNames(nullptr, Builtin()).empty());
+}
+
+// A walk of the store looks a packet's facts up only for a filter that reads
+// them: every packet.* field but packet.type, wherever it stands.
+TEST(ReadsFactsTest, OnlyTransactionAndVerdictFieldsReadFacts) {
+  const struct {
+    const char* expr;
+    bool reads;
+  } cases[] = {
+      {"User-Name contains \"x\"", false},
+      {"packet.type == Access-Request", false},
+      {"User-Name", false},
+      {"packet.latency > 5", true},
+      {"NOT packet.forged", true},
+      {"User-Name == a AND (packet.type == Access-Accept OR packet.retransmission)", true},
+      {"packet.warning contains \"Proxy-State\"", true},
+  };
+  for (const auto& c : cases) {
+    auto f = Compile(c.expr, nullptr);
+    ASSERT_TRUE(f && *f) << c.expr;
+    EXPECT_EQ((*f)->ReadsFacts(), c.reads) << c.expr;
+  }
 }
 
 TEST(UnknownNamesTest, LongChainsNeedNoDeepStack) {
