@@ -37,6 +37,7 @@
 #include "buffer/ring_buffer.hpp"
 #include "capture/pcap_file.hpp"
 #include "feed/feed.hpp"
+#include "headless_run.hpp"
 #include "output/formatter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -181,38 +182,18 @@ const std::string& CaptureFile() {
   static const std::string path = [] {
     std::vector<testing::CapturedFrame> frames;
     for (const Datagram& d : Traffic()) {
-      const int64_t at = kStartMicros + d.at_us;
-      frames.push_back({at / 1000000, static_cast<uint32_t>(at % 1000000),
-                        testing::Ethernet(0x0800, testing::UDPv4(d.src, d.src_port, d.dst, d.dst_port, d.payload))});
+      frames.push_back(bench::UDPFrame(kStartMicros + d.at_us, d.src, d.src_port, d.dst, d.dst_port, d.payload));
     }
-    std::string file =
-        (std::filesystem::temp_directory_path() / ("secrets-bench-" + std::to_string(::getpid()) + ".pcap")).string();
-    std::ofstream(file, std::ios::binary) << testing::PcapFile(1, frames);
-    std::atexit([] { std::filesystem::remove(CaptureFile()); });
-    return file;
+    return bench::WriteTempCapture("secrets-bench", frames);
   }();
   return path;
 }
-
-class NullWriter final : public output::Writer {
- public:
-  util::Status Write(std::string_view data) override {
-    bytes_ += data.size();
-    return {};
-  }
-  size_t bytes_ = 0;
-};
 
 // The headless run of the capture, as app::RunHeadless drives it; the CPU
 // nanoseconds of the whole process. Counts the packets whose checks all
 // passed, so a run that verified nothing cannot pass for a fast one.
 int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, size_t& authentic) {
-  radius::Decoder decoder(Dict());
-  auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
-  capture::PacketQueue queue(capture::kPacketQueueCapacity);
-  capture::PcapFile source(CaptureFile());
-  if (!source.Open()) std::abort();
-  NullWriter out;
+  bench::NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
   auth::Verifier verifier(auth::SecretBook::Make(secret ? kSecret : "", {}));
   feed::FeedOptions options;
@@ -220,7 +201,6 @@ int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, siz
   options.correlate = false;
   options.aggregate = false;
   options.tracking.checker = &verifier;
-  feed::Feed feed(*ring, options);
   feed::Feed::Hooks hooks;
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) {
     ++listed;
@@ -228,16 +208,7 @@ int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, siz
     return formatter->WritePacket(packet, output::PacketContext{listing.number, listing.facts, {}});
   };
   hooks.on_idle = [&] { return formatter->Flush(); };
-  std::stop_source run, done;
-  const int64_t start = ProcessCpuNanos();
-  {
-    std::jthread capture([&] {
-      (void)source.Start(run.get_token(), decoder, queue);
-      done.request_stop();
-    });
-    (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
-  }
-  return ProcessCpuNanos() - start;
+  return bench::HeadlessRunOnce(CaptureFile(), Dict(), std::move(options), hooks);
 }
 
 void BmHeadlessSecret(benchmark::State& state, const std::string& format) {

@@ -46,6 +46,7 @@
 #include "buffer/ring_buffer.hpp"
 #include "capture/pcap_file.hpp"
 #include "feed/feed.hpp"
+#include "headless_run.hpp"
 #include "output/formatter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -217,16 +218,9 @@ const std::string& CaptureFile() {
   static const std::string path = [] {
     std::vector<testing::CapturedFrame> frames;
     for (const Datagram& d : TheTraffic().Datagrams()) {
-      const int64_t at = kStartMicros + d.at_us;
-      frames.push_back({at / 1000000, static_cast<uint32_t>(at % 1000000),
-                        testing::Ethernet(0x0800, testing::UDPv4(d.src, d.src_port, d.dst, d.dst_port, d.payload))});
+      frames.push_back(bench::UDPFrame(kStartMicros + d.at_us, d.src, d.src_port, d.dst, d.dst_port, d.payload));
     }
-    std::string file =
-        (std::filesystem::temp_directory_path() / ("transaction-bench-" + std::to_string(::getpid()) + ".pcap"))
-            .string();
-    std::ofstream(file, std::ios::binary) << testing::PcapFile(1, frames);
-    std::atexit([] { std::filesystem::remove(CaptureFile()); });
-    return file;
+    return bench::WriteTempCapture("transaction-bench", frames);
   }();
   return path;
 }
@@ -265,29 +259,14 @@ int64_t FeedOnce(bool track) {
 }
 
 // A writer that takes everything and keeps nothing.
-class NullWriter final : public output::Writer {
- public:
-  util::Status Write(std::string_view data) override {
-    bytes_ += data.size();
-    return {};
-  }
-  size_t bytes_ = 0;
-};
 
 // The headless run of the capture file, in this process; the CPU nanoseconds
 // of the whole process.
-// show: whether the output is given what the tracker says of each packet.
 // show: whether the output writes what the tracker says of each packet
 // (without it, what pairing alone costs).
 int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true) {
-  radius::Decoder decoder(Dict());
-  auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
-  capture::PacketQueue queue(capture::kPacketQueueCapacity);
-  capture::PcapFile source(CaptureFile());
-  if (!source.Open()) std::abort();
-  NullWriter out;
+  bench::NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
-  feed::Feed feed(*ring, HeadlessOptions(track, format == "transactions"));
   feed::Feed::Hooks hooks;
   hooks.on_listed = [&](const radius::Packet& packet, const feed::Listing& listing) {
     ++listed;
@@ -295,17 +274,7 @@ int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool
   };
   hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
   hooks.on_idle = [&] { return formatter->Flush(); };
-  std::stop_source run, done;
-  const int64_t start = ProcessCpuNanos();
-  {
-    std::jthread capture([&] {
-      (void)source.Start(run.get_token(), decoder, queue);
-      done.request_stop();
-    });
-    (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
-  }
-  const int64_t took = ProcessCpuNanos() - start;
-  return took;
+  return bench::HeadlessRunOnce(CaptureFile(), Dict(), HeadlessOptions(track, format == "transactions"), hooks);
 }
 
 // Rounds of both variants in alternating order (bench::SideBySide).

@@ -1,0 +1,79 @@
+#pragma once
+// The headless path of a capture file, in this process, for benchmarks that
+// measure what a feature costs on it: the file written once, read and decoded
+// on its own thread, the feed, the formatter writing to a null stream.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buffer/ring_buffer.hpp"
+#include "capture/pcap_file.hpp"
+#include "feed/feed.hpp"
+#include "output/writer.hpp"
+#include "radius/decoder.hpp"
+#include "side_by_side.hpp"
+#include "support/frames.hpp"
+
+namespace vexlon::bench {
+
+class NullWriter final : public output::Writer {
+ public:
+  util::Status Write(std::string_view data) override {
+    bytes_ += data.size();
+    return {};
+  }
+  size_t bytes_ = 0;
+};
+
+// One UDP datagram over IPv4 on Ethernet, at at_us microseconds (Unix time).
+inline testing::CapturedFrame UDPFrame(int64_t at_us, const std::string& src, uint16_t src_port,
+                                       const std::string& dst, uint16_t dst_port,
+                                       const std::vector<uint8_t>& payload) {
+  return {at_us / 1000000, static_cast<uint32_t>(at_us % 1000000),
+          testing::Ethernet(0x0800, testing::UDPv4(src, src_port, dst, dst_port, payload))};
+}
+
+// Writes frames to a capture file in the temporary directory, removed when
+// the process exits; returns its path.
+inline std::string WriteTempCapture(const std::string& prefix, const std::vector<testing::CapturedFrame>& frames) {
+  static std::vector<std::string> written;
+  std::string file =
+      (std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + ".pcap")).string();
+  std::ofstream(file, std::ios::binary) << testing::PcapFile(1, frames);
+  if (written.empty()) {
+    std::atexit([] {
+      for (const std::string& f : written) std::filesystem::remove(f);
+    });
+  }
+  written.push_back(file);
+  return file;
+}
+
+// Reads file through a feed with options and hooks as the headless run drives
+// them; the CPU nanoseconds of the whole process.
+inline int64_t HeadlessRunOnce(const std::string& file, const radius::Dictionary& dict, feed::FeedOptions options,
+                               const feed::Feed::Hooks& hooks) {
+  radius::Decoder decoder(dict);
+  auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
+  capture::PacketQueue queue(capture::kPacketQueueCapacity);
+  capture::PcapFile source(file);
+  if (!source.Open()) std::abort();
+  feed::Feed feed(*ring, std::move(options));
+  std::stop_source run, done;
+  const int64_t start = ProcessCpuNanos();
+  {
+    std::jthread capture([&] {
+      (void)source.Start(run.get_token(), decoder, queue);
+      done.request_stop();
+    });
+    (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
+  }
+  return ProcessCpuNanos() - start;
+}
+
+}  // namespace vexlon::bench
