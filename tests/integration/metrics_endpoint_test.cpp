@@ -262,22 +262,16 @@ TEST(MetricsEndpoint, HeadlessEndpointPassesPromtoolAndBoundsItsLabels) {
 
 TEST(MetricsEndpoint, ATakenAddressFailsTheRunAtStartup) {
   TempDir dir;
-  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const testing::ListeningSocket held = testing::ListenOnLoopback();
+  ASSERT_GE(held.fd, 0);
+  const std::string address = "127.0.0.1:" + std::to_string(held.port);
   const auto pcap = dir.Write("capture.pcap", Capture());
   auto result =
       RunVexlon({"--headless", "--read", pcap.string(), "--metrics", address}, 10000, {"HOME=" + dir.path().string()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Error: metrics: " + address + ": address already in use\n");
-  ::close(taken);
+  ::close(held.fd);
 }
 
 }  // namespace

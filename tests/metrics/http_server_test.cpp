@@ -63,15 +63,9 @@ TEST(HttpServer, ServesMetricsInTheFormatAskedFor) {
 
 TEST(HttpServer, RefusesAnAddressItCannotListenOn) {
   // A port someone else listens on.
-  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string in_use = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const testing::ListeningSocket held = testing::ListenOnLoopback();
+  ASSERT_GE(held.fd, 0);
+  const std::string in_use = "127.0.0.1:" + std::to_string(held.port);
   struct Case {
     std::string address;
     std::string message;
@@ -85,7 +79,7 @@ TEST(HttpServer, RefusesAnAddressItCannotListenOn) {
     ASSERT_FALSE(server) << c.address;
     EXPECT_EQ(server.error().Message().rfind(c.message, 0), 0u) << server.error().Message();
   }
-  ::close(taken);
+  ::close(held.fd);
 }
 
 // Clients that misbehave: one sends bytes that are no HTTP, one opens a

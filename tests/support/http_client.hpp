@@ -34,6 +34,25 @@ inline int FreeTCPPort() {
   return ntohs(a.sin_port);
 }
 
+// A socket listening on a TCP port of 127.0.0.1 chosen by the kernel, and
+// that port: an address someone else holds. The caller closes the socket.
+struct ListeningSocket {
+  int fd = -1;
+  int port = 0;
+};
+inline ListeningSocket ListenOnLoopback() {
+  ListeningSocket taken;
+  taken.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(taken.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(taken.fd, 1) != 0) return {};
+  socklen_t len = sizeof a;
+  (void)::getsockname(taken.fd, reinterpret_cast<sockaddr*>(&a), &len);
+  taken.port = ntohs(a.sin_port);
+  return taken;
+}
+
 // A connected TCP socket to 127.0.0.1:port, or -1.
 inline int ConnectLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
