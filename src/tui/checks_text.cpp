@@ -68,7 +68,8 @@ std::string ChecksPanelText(const auth::ChecksSnapshot& snapshot) {
   std::string out;
   for (const auth::ClientChecks& c : snapshot.clients) {
     out += fmt::format("  [aqua]{:<18}[white] {} packets, {} checked: [green]{}[white] passed, {}{}[white] failed",
-                       c.address.ToString(), c.packets, c.checkable, c.passed, c.failed > 0 ? "[red]" : "", c.failed);
+                       ui::Escape(c.address.ToString()), c.packets, c.checkable, c.passed, c.failed > 0 ? "[red]" : "",
+                       c.failed);
     if (!c.has_secret) out += "  [gray](no shared secret)[white]";
     if (c.WrongSecret()) out += "  [red]wrong shared secret?[white]";
     out += '\n';
@@ -89,7 +90,7 @@ std::string ChecksPanelText(const auth::ChecksSnapshot& snapshot) {
     servers += fmt::format(
         "  [aqua]{:<18}[white] {} answers, {}{}[white] failed, {} Access answers without "
         "Message-Authenticator\n",
-        s.address.ToString(), s.answers, s.failed > 0 ? "[red]" : "", s.failed,
+        ui::Escape(s.address.ToString()), s.answers, s.failed > 0 ? "[red]" : "", s.failed,
         s.answers_without_message_authenticator);
     servers += WarningCounts(s.warnings);
   }

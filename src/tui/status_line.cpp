@@ -24,7 +24,7 @@ std::string StatusText(const StatusLine& line) {
   }
   // Every checked packet of a client failing is the mark of a wrong secret.
   if (line.feed.wrong_secret_client) {
-    text += "  │  [red]" + line.feed.wrong_secret_client->ToString() + ": wrong shared secret?";
+    text += "  │  [red]" + ui::Escape(line.feed.wrong_secret_client->ToString()) + ": wrong shared secret?";
     if (line.feed.wrong_secrets > 1) text += fmt::format(" (+{} more)", line.feed.wrong_secrets - 1);
     text += "[white]";
   }
