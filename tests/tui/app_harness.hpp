@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/revealer.hpp"
+#include "auth/verifier.hpp"
 #include "support/radius_message.hpp"
 #include "support/scoped_time_zone.hpp"
 #include "tui/app.hpp"
@@ -33,6 +35,12 @@ class AppHarness : public ::testing::Test {
   void UseTimeZone(const char* tz) { time_zone_ = std::make_unique<testing::ScopedTimeZone>(tz); }
   // How the interface looks (columns, time layout, mouse): before Start.
   void UseDisplay(DisplayOptions display) { display_ = std::move(display); }
+  // The shared secrets' verifier, and what reveals hidden values (null: as
+  // without --reveal-passwords), as the run hands them over: before Start.
+  void UseSecrets(auth::Verifier& verifier, auth::Revealer* revealer) {
+    verifier_ = &verifier;
+    revealer_ = revealer;
+  }
 
   void Start(const std::string& filter = "", size_t capacity = 1000, size_t byte_budget = buffer::kDefaultByteBudget) {
     ring_ = std::make_unique<buffer::RingBuffer>(capacity, byte_budget);
@@ -48,6 +56,11 @@ class AppHarness : public ::testing::Test {
     options.message_time = message_time_;
     options.source_done = source_done_.get_token();
     options.display = display_;
+    if (verifier_ != nullptr) {
+      options.tracking.checker = verifier_;
+      options.checks = &verifier_->Counts();
+    }
+    options.revealer = revealer_;
     auto app = New(run_.get_token(), *ring_, queue_, testing::BuiltinDictionary(), "UDP mirror :1813", filter,
                    std::move(options));
     ASSERT_TRUE(app) << app.error().Message();
@@ -128,6 +141,8 @@ class AppHarness : public ::testing::Test {
   std::optional<std::string> config_path_;
   std::chrono::milliseconds message_time_ = std::chrono::seconds(5);
   DisplayOptions display_;
+  auth::Verifier* verifier_ = nullptr;
+  auth::Revealer* revealer_ = nullptr;
   int width_ = 120;
   int height_ = 30;
   std::stop_source run_;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "auth/auth_test_packets.hpp"
 #include "support/radius_message.hpp"
 #include "support/test_support.hpp"
 #include "tui/app_harness.hpp"
@@ -93,6 +95,31 @@ TEST_F(OperatorView, AnExportCarriesWhatPairingFound) {
   EXPECT_NE(lines[0].find("\"number\":1,"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"response_to\":1,"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("\"latency_ms\":20"), std::string::npos) << lines[1];
+}
+
+// With the shared secret, an export carries the verdicts and, when the run
+// reveals passwords, the clear text marked as revealed; the secret itself is
+// written nowhere: not to the file, the screen or the message line.
+TEST_F(OperatorView, AnExportCarriesTheVerdictsAndNeverTheSecret) {
+  using auth::testing::DecodeBetween;
+  const std::string secret(auth::testing::kRFCSecret);
+  auth::Verifier verifier(auth::SecretBook::Make(secret, {}));
+  auth::Revealer revealer(testing::BuiltinDictionary(), verifier.Secrets());
+  UseSecrets(verifier, &revealer);
+  Start();
+  Feed({DecodeBetween(auth::testing::kRFCAccessRequest, "192.168.1.16", "192.168.1.1"),
+        DecodeBetween(auth::testing::kRFCAccessAccept, "192.168.1.1", "192.168.1.16", 1812, 1645)});
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "out").string();
+  ExportTo(path);
+  std::ifstream in(path + ".json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(text.find("\"revealed\""), std::string::npos) << text;
+  EXPECT_NE(text.find("arctangent"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"authenticator\":\"valid\""), std::string::npos) << text;
+  EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  EXPECT_EQ(Flowing().find(secret), std::string::npos);
+  EXPECT_EQ(MessageLine().find(secret), std::string::npos);
 }
 
 // The outcome of an export stays through any number of refreshes, in full at
