@@ -49,13 +49,8 @@ class InterfaceOperatorTest : public ::testing::Test {
 
 TEST_F(InterfaceOperatorTest, AFailedCaptureReadsWholeAt80ColumnsAndAgainAfterwards) {
   // The port is taken: the receiver cannot bind it.
-  int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int taken = testing::HoldUDPPort(port_);
   ASSERT_GE(taken, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port_));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   Start({"--listen", Listen()});
   ASSERT_TRUE(tmux_.WaitFor("Capture failed:")) << tmux_.Screen();
   const std::string failure = "Capture failed: listening on " + Listen() + ": bind: address already in use";

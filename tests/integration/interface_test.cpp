@@ -210,13 +210,8 @@ TEST_F(InterfaceTest, ACaptureFileStaysOnScreenOnceRead) {
 
 TEST_F(InterfaceTest, AFailedCaptureIsShownOnScreen) {
   // The port is taken: the receiver cannot bind it.
-  int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int taken = testing::HoldUDPPort(port_);
   ASSERT_GE(taken, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port_));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   Start({"--listen", Listen()});
   EXPECT_TRUE(tmux_.WaitFor("Capture failed:")) << tmux_.Screen();
   EXPECT_NE(tmux_.Screen().find("address already in use"), std::string::npos) << tmux_.Screen();

@@ -220,6 +220,19 @@ int FreeUDPPort() {
   return ntohs(a.sin_port);
 }
 
+int HoldUDPPort(int port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void SendUDP(int port, const std::vector<std::vector<uint8_t>>& datagrams) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};

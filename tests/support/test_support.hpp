@@ -92,6 +92,9 @@ class Process {
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int FreeUDPPort();
+// A UDP socket bound to 127.0.0.1:port, so that a receiver cannot bind it;
+// -1 when the port could not be taken. The caller closes it.
+int HoldUDPPort(int port);
 // Sends each datagram to 127.0.0.1:port from one socket.
 void SendUDP(int port, const std::vector<std::vector<uint8_t>>& datagrams);
 
