@@ -7,10 +7,10 @@
 namespace vexlon::auth {
 namespace {
 
-constexpr radius::PacketCode kAccessRequest = 1;
-constexpr radius::PacketCode kAccessAccept = 2;
-constexpr radius::PacketCode kAccessReject = 3;
-constexpr radius::PacketCode kAccessChallenge = 11;
+using radius::code::kAccessAccept;
+using radius::code::kAccessChallenge;
+using radius::code::kAccessReject;
+using radius::code::kAccessRequest;
 
 template <size_t N>
 void CountWarnings(std::array<uint64_t, N>& counts, uint8_t warnings) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "radius/attr_type.hpp"
 #include "transaction/codes.hpp"
 
 namespace vexlon::auth {
@@ -10,14 +11,14 @@ namespace {
 using transaction::PacketChecks;
 using transaction::Verdict;
 
-constexpr radius::PacketCode kAccessRequest = 1;
-constexpr radius::PacketCode kAccessAccept = 2;
-constexpr radius::PacketCode kAccessReject = 3;
-constexpr radius::PacketCode kAccountingRequest = 4;
-constexpr radius::PacketCode kAccessChallenge = 11;
-constexpr radius::PacketCode kStatusServer = 12;
-constexpr radius::PacketCode kDisconnectRequest = 40;
-constexpr radius::PacketCode kCoARequest = 43;
+using radius::code::kAccessAccept;
+using radius::code::kAccessChallenge;
+using radius::code::kAccessReject;
+using radius::code::kAccessRequest;
+using radius::code::kAccountingRequest;
+using radius::code::kCoARequest;
+using radius::code::kDisconnectRequest;
+using radius::code::kStatusServer;
 constexpr uint8_t kProxyState = 33;
 constexpr std::array<uint8_t, 16> kZeros{};
 

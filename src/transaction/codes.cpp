@@ -1,13 +1,15 @@
 #include "transaction/codes.hpp"
 
+#include "radius/attr_type.hpp"
+
 namespace vexlon::transaction {
 namespace {
 
-constexpr radius::PacketCode kAccessRequest = 1;
-constexpr radius::PacketCode kAccountingRequest = 4;
-constexpr radius::PacketCode kStatusServer = 12;
-constexpr radius::PacketCode kDisconnectRequest = 40;
-constexpr radius::PacketCode kCoARequest = 43;
+using radius::code::kAccessRequest;
+using radius::code::kAccountingRequest;
+using radius::code::kCoARequest;
+using radius::code::kDisconnectRequest;
+using radius::code::kStatusServer;
 
 }  // namespace
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "radius/attr_type.hpp"
 #include "transaction/codes.hpp"
 
 namespace vexlon::transaction {
 namespace {
 
-constexpr radius::PacketCode kAccountingRequest = 4;
+using radius::code::kAccountingRequest;
 
 // RFC 2865 and 2866 attribute numbers the tracker reads. By number, not name:
 // one pass over a packet finds them all, and a dictionary that renames one
