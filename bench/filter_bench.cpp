@@ -12,6 +12,7 @@
 
 #include "bench_packets.hpp"
 #include "buffer/ring_buffer.hpp"
+#include "feed/feed.hpp"
 #include "filter/filter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
@@ -48,8 +49,9 @@ const Store& Stored(size_t count) {
 
 // A million packets of the subscriber mix: 100,000 subscribers, fourteen
 // attributes a packet (some 780 MB held, within the default byte budget).
-const Store& Subscribers() {
-  static const Store kStore(kStoredPackets, bench::SubscriberMix());
+// Not const: the interface's feed walks it (and would add to it).
+Store& Subscribers() {
+  static Store kStore(kStoredPackets, bench::SubscriberMix());
   return kStore;
 }
 
@@ -128,10 +130,13 @@ void Keystroke(benchmark::State& state, const std::string& expr) {
       return;
     }
     const filter::Filter* f = compiled->get();
-    store.packets.ForEach([&](size_t, const radius::PacketRef& p) {
-      if (filter::Match(f, *p)) list.push_back(p);
-      return true;
-    });
+    store.packets.ForEachBetween(
+        0, INT64_MAX,
+        [&](int64_t, const radius::PacketRef& p) {
+          if (filter::Match(f, *p)) list.push_back(p);
+          return true;
+        },
+        [f](const radius::Packet& p) { f->Prefetch(p); });
     benchmark::DoNotOptimize(list);
   }
   state.counters["stored"] = static_cast<double>(store.packets.Len());
@@ -140,6 +145,45 @@ void Keystroke(benchmark::State& state, const std::string& expr) {
 }
 
 void Full(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2); }
+
+// One keystroke as the interface's feed does it, from the filter the text had
+// before the key (its list in place) to the new list swapped in: the text
+// compiled, the store walked on the feed's worker and its helpers, the
+// matches listed. Wall time, as the user waits it.
+void FeedKeystroke(benchmark::State& state, const std::string& before, const std::string& expr) {
+  Store& store = Subscribers();
+  feed::FeedOptions options;
+  options.track = false;
+  options.correlate = false;
+  options.aggregate = false;
+  feed::Feed feed(store.packets, options);
+  auto compile = [&](const std::string& text) -> filter::FilterPtr {
+    auto compiled = filter::Compile(text, store.dict.get());
+    if (!compiled) throw std::runtime_error(compiled.error().Message());
+    return *compiled;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    feed.SetFilter(compile(before));
+    feed.WaitForList();
+    state.ResumeTiming();
+    feed.SetFilter(compile(expr));
+    feed.WaitForList();
+  }
+  state.counters["listed"] = static_cast<double>(feed.Status().listed);
+}
+
+BENCHMARK_CAPTURE(FeedKeystroke, ContainsOne, std::string("User-Name contains user-12345.is"),
+                  std::string("User-Name contains user-12345.isp"))
+    ->Apply(Full);
+BENCHMARK_CAPTURE(FeedKeystroke, ContainsTenth, std::string("User-Name contains user-"),
+                  std::string("User-Name contains user-1"))
+    ->Apply(Full);
+// Erasing: the list grows back to every packet.
+BENCHMARK_CAPTURE(FeedKeystroke, ContainsAll, std::string("User-Name contains us"), std::string("User-Name contains u"))
+    ->Apply(Full);
+BENCHMARK_CAPTURE(FeedKeystroke, Regex, std::string("User-Name"), std::string("User-Name =~ /user-1[2-5]34[0-9]/"))
+    ->Apply(Full);
 
 // The filters the typing benchmark (bench/typing_loss.sh) types, at their
 // last character, and their neighbours: a substring narrowing to one

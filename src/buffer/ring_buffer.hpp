@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "radius/packet.hpp"
@@ -61,7 +62,18 @@ class RingBuffer {
   // Returning false stops the walk. Returns the number the walk ended before
   // (Count() when it began), so a later walk can go on from there.
   template <class Visitor>
-  int64_t ForEachSince(int64_t first, Visitor&& visit) const;
+  int64_t ForEachSince(int64_t first, Visitor&& visit) const {
+    return ForEachBetween(first, INT64_MAX, std::forward<Visitor>(visit));
+  }
+  // As ForEachSince, but only up to the packet numbered end - 1 (the walk
+  // ends before end, or before Count() when it began if that comes first).
+  // Several threads may walk parts of the store at once. ahead(packet) is
+  // called a few packets before each is visited, once its header and first
+  // attributes are fetched: there the visitor asks for what else it will read
+  // (filter::Filter::Prefetch).
+  template <class Visitor, class Ahead = void (*)(const radius::Packet&)>
+  int64_t ForEachBetween(
+      int64_t first, int64_t end, Visitor&& visit, Ahead&& ahead = [](const radius::Packet&) {}) const;
 
   // Packets ever added, and packets held now.
   int64_t Count() const { return head_.load(std::memory_order_acquire); }
@@ -76,6 +88,7 @@ class RingBuffer {
   // never waits for more than one batch.
   static constexpr size_t kBatch = 256;
   static constexpr size_t kPrefetchAhead = 12;
+  static constexpr size_t kVisitAhead = kPrefetchAhead / 2;
 
   struct FreeSlots {
     void operator()(PacketRef* slots) const { std::allocator<PacketRef>().deallocate(slots, size); }
@@ -106,9 +119,9 @@ void RingBuffer::ForEach(Visitor&& visit) const {
   ForEachSince(0, [&](int64_t, const PacketRef& packet) { return visit(position++, packet); });
 }
 
-template <class Visitor>
-int64_t RingBuffer::ForEachSince(int64_t first, Visitor&& visit) const {
-  const int64_t total = head_.load(std::memory_order_acquire);
+template <class Visitor, class Ahead>
+int64_t RingBuffer::ForEachBetween(int64_t first, int64_t end, Visitor&& visit, Ahead&& ahead) const {
+  const int64_t total = std::min(end, head_.load(std::memory_order_acquire));
   const auto cap = static_cast<int64_t>(size_);
   int64_t n = std::max(total > cap ? total - cap : 0, first);
   while (n < total) {
@@ -121,19 +134,24 @@ int64_t RingBuffer::ForEachSince(int64_t first, Visitor&& visit) const {
     const int64_t stop = std::min<int64_t>(total, n + static_cast<int64_t>(kBatch));
     // One division per batch: the slot index then just steps and wraps.
     size_t slot = static_cast<size_t>(n % cap);
-    size_t ahead = (slot + kPrefetchAhead) % size_;
+    size_t far = (slot + kPrefetchAhead) % size_;
+    size_t near = (slot + kVisitAhead) % size_;
     for (int64_t i = n; i < stop; ++i) {
       // Visitors read the packet's header and first attributes: fetch them
       // ahead, so the walk is not bound by one memory miss per packet.
       if (i + static_cast<int64_t>(kPrefetchAhead) < total) {
-        if (const auto* p = reinterpret_cast<const char*>(packets_[ahead].Get())) {
+        if (const auto* p = reinterpret_cast<const char*>(packets_[far].Get())) {
           __builtin_prefetch(p);
           __builtin_prefetch(p + 64);
           __builtin_prefetch(p + 128);
           __builtin_prefetch(p + 192);
         }
       }
-      if (++ahead == size_) ahead = 0;
+      if (++far == size_) far = 0;
+      if (i + static_cast<int64_t>(kVisitAhead) < total) {
+        if (const radius::Packet* p = packets_[near].Get()) ahead(*p);
+      }
+      if (++near == size_) near = 0;
       const PacketRef& packet = packets_[slot];
       if (++slot == size_) slot = 0;
       if (packet && !visit(i, packet)) return total;

@@ -7,7 +7,12 @@
 namespace vexlon::feed {
 
 void DisplayList::Append(int64_t number, radius::PacketRef packet) {
-  bytes_ += buffer::StoredBytes(*packet);
+  const size_t stored_bytes = buffer::StoredBytes(*packet);
+  Append(number, std::move(packet), stored_bytes);
+}
+
+void DisplayList::Append(int64_t number, radius::PacketRef packet, size_t stored_bytes) {
+  bytes_ += stored_bytes;
   entries_.push_back(Listed{number, std::move(packet)});
   while (entries_.size() > 1 && (entries_.size() > max_count_ || bytes_ > max_bytes_)) {
     bytes_ -= buffer::StoredBytes(*entries_.front().packet);

@@ -24,6 +24,9 @@ class DisplayList {
   DisplayList(size_t max_count, size_t max_bytes) : max_count_(max_count), max_bytes_(max_bytes) {}
 
   void Append(int64_t number, radius::PacketRef packet);
+  // As Append, with the packet's buffer::StoredBytes already known (a walk
+  // that read the packet anyway), so the packet is not read again here.
+  void Append(int64_t number, radius::PacketRef packet, size_t stored_bytes);
 
   size_t Size() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }

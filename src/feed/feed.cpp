@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "util/time.hpp"
@@ -21,8 +23,10 @@ constexpr size_t kCancelCheck = 4096;
 // many packets are left; those are listed under the lock with the swap.
 constexpr int64_t kCatchUpUnderLock = 2048;
 constexpr int kCatchUpRounds = 8;
-// The worker's scheduling priority, below the other threads' 0.
+// How far the worker's scheduling priority is below the other threads'.
 constexpr int kWorkerNice = 10;
+// The most threads one walk of the whole store is split across.
+constexpr size_t kMaxWalkThreads = 4;
 
 }  // namespace
 
@@ -322,8 +326,11 @@ bool Feed::Cancelled(uint64_t generation, const std::stop_token& stop) const {
 void Feed::WorkerLoop(std::stop_token stop) {
   // A relisting is the one piece of work here that can wait: on a busy
   // machine the capture and the consumer get the processor first, so a user
-  // typing costs a keystroke's latency rather than packets.
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+  // typing costs a keystroke's latency rather than packets. Below the
+  // process's own priority, whatever the user started it with.
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno == 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(own + kWorkerNice, 19));
   for (;;) {
     std::optional<Request> request;
     std::vector<DisplayList> old_lists;
@@ -344,54 +351,71 @@ void Feed::WorkerLoop(std::stop_token stop) {
 
 // Walks the store with the new filter, off the lock, then again over what
 // arrived meanwhile until little is left; that rest is walked under the lock,
-// where the consumer cannot add more, and the list swapped in.
+// where the consumer cannot add more, and the list swapped in. The first walk,
+// over the whole store, is most of a keystroke's wait: it is split across the
+// processors, each part walked on its own thread.
 void Feed::Relist(const Request& request, std::stop_token stop) {
   DisplayList fresh = [this] {
     util::MutexLock lock(mu_);
     return list_.EmptyLike();
   }();
-  uint64_t matched = 0;
   const filter::Filter* filter = request.filter.get();
   // Looking facts up costs as much as a simple filter: only for one that reads them.
   const transaction::FactsLog* facts_log =
       tracker_ != nullptr && filter != nullptr && filter->ReadsFacts() ? tracker_->Facts() : nullptr;
-  bool cancelled = false;
-  auto walk = [&](int64_t from, bool may_cancel) {
+  std::atomic<bool> cancelled{false};
+  // Walks the packets numbered from `from` up to `end` with `with` (the
+  // request's filter or a copy of it), handing each match to keep(number,
+  // packet); returns where it ended.
+  auto walk = [&](const filter::Filter* with, int64_t from, int64_t end, bool may_cancel, auto&& keep) {
     size_t until_check = kCancelCheck;
-    return ring_.ForEachSince(from, [&](int64_t number, const radius::PacketRef& packet) {
-      if (may_cancel && --until_check == 0) {
-        until_check = kCancelCheck;
-        if (Cancelled(request.generation, stop)) {
-          cancelled = true;
-          return false;
-        }
-      }
-      std::optional<transaction::PacketFacts> facts;
-      if (facts_log != nullptr) facts = facts_log->Get(number);
-      if (filter::Match(filter, *packet, facts ? &*facts : nullptr)) {
-        fresh.Append(number, packet);
-        ++matched;
-      }
-      return true;
-    });
+    return ring_.ForEachBetween(
+        from, end,
+        [&](int64_t number, const radius::PacketRef& packet) {
+          if (may_cancel && --until_check == 0) {
+            until_check = kCancelCheck;
+            if (cancelled.load(std::memory_order_relaxed) || Cancelled(request.generation, stop)) {
+              cancelled.store(true, std::memory_order_relaxed);
+              return false;
+            }
+          }
+          std::optional<transaction::PacketFacts> facts;
+          if (facts_log != nullptr) facts = facts_log->Get(number);
+          if (filter::Match(with, *packet, facts ? &*facts : nullptr)) keep(number, packet);
+          return true;
+        },
+        [with](const radius::Packet& packet) {
+          if (with != nullptr) with->Prefetch(packet);
+        });
   };
+  auto list = [&fresh](int64_t number, const radius::PacketRef& packet) { fresh.Append(number, packet); };
 
-  int64_t walked = walk(0, true);
+  int64_t walked = ring_.Count();
+  const bool whole =
+      WalkInParts(walked, fresh, [&](int64_t from, int64_t end, bool own_thread, std::vector<Found>& found) {
+        // A thread of its own matches with a copy of the filter.
+        const filter::FilterPtr copy = own_thread && filter != nullptr ? filter->Copy() : nullptr;
+        walk(copy != nullptr ? copy.get() : filter, from, end, true,
+             [&found](int64_t number, const radius::PacketRef& packet) {
+               found.push_back(Found{number, packet, buffer::StoredBytes(*packet)});
+             });
+        return !cancelled.load(std::memory_order_relaxed);
+      });
+  if (!whole) return;  // the newer request is already waiting
   for (int round = 0; !cancelled && round < kCatchUpRounds && ring_.Count() - walked > kCatchUpUnderLock; ++round) {
-    walked = walk(walked, true);
+    walked = walk(filter, walked, INT64_MAX, true, list);
   }
   if (cancelled) return;  // the newer request is already waiting
   {
     util::MutexLock lock(mu_);
     if (Cancelled(request.generation, stop)) return;
-    walked = walk(walked, false);
+    walked = walk(filter, walked, INT64_MAX, false, list);
     considered_ = std::max(considered_, walked);
+    matched_ = fresh.Size() + fresh.Shed();
     std::swap(list_, fresh);
     list_filter_ = request.filter;
-    matched_ = matched;
     ++list_generation_;
   }
-  fresh = DisplayList(0, 0);  // the old list, let go of here: this is the releasing thread
   // Told before the waiters: once WaitForList returns, the callback is done.
   Replaced();
   {
@@ -399,6 +423,33 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
     if (listed_generation_.load() < request.generation) listed_generation_.store(request.generation);
   }
   listed_cv_.notify_all();
+  // The old list is let go of only now: a million references touch a million
+  // packets, and the screen need not wait for that.
+  fresh = DisplayList(0, 0);
+}
+
+bool Feed::WalkInParts(int64_t end, DisplayList& fresh,
+                       const std::function<bool(int64_t, int64_t, bool, std::vector<Found>&)>& walk_part) const {
+  const int64_t begin = std::max<int64_t>(0, end - static_cast<int64_t>(ring_.Capacity()));
+  const auto parts = static_cast<int64_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWalkThreads));
+  std::vector<std::vector<Found>> found(static_cast<size_t>(parts));
+  std::atomic<bool> whole{true};
+  auto bound = [&](int64_t part) { return begin + (end - begin) * part / parts; };
+  auto walk = [&](int64_t part) {
+    if (!walk_part(bound(part), bound(part + 1), part > 0, found[static_cast<size_t>(part)])) whole.store(false);
+  };
+  {
+    // Each helper inherits this thread's lower priority.
+    std::vector<std::jthread> helpers;
+    for (int64_t part = 1; part < parts; ++part) helpers.emplace_back(walk, part);
+    walk(0);
+  }
+  if (!whole.load()) return false;
+  for (std::vector<Found>& part : found) {
+    for (Found& f : part) fresh.Append(f.number, std::move(f.packet), f.stored_bytes);
+    part = {};
+  }
+  return true;
 }
 
 FeedStatus Feed::Status() const {

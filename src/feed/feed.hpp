@@ -184,6 +184,18 @@ class Feed {
   void CountBurst();
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
+  // A match of a walk in parts, with what it costs the list's byte bound.
+  struct Found {
+    int64_t number;
+    radius::PacketRef packet;
+    size_t stored_bytes;
+  };
+  // Walks the store up to `end` in parts on several threads at once
+  // (walk_part(from, to, on_own_thread, found) for each, false when it gave
+  // up) and lists the matches in order in fresh; false, listing nothing, when
+  // a part gave up.
+  bool WalkInParts(int64_t end, DisplayList& fresh,
+                   const std::function<bool(int64_t, int64_t, bool, std::vector<Found>&)>& walk_part) const;
   bool Cancelled(uint64_t generation, const std::stop_token& stop) const;
   void Replaced() const;
 

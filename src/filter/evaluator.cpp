@@ -121,6 +121,9 @@ class AllOf final : public Predicate {
     return true;
   }
   int Cost() const override { return terms_.Cost(); }
+  void Prefetch(const Packet& packet) const override {
+    for (const auto& t : terms_.All()) t->Prefetch(packet);
+  }
 
  private:
   Terms terms_;
@@ -136,6 +139,9 @@ class AnyOf final : public Predicate {
     return false;
   }
   int Cost() const override { return terms_.Cost(); }
+  void Prefetch(const Packet& packet) const override {
+    for (const auto& t : terms_.All()) t->Prefetch(packet);
+  }
 
  private:
   Terms terms_;
@@ -146,6 +152,7 @@ class Negation final : public Predicate {
   explicit Negation(PredicatePtr term) : term_(std::move(term)) {}
   bool Eval(const Subject& s) const override { return !term_->Eval(s); }
   int Cost() const override { return term_->Cost(); }
+  void Prefetch(const Packet& packet) const override { term_->Prefetch(packet); }
 
  private:
   PredicatePtr term_;
@@ -303,6 +310,11 @@ class OnAttr final : public Predicate {
     return avp != nullptr && test_(*avp);
   }
   int Cost() const override { return kScanCost + test_.Cost(); }
+  // The value's bytes: for a datagram's attribute, past its attribute list,
+  // in a cache line of their own.
+  void Prefetch(const Packet& packet) const override {
+    if (const AVP* avp = key_.Find(packet)) __builtin_prefetch(avp->StringVal().data());
+  }
 
  private:
   AttrKey key_;

@@ -34,6 +34,11 @@ class Predicate {
   // Rough relative price of one Eval, used to try cheap terms of AND and OR
   // first (evaluation has no side effects, so the order cannot change a result).
   virtual int Cost() const = 0;
+  // Asks the processor to fetch the values Eval will read from the packet,
+  // which must already be at hand (its header and attribute list): a walk
+  // of a store far larger than the caches calls it some packets ahead, so
+  // that Eval does not wait for memory.
+  virtual void Prefetch(const radius::Packet& /*packet*/) const {}
 };
 
 using PredicatePtr = std::unique_ptr<const Predicate>;

@@ -25,7 +25,13 @@ Filter::Filter(NodePtr root, std::string raw_expr, const radius::Dictionary* dic
     : root_(std::move(root)),
       raw_expr_(std::move(raw_expr)),
       predicate_(BuildPredicate(*root_, dict)),
+      dict_(dict),
       reads_facts_(filter::ReadsFacts(*root_)) {}
+
+FilterPtr Filter::Copy() const {
+  // The text compiled before, so it compiles again.
+  return *Compile(raw_expr_, dict_);
+}
 
 util::Result<FilterPtr> Compile(std::string_view expression, const radius::Dictionary* dict) {
   std::string_view text = TrimSpace(expression);

@@ -28,12 +28,20 @@ class Filter {
     return predicate_->Eval(Subject{packet, facts});
   }
 
+  // Asks the processor to fetch what Match will read of the packet, whose
+  // header and attribute list are at hand (Predicate::Prefetch).
+  void Prefetch(const radius::Packet& packet) const { predicate_->Prefetch(packet); }
+
   const Node& Root() const { return *root_; }
   // Whether Match reads the facts it is given (filter::ReadsFacts): when not,
   // a walk of many packets need not look them up.
   bool ReadsFacts() const { return reads_facts_; }
   // The expression as compiled, without surrounding white space.
   const std::string& RawExpr() const { return raw_expr_; }
+  // The same filter with regular expressions of its own, for another thread
+  // matching many packets at the same time: threads that share a compiled
+  // regular expression contend for its cache's lock on every match.
+  FilterPtr Copy() const;
 
  private:
   friend util::Result<FilterPtr> Compile(std::string_view expression, const radius::Dictionary* dict);
@@ -42,6 +50,7 @@ class Filter {
   NodePtr root_;  // declared first: the predicate uses its regular expressions
   std::string raw_expr_;
   PredicatePtr predicate_;
+  const radius::Dictionary* dict_;
   bool reads_facts_;
 };
 

@@ -82,6 +82,46 @@ TEST(RingBuffer, VisitorReturningFalseStopsAtOnce) {
   EXPECT_EQ(Walk(ring, 3), (std::vector<int64_t>{0, 1, 2}));
 }
 
+// A walk between two numbers visits the held packets in that range only, and
+// is told of each some packets before visiting it (never of one it will not
+// visit), so that it can ask for what it will read.
+TEST(RingBuffer, WalksBetweenTwoNumbersAndLooksAhead) {
+  RingBuffer ring(16);
+  for (int64_t i = 0; i < 40; ++i) ring.Add(Numbered(i));  // holds 24 to 39
+  struct Case {
+    int64_t first, end;
+    std::vector<int64_t> want;
+  } cases[] = {
+      {30, 33, {30, 31, 32}}, {0, 26, {24, 25}}, {38, 1000, {38, 39}}, {35, 35, {}}, {0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> visited;
+    std::vector<int64_t> told;
+    const int64_t ended = ring.ForEachBetween(
+        c.first, c.end,
+        [&](int64_t number, const PacketRef& p) {
+          EXPECT_EQ(p->Time().UnixNanos(), number);
+          visited.push_back(number);
+          return true;
+        },
+        [&](const radius::Packet& p) {
+          EXPECT_EQ(std::find(visited.begin(), visited.end(), p.Time().UnixNanos()), visited.end())
+              << "told of a packet already visited";
+          told.push_back(p.Time().UnixNanos());
+        });
+    EXPECT_EQ(visited, c.want) << c.first << ".." << c.end;
+    EXPECT_EQ(ended, std::min<int64_t>(c.end, 40));
+    for (const int64_t t : told) EXPECT_NE(std::find(visited.begin(), visited.end(), t), visited.end()) << t;
+  }
+  // Long enough that most packets are told of ahead.
+  RingBuffer big(2000);
+  for (int64_t i = 0; i < 1000; ++i) big.Add(Numbered(i));
+  size_t told = 0;
+  big.ForEachBetween(
+      0, 1000, [](int64_t, const PacketRef&) { return true; }, [&](const radius::Packet&) { ++told; });
+  EXPECT_GE(told, 990u);
+}
+
 TEST(RingBuffer, MillionAndOnePacketsDropTheFirst) {
   RingBuffer ring(kDefaultCapacity);
   const int64_t total = static_cast<int64_t>(kDefaultCapacity) + 1;

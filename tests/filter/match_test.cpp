@@ -16,6 +16,7 @@ using testing::Samples;
 std::string Matching(const Filter& f) {
   std::string out;
   for (const auto& [letter, packet] : Samples().packets) {
+    f.Prefetch(*packet);  // as a walk of the store asks ahead; changes nothing
     if (f.Match(*packet)) out += letter;
   }
   return out;
@@ -37,6 +38,10 @@ TEST_P(MatchTable, SelectsPackets) {
   ASSERT_TRUE(with_dict.has_value()) << with_dict.error().Message();
   ASSERT_NE(*with_dict, nullptr);
   EXPECT_EQ(Matching(**with_dict), c.matches) << c.expr << " with the dictionary";
+  const FilterPtr copy = (*with_dict)->Copy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->RawExpr(), (*with_dict)->RawExpr());
+  EXPECT_EQ(Matching(*copy), c.matches) << c.expr << " copied for another thread";
   auto without = Compile(c.expr);
   ASSERT_TRUE(without.has_value());
   EXPECT_EQ(Matching(**without), c.matches) << c.expr << " without a dictionary";
