@@ -74,6 +74,25 @@ int64_t RingBuffer::AddAll(std::span<const PacketRef> packets) {
   return first;
 }
 
+PacketRef RingBuffer::Get(int64_t number) const {
+  PacketRef found;
+  GetAll(std::span(&number, 1), std::span(&found, 1));
+  return found;
+}
+
+void RingBuffer::GetAll(std::span<const int64_t> numbers, std::span<PacketRef> out) const {
+  const auto cap = static_cast<int64_t>(size_);
+  for (size_t i = 0; i < numbers.size();) {
+    util::ReaderLock lock(mu_);
+    const int64_t tail = tail_.load(std::memory_order_relaxed);
+    const int64_t head = head_.load(std::memory_order_relaxed);
+    for (const size_t stop = std::min(numbers.size(), i + kBatch); i < stop; ++i) {
+      const int64_t n = numbers[i];
+      out[i] = n >= tail && n < head ? packets_[static_cast<size_t>(n % cap)] : PacketRef();
+    }
+  }
+}
+
 size_t RingBuffer::Len() const {
   const int64_t total = Count();
   return static_cast<size_t>(total - tail_.load(std::memory_order_acquire));

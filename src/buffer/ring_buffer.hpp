@@ -77,6 +77,13 @@ class RingBuffer {
 
   // Packets ever added, and packets held now.
   int64_t Count() const { return head_.load(std::memory_order_acquire); }
+  // The number of the oldest packet held (Count() when none is).
+  int64_t Oldest() const { return tail_.load(std::memory_order_acquire); }
+  // The held packet with this number, or none once the store let it go (or
+  // before it was added).
+  PacketRef Get(int64_t number) const;
+  // Get for each number, under one hold of the lock per batch.
+  void GetAll(std::span<const int64_t> numbers, std::span<PacketRef> out) const;
   size_t Len() const;
   size_t Capacity() const { return size_; }
   // What the held packets cost (StoredBytes), and the most they may cost.

@@ -1,8 +1,10 @@
 #pragma once
-// The packets the main page lists, in the order they were stored, each with its
-// store number. It is bounded as the store is, by count and by bytes, so neither
-// a long run nor large packets keep evicted packets alive: the oldest listed
-// packets are shed first, and the newest is always kept.
+// The packets the main page lists: the store numbers of those that match, in
+// the order they were stored. Only numbers: the store holds the packets, and
+// a packet the store lets go of leaves the list too (Trim). So a list of a
+// million matches is built by writing a million numbers, touching no packet
+// (taking a reference writes to each one), and let go of as cheaply; and
+// however long the run, the list never keeps a packet alive past the store.
 //
 // Rows are addressed two ways. An index counts from the oldest entry now held;
 // a position counts from the first entry ever appended, so it stays with its
@@ -14,37 +16,31 @@
 
 namespace vexlon::feed {
 
+// A listed packet as readers get it: its store number, and the packet while
+// the store holds it.
 struct Listed {
-  int64_t number = -1;  // the packet's store number
+  int64_t number = -1;
   radius::PacketRef packet;
 };
 
 class DisplayList {
  public:
-  DisplayList(size_t max_count, size_t max_bytes) : max_count_(max_count), max_bytes_(max_bytes) {}
+  // Numbers ascend: each is above the last appended.
+  void Append(int64_t number) { numbers_.push_back(number); }
+  // Sheds the entries numbered below oldest: the store let go of them.
+  void Trim(int64_t oldest);
 
-  void Append(int64_t number, radius::PacketRef packet);
-  // As Append, with the packet's buffer::StoredBytes already known (a walk
-  // that read the packet anyway), so the packet is not read again here.
-  void Append(int64_t number, radius::PacketRef packet, size_t stored_bytes);
-
-  size_t Size() const { return entries_.size(); }
-  bool Empty() const { return entries_.empty(); }
-  const Listed& At(size_t index) const { return entries_[index]; }
+  size_t Size() const { return numbers_.size(); }
+  bool Empty() const { return numbers_.empty(); }
+  int64_t At(size_t index) const { return numbers_[index]; }
   // The index of the entry with this store number, or -1. Numbers ascend
   // through the list, so this is a binary search.
   int64_t IndexOf(int64_t number) const;
   // Entries shed from the front since the list was made.
   uint64_t Shed() const { return shed_; }
-  size_t Bytes() const { return bytes_; }
-  // An empty list with the same bounds.
-  DisplayList EmptyLike() const { return DisplayList(max_count_, max_bytes_); }
 
  private:
-  std::deque<Listed> entries_;
-  size_t max_count_;
-  size_t max_bytes_;
-  size_t bytes_ = 0;  // buffer::StoredBytes of the listed packets
+  std::deque<int64_t> numbers_;
   uint64_t shed_ = 0;
 };
 

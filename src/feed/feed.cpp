@@ -34,7 +34,6 @@ Feed::Feed(buffer::RingBuffer& ring, FeedOptions options)
     : ring_(ring),
       options_(std::move(options)),
       correlator_(options_.max_sessions),
-      list_(ring.Capacity(), ring.ByteBudget()),
       list_filter_(options_.filter),
       wanted_filter_(options_.filter) {
   numbers_.reserve(kBurst);
@@ -229,8 +228,9 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       if (paused_ || !filter::Match(list_filter_.get(), *batch[i], tracking ? &facts_[i] : nullptr)) continue;
       ++matched_;
       if (hooks.on_listed) listed.emplace_back(batch[i].Get(), i);
-      list_.Append(numbers_[i], batch[i]);
+      list_.Append(numbers_[i]);
     }
+    list_.Trim(ring_.Oldest());
   }
   if (total_waiters_.load() > 0) taken_cv_.notify_all();
   for (const auto& [packet, i] : listed) {
@@ -278,14 +278,14 @@ void Feed::SetFilter(filter::FilterPtr filter) {
 }
 
 void Feed::Clear() {
-  DisplayList old(0, 0);
+  DisplayList old;
   uint64_t generation = 0;
   {
     util::MutexLock lock(mu_);
     // A relisting under way is for the list being cleared: it is dropped, and
     // the list starts again empty under the newest filter asked for.
     generation = wanted_generation_.fetch_add(1) + 1;
-    old = std::exchange(list_, list_.EmptyLike());
+    old = std::exchange(list_, DisplayList());
     list_filter_ = wanted_filter_;
     ++list_generation_;
     considered_ = std::max(considered_, ring_.Count());
@@ -355,10 +355,7 @@ void Feed::WorkerLoop(std::stop_token stop) {
 // over the whole store, is most of a keystroke's wait: it is split across the
 // processors, each part walked on its own thread.
 void Feed::Relist(const Request& request, std::stop_token stop) {
-  DisplayList fresh = [this] {
-    util::MutexLock lock(mu_);
-    return list_.EmptyLike();
-  }();
+  DisplayList fresh;
   const filter::Filter* filter = request.filter.get();
   // Looking facts up costs as much as a simple filter: only for one that reads them.
   const transaction::FactsLog* facts_log =
@@ -388,17 +385,15 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
           if (with != nullptr) with->Prefetch(packet);
         });
   };
-  auto list = [&fresh](int64_t number, const radius::PacketRef& packet) { fresh.Append(number, packet); };
+  auto list = [&fresh](int64_t number, const radius::PacketRef&) { fresh.Append(number); };
 
   int64_t walked = ring_.Count();
   const bool whole =
-      WalkInParts(walked, fresh, [&](int64_t from, int64_t end, bool own_thread, std::vector<Found>& found) {
+      WalkInParts(walked, fresh, [&](int64_t from, int64_t end, bool own_thread, std::vector<int64_t>& found) {
         // A thread of its own matches with a copy of the filter.
         const filter::FilterPtr copy = own_thread && filter != nullptr ? filter->Copy() : nullptr;
         walk(copy != nullptr ? copy.get() : filter, from, end, true,
-             [&found](int64_t number, const radius::PacketRef& packet) {
-               found.push_back(Found{number, packet, buffer::StoredBytes(*packet)});
-             });
+             [&found](int64_t number, const radius::PacketRef&) { found.push_back(number); });
         return !cancelled.load(std::memory_order_relaxed);
       });
   if (!whole) return;  // the newer request is already waiting
@@ -410,6 +405,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
     util::MutexLock lock(mu_);
     if (Cancelled(request.generation, stop)) return;
     walked = walk(filter, walked, INT64_MAX, false, list);
+    fresh.Trim(ring_.Oldest());
     considered_ = std::max(considered_, walked);
     matched_ = fresh.Size() + fresh.Shed();
     std::swap(list_, fresh);
@@ -423,16 +419,15 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
     if (listed_generation_.load() < request.generation) listed_generation_.store(request.generation);
   }
   listed_cv_.notify_all();
-  // The old list is let go of only now: a million references touch a million
-  // packets, and the screen need not wait for that.
-  fresh = DisplayList(0, 0);
+  // The old list is let go of only now: the screen need not wait for that.
+  fresh = DisplayList();
 }
 
 bool Feed::WalkInParts(int64_t end, DisplayList& fresh,
-                       const std::function<bool(int64_t, int64_t, bool, std::vector<Found>&)>& walk_part) const {
+                       const std::function<bool(int64_t, int64_t, bool, std::vector<int64_t>&)>& walk_part) const {
   const int64_t begin = std::max<int64_t>(0, end - static_cast<int64_t>(ring_.Capacity()));
   const auto parts = static_cast<int64_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWalkThreads));
-  std::vector<std::vector<Found>> found(static_cast<size_t>(parts));
+  std::vector<std::vector<int64_t>> found(static_cast<size_t>(parts));
   std::atomic<bool> whole{true};
   auto bound = [&](int64_t part) { return begin + (end - begin) * part / parts; };
   auto walk = [&](int64_t part) {
@@ -445,8 +440,8 @@ bool Feed::WalkInParts(int64_t end, DisplayList& fresh,
     walk(0);
   }
   if (!whole.load()) return false;
-  for (std::vector<Found>& part : found) {
-    for (Found& f : part) fresh.Append(f.number, std::move(f.packet), f.stored_bytes);
+  for (std::vector<int64_t>& part : found) {
+    for (const int64_t number : part) fresh.Append(number);
     part = {};
   }
   return true;
@@ -481,6 +476,7 @@ std::vector<Listed> Feed::Rows(const ListFrame& frame, std::span<const int> inde
   std::vector<Listed> rows(indexes.size());
   util::MutexLock lock(mu_);
   if (frame.generation != list_generation_) return rows;
+  std::vector<int64_t> numbers(indexes.size(), -1);
   for (size_t i = 0; i < indexes.size(); ++i) {
     if (indexes[i] < 0 || static_cast<size_t>(indexes[i]) >= frame.size) continue;
     // The frame's index as a position in the list, then as an index now.
@@ -488,7 +484,14 @@ std::vector<Listed> Feed::Rows(const ListFrame& frame, std::span<const int> inde
     if (position < list_.Shed()) continue;  // shed since the frame was taken
     const uint64_t now = position - list_.Shed();
     if (now >= list_.Size()) continue;
-    rows[i] = list_.At(static_cast<size_t>(now));
+    numbers[i] = list_.At(static_cast<size_t>(now));
+  }
+  // A packet the store let go of since the last burst reads as gone, like a
+  // shed row.
+  std::vector<radius::PacketRef> packets(numbers.size());
+  ring_.GetAll(numbers, packets);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (packets[i]) rows[i] = Listed{numbers[i], std::move(packets[i])};
   }
   return rows;
 }
@@ -505,27 +508,27 @@ int Feed::IndexOf(const ListFrame& frame, int64_t number) const {
 
 radius::PacketRef Feed::Find(int64_t number) const {
   util::MutexLock lock(mu_);
-  const int64_t index = list_.IndexOf(number);
-  if (index < 0) return {};
-  return list_.At(static_cast<size_t>(index)).packet;
+  if (list_.IndexOf(number) < 0) return {};
+  return ring_.Get(number);
 }
 
-radius::PacketRef Feed::Stored(int64_t number) const {
-  radius::PacketRef found;
-  if (number < 0) return found;
-  // The walk begins at the number, or past it when the store has let it go.
-  ring_.ForEachSince(number, [&](int64_t visited, const radius::PacketRef& packet) {
-    if (visited == number) found = packet;
-    return false;
-  });
-  return found;
-}
+radius::PacketRef Feed::Stored(int64_t number) const { return ring_.Get(number); }
 
 std::vector<Listed> Feed::ListedEntries() const {
-  util::MutexLock lock(mu_);
+  std::vector<int64_t> numbers;
+  std::vector<radius::PacketRef> packets;
+  {
+    util::MutexLock lock(mu_);
+    numbers.reserve(list_.Size());
+    for (size_t i = 0; i < list_.Size(); ++i) numbers.push_back(list_.At(i));
+    packets.resize(numbers.size());
+    ring_.GetAll(numbers, packets);
+  }
   std::vector<Listed> entries;
-  entries.reserve(list_.Size());
-  for (size_t i = 0; i < list_.Size(); ++i) entries.push_back(list_.At(i));
+  entries.reserve(numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (packets[i]) entries.push_back(Listed{numbers[i], std::move(packets[i])});
+  }
   return entries;
 }
 
@@ -535,10 +538,8 @@ std::optional<transaction::PacketFacts> Feed::FactsOf(int64_t number) const {
 }
 
 std::vector<radius::PacketRef> Feed::ListedPackets() const {
-  util::MutexLock lock(mu_);
   std::vector<radius::PacketRef> packets;
-  packets.reserve(list_.Size());
-  for (size_t i = 0; i < list_.Size(); ++i) packets.push_back(list_.At(i).packet);
+  for (Listed& entry : ListedEntries()) packets.push_back(std::move(entry.packet));
   return packets;
 }
 

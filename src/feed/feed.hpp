@@ -184,18 +184,12 @@ class Feed {
   void CountBurst();
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
-  // A match of a walk in parts, with what it costs the list's byte bound.
-  struct Found {
-    int64_t number;
-    radius::PacketRef packet;
-    size_t stored_bytes;
-  };
   // Walks the store up to `end` in parts on several threads at once
   // (walk_part(from, to, on_own_thread, found) for each, false when it gave
   // up) and lists the matches in order in fresh; false, listing nothing, when
   // a part gave up.
   bool WalkInParts(int64_t end, DisplayList& fresh,
-                   const std::function<bool(int64_t, int64_t, bool, std::vector<Found>&)>& walk_part) const;
+                   const std::function<bool(int64_t, int64_t, bool, std::vector<int64_t>&)>& walk_part) const;
   bool Cancelled(uint64_t generation, const std::stop_token& stop) const;
   void Replaced() const;
 
@@ -235,7 +229,7 @@ class Feed {
   std::atomic<uint64_t> listed_generation_{0};
 
   // The worker's inbox: the newest relisting asked for, and old lists to let go
-  // of (a million references touch a million packets long out of the cache).
+  // of (freeing a list of a million numbers is work the screen need not wait for).
   mutable util::Mutex work_mu_ ACQUIRED_AFTER(mu_);
   mutable std::condition_variable_any work_cv_;
   std::optional<Request> request_ GUARDED_BY(work_mu_);

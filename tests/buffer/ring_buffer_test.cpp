@@ -113,6 +113,13 @@ TEST(RingBuffer, WalksBetweenTwoNumbersAndLooksAhead) {
     EXPECT_EQ(ended, std::min<int64_t>(c.end, 40));
     for (const int64_t t : told) EXPECT_NE(std::find(visited.begin(), visited.end(), t), visited.end()) << t;
   }
+  // By number: only what is held.
+  EXPECT_FALSE(ring.Get(23)) << "dropped";
+  EXPECT_EQ(ring.Get(24)->Time().UnixNanos(), 24);
+  EXPECT_EQ(ring.Get(39)->Time().UnixNanos(), 39);
+  EXPECT_FALSE(ring.Get(40)) << "not added yet";
+  EXPECT_FALSE(ring.Get(-1));
+  EXPECT_EQ(ring.Oldest(), 24);
   // Long enough that most packets are told of ahead.
   RingBuffer big(2000);
   for (int64_t i = 0; i < 1000; ++i) big.Add(Numbered(i));

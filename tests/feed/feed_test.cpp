@@ -175,6 +175,33 @@ TEST(Feed, FramesReadShedRowsAsGone) {
   EXPECT_EQ(feed.Find(5)->GetString("User-Name"), "u5");
 }
 
+// The list holds no packet the store has let go of: a listed packet leaves the
+// list when newer packets push it out of the store, though none of them is
+// listed (while paused too), and is not kept alive by the list.
+TEST(Feed, AListedPacketLeavesTheListWithTheStore) {
+  buffer::RingBuffer ring(4);
+  FeedOptions options;
+  options.filter = Compile("User-Name == \"u0\" OR User-Name == \"u2\"");
+  Feed feed(ring, options);
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 4);
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u0", "u2"}));
+  const radius::PacketRef u0 = feed.Find(0);
+  ASSERT_TRUE(u0);
+  EXPECT_TRUE(feed.TogglePause());
+  Push(queue, 4, 5);  // u0 leaves the store
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(Users(feed), (std::vector<std::string>{"u2"}));
+  EXPECT_FALSE(feed.Find(0));
+  EXPECT_FALSE(feed.Stored(0));
+  EXPECT_EQ(feed.Status().listed, 1u);
+  Push(queue, 5, 8);  // and u2
+  feed.ConsumeWaiting(queue);
+  EXPECT_EQ(feed.Status().listed, 0u);
+  EXPECT_TRUE(feed.ListedEntries().empty());
+}
+
 // The headless path: no list, every matching packet to the hook in order, the
 // hook's error ends the run, and an empty queue is reported so output can be
 // flushed.
