@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -44,6 +45,7 @@
 #include "side_by_side.hpp"
 #include "support/frames.hpp"
 #include "support/wire.hpp"
+#include "transaction/codes.hpp"
 
 namespace {
 
@@ -247,6 +249,26 @@ void BmVerifier(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
 }
 BENCHMARK(BmVerifier)->Unit(benchmark::kMillisecond);
+
+// The secret looked up for every packet's client, with a secret per NAS as
+// a clients.conf lists them (one override per address, and a few prefixes
+// beside them): what the lookup costs once a run has many overrides.
+void BmSecretLookup(benchmark::State& state) {
+  const auto nases = static_cast<int>(state.range(0));
+  std::map<std::string, std::string> overrides = {{"10.0.0.0/8", "wide"}, {"10.0.0.0/16", "site"}};
+  for (int n = 0; n < nases; ++n)
+    overrides["10.0." + std::to_string(n % 256) + "." + std::to_string(1 + n / 256)] = "nas";
+  const auth::SecretBook book = auth::SecretBook::Make(kSecret, overrides);
+  std::vector<std::optional<util::IPAddr>> clients;
+  for (const Datagram& d : Traffic()) {
+    clients.push_back(util::IPAddr::Parse(transaction::IsAnswer(d.payload[0]) ? d.dst : d.src));
+  }
+  for (auto _ : state) {
+    for (const auto& client : clients) benchmark::DoNotOptimize(book.Find(client));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * clients.size()));
+}
+BENCHMARK(BmSecretLookup)->Arg(0)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,10 +2,12 @@
 // The shared secrets of a run, by client address: the longest matching prefix
 // of the overrides, else the default. A secret never leaves this book except
 // as the key of a digest; errors name the offending address, never a value.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "util/ip.hpp"
@@ -24,15 +26,32 @@ class SecretBook {
 
   // The secret of the client at address, or none.
   std::optional<std::string_view> Find(const std::optional<util::IPAddr>& address) const;
-  bool Empty() const { return default_.empty() && overrides_.empty(); }
+  bool Empty() const { return default_.empty() && levels_.empty(); }
 
  private:
-  struct Override {
-    util::IPPrefix prefix;
-    std::string secret;
+  // An address cut to a prefix length: the IPv4 value in `low`, or the IPv6
+  // address's two halves.
+  struct Key {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  // The overrides of one family and prefix length, by their masked address.
+  // Looked up per packet: a configuration lists a secret per NAS, hundreds of
+  // them, but in few prefix lengths, so a lookup costs one probe per length
+  // rather than a comparison per override.
+  struct Level {
+    bool v4 = true;
+    int bits = 0;
+    std::unordered_map<Key, std::string, KeyHash> secrets;
+    // The address cut to this level's length; none when its family cannot match.
+    std::optional<Key> KeyOf(const util::IPAddr& address) const;
   };
   std::string default_;
-  std::vector<Override> overrides_;  // longest prefix first
+  std::vector<Level> levels_;  // longest prefix first
 };
 
 }  // namespace vexlon::auth
