@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_packets.hpp"
+#include "side_by_side.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "feed/feed.hpp"
 #include "filter/filter.hpp"
@@ -162,15 +163,21 @@ void FeedKeystroke(benchmark::State& state, const std::string& before, const std
     if (!compiled) throw std::runtime_error(compiled.error().Message());
     return *compiled;
   };
+  int64_t cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     feed.SetFilter(compile(before));
     feed.WaitForList();
     state.ResumeTiming();
+    const int64_t start = bench::ProcessCpuNanos();
     feed.SetFilter(compile(expr));
     feed.WaitForList();
+    cpu += bench::ProcessCpuNanos() - start;
   }
   state.counters["listed"] = static_cast<double>(feed.Status().listed);
+  // The processor time of all threads, which moves less with the load on a
+  // shared machine than the wall time does.
+  state.counters["cpu_ms"] = static_cast<double>(cpu) / 1e6 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK_CAPTURE(FeedKeystroke, ContainsOne, std::string("User-Name contains user-12345.is"),
