@@ -11,12 +11,12 @@
 #include <string>
 
 #include "bench_packets.hpp"
-#include "side_by_side.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "feed/feed.hpp"
 #include "filter/filter.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 // entry while older ones are shed (index = position - Shed()).
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "radius/packet.hpp"
 
@@ -33,6 +34,7 @@ class DisplayList {
   size_t Size() const { return numbers_.size(); }
   bool Empty() const { return numbers_.empty(); }
   int64_t At(size_t index) const { return numbers_[index]; }
+  std::vector<int64_t> Numbers() const { return {numbers_.begin(), numbers_.end()}; }
   // The index of the entry with this store number, or -1. Numbers ascend
   // through the list, so this is a binary search.
   int64_t IndexOf(int64_t number) const;

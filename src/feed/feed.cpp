@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 
+#include "filter/narrowing.hpp"
 #include "util/time.hpp"
 
 namespace vexlon::feed {
@@ -23,6 +24,10 @@ constexpr size_t kCancelCheck = 4096;
 // many packets are left; those are listed under the lock with the swap.
 constexpr int64_t kCatchUpUnderLock = 2048;
 constexpr int kCatchUpRounds = 8;
+// A narrowing filter matches the listed packets again, not the store, when
+// they are at most this share of it (1/kNarrowShare); a list nearly as long
+// as the store is walked faster in parts on every processor.
+constexpr size_t kNarrowShare = 2;
 // How far the worker's scheduling priority is below the other threads'.
 constexpr int kWorkerNice = 10;
 // The most threads one walk of the whole store is split across.
@@ -225,7 +230,11 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
       // A walk that built the list after this packet was stored has seen it.
       if (numbers_[i] < considered_) continue;
       considered_ = numbers_[i] + 1;
-      if (paused_ || !filter::Match(list_filter_.get(), *batch[i], tracking ? &facts_[i] : nullptr)) continue;
+      if (paused_) {
+        list_complete_ = false;  // a packet that may match is not listed
+        continue;
+      }
+      if (!filter::Match(list_filter_.get(), *batch[i], tracking ? &facts_[i] : nullptr)) continue;
       ++matched_;
       if (hooks.on_listed) listed.emplace_back(batch[i].Get(), i);
       list_.Append(numbers_[i]);
@@ -286,6 +295,7 @@ void Feed::Clear() {
     // the list starts again empty under the newest filter asked for.
     generation = wanted_generation_.fetch_add(1) + 1;
     old = std::exchange(list_, DisplayList());
+    list_complete_ = false;  // what was stored before the clear is not listed
     list_filter_ = wanted_filter_;
     ++list_generation_;
     considered_ = std::max(considered_, ring_.Count());
@@ -387,15 +397,41 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   };
   auto list = [&fresh](int64_t number, const radius::PacketRef&) { fresh.Append(number); };
 
-  int64_t walked = ring_.Count();
-  const bool whole =
-      WalkInParts(walked, fresh, [&](int64_t from, int64_t end, bool own_thread, std::vector<int64_t>& found) {
-        // A thread of its own matches with a copy of the filter.
-        const filter::FilterPtr copy = own_thread && filter != nullptr ? filter->Copy() : nullptr;
-        walk(copy != nullptr ? copy.get() : filter, from, end, true,
-             [&found](int64_t number, const radius::PacketRef&) { found.push_back(number); });
-        return !cancelled.load(std::memory_order_relaxed);
-      });
+  // A filter that narrows the list's own needs only the listed packets
+  // matched again, and what arrived since: typing mostly narrows.
+  bool narrow = false;
+  std::vector<int64_t> narrowing;
+  int64_t walked = 0;
+  {
+    util::MutexLock lock(mu_);
+    if (list_complete_ && filter != nullptr && list_filter_ != nullptr && list_.Size() <= ring_.Len() / kNarrowShare &&
+        filter::Narrows(filter->Root(), list_filter_->Root())) {
+      narrow = true;
+      narrowing = list_.Numbers();
+      walked = considered_;
+    }
+  }
+  bool whole = false;
+  if (narrow) {
+    whole = MatchAgain(
+        narrowing, fresh,
+        [&](int64_t number, const radius::Packet& packet) {
+          std::optional<transaction::PacketFacts> facts;
+          if (facts_log != nullptr) facts = facts_log->Get(number);
+          return filter::Match(filter, packet, facts ? &*facts : nullptr);
+        },
+        [&] { return Cancelled(request.generation, stop); });
+    narrowing = {};
+  } else {
+    walked = ring_.Count();
+    whole = WalkInParts(walked, fresh, [&](int64_t from, int64_t end, bool own_thread, std::vector<int64_t>& found) {
+      // A thread of its own matches with a copy of the filter.
+      const filter::FilterPtr copy = own_thread && filter != nullptr ? filter->Copy() : nullptr;
+      walk(copy != nullptr ? copy.get() : filter, from, end, true,
+           [&found](int64_t number, const radius::PacketRef&) { found.push_back(number); });
+      return !cancelled.load(std::memory_order_relaxed);
+    });
+  }
   if (!whole) return;  // the newer request is already waiting
   for (int round = 0; !cancelled && round < kCatchUpRounds && ring_.Count() - walked > kCatchUpUnderLock; ++round) {
     walked = walk(filter, walked, INT64_MAX, true, list);
@@ -410,6 +446,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
     matched_ = fresh.Size() + fresh.Shed();
     std::swap(list_, fresh);
     list_filter_ = request.filter;
+    list_complete_ = true;
     ++list_generation_;
   }
   // Told before the waiters: once WaitForList returns, the callback is done.
@@ -421,6 +458,24 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   listed_cv_.notify_all();
   // The old list is let go of only now: the screen need not wait for that.
   fresh = DisplayList();
+}
+
+bool Feed::MatchAgain(std::span<const int64_t> numbers, DisplayList& fresh,
+                      const std::function<bool(int64_t, const radius::Packet&)>& matches,
+                      const std::function<bool()>& cancelled) const {
+  constexpr size_t kBatch = 256;
+  std::vector<radius::PacketRef> packets(kBatch);
+  for (size_t at = 0; at < numbers.size(); at += kBatch) {
+    if (at % kCancelCheck == 0 && cancelled()) return false;
+    const std::span<const int64_t> batch = numbers.subspan(at, std::min(kBatch, numbers.size() - at));
+    ring_.GetAll(batch, std::span(packets).first(batch.size()));
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // A packet the store let go of meanwhile is not listed again.
+      if (packets[i] && matches(batch[i], *packets[i])) fresh.Append(batch[i]);
+      packets[i].Reset();
+    }
+  }
+  return true;
 }
 
 bool Feed::WalkInParts(int64_t end, DisplayList& fresh,

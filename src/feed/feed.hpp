@@ -184,6 +184,12 @@ class Feed {
   void CountBurst();
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
+  // Lists in fresh, in order, the packets numbered in numbers that the store
+  // still holds and matches accepts; false, having stopped, once cancelled
+  // says so.
+  bool MatchAgain(std::span<const int64_t> numbers, DisplayList& fresh,
+                  const std::function<bool(int64_t, const radius::Packet&)>& matches,
+                  const std::function<bool()>& cancelled) const;
   // Walks the store up to `end` in parts on several threads at once
   // (walk_part(from, to, on_own_thread, found) for each, false when it gave
   // up) and lists the matches in order in fresh; false, listing nothing, when
@@ -211,6 +217,10 @@ class Feed {
   filter::FilterPtr list_filter_ GUARDED_BY(mu_);    // the filter list_ was built with
   filter::FilterPtr wanted_filter_ GUARDED_BY(mu_);  // the newest filter asked for
   uint64_t list_generation_ GUARDED_BY(mu_) = 0;
+  // Whether list_ holds every stored packet its filter matches among those
+  // considered (no clear, no pause since it was built): a narrower filter
+  // then needs only its packets matched again.
+  bool list_complete_ GUARDED_BY(mu_) = true;
   // Every packet numbered below this has been looked at for list_, by the
   // consumer or by the walk that built it; the consumer lists only those above.
   int64_t considered_ GUARDED_BY(mu_) = 0;

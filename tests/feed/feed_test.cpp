@@ -118,6 +118,23 @@ TEST(Feed, RelistingWhilePacketsArriveLosesAndRepeatsNothing) {
   }
   EXPECT_EQ(Users(feed), expected);
   EXPECT_EQ(feed.Status().matched, expected.size());
+
+  // A narrowing filter (one more character typed) while more arrives, and
+  // the store lets the oldest go.
+  std::stop_source stop_again;
+  auto consumer_again = std::async(std::launch::async, [&] { return feed.Run(stop_again.get_token(), queue, {}, {}); });
+  std::thread more([&] { Push(queue, kPackets, kPackets + 20000); });
+  feed.SetFilter(Compile("User-Name contains \"77\""));
+  more.join();
+  ASSERT_TRUE(feed.WaitForTotal(kPackets + 20000, std::chrono::seconds(60)));
+  feed.WaitForList();
+  stop_again.request_stop();
+  ASSERT_TRUE(consumer_again.get());
+  expected.clear();
+  for (int i = static_cast<int>(ring.Oldest()); i < kPackets + 20000; ++i) {
+    if (std::to_string(i).find("77") != std::string::npos) expected.push_back("u" + std::to_string(i));
+  }
+  EXPECT_EQ(Users(feed), expected);
 }
 
 // A clear while a walk is under way drops the walk: the list stays empty, and
@@ -200,6 +217,45 @@ TEST(Feed, AListedPacketLeavesTheListWithTheStore) {
   feed.ConsumeWaiting(queue);
   EXPECT_EQ(feed.Status().listed, 0u);
   EXPECT_TRUE(feed.ListedEntries().empty());
+}
+
+// A filter that narrows the list's own (typing one more character) lists
+// exactly what a walk of the whole store would: what arrived since the list
+// was built too, and, when the list missed packets (stored while paused, or
+// before a clear), those as well.
+TEST(Feed, ANarrowingFilterListsWhatTheWholeStoreWould) {
+  buffer::RingBuffer ring(1000);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(1000);
+  auto expect_store_matches = [&](const std::string& needle, const std::string& when) {
+    std::vector<std::string> expected;
+    for (int i = static_cast<int>(ring.Oldest()); i < ring.Count(); ++i) {
+      if (std::to_string(i).find(needle) != std::string::npos) expected.push_back("u" + std::to_string(i));
+    }
+    EXPECT_EQ(Users(feed), expected) << when;
+  };
+  Push(queue, 0, 300);
+  feed.ConsumeWaiting(queue);
+  feed.SetFilter(Compile("User-Name contains \"1\""));
+  feed.WaitForList();
+  Push(queue, 300, 600);  // listed by the consumer under the wider filter
+  feed.ConsumeWaiting(queue);
+  feed.SetFilter(Compile("User-Name contains \"11\""));
+  feed.WaitForList();
+  expect_store_matches("11", "narrowed");
+
+  EXPECT_TRUE(feed.TogglePause());
+  Push(queue, 600, 1200);  // u1110 among them; u0 to u199 leave the store
+  feed.ConsumeWaiting(queue);
+  EXPECT_FALSE(feed.TogglePause());
+  feed.SetFilter(Compile("User-Name contains \"111\""));
+  feed.WaitForList();
+  expect_store_matches("111", "after a pause");
+
+  feed.Clear();
+  feed.SetFilter(Compile("User-Name contains \"1111\""));
+  feed.WaitForList();
+  expect_store_matches("1111", "after a clear");
 }
 
 // The headless path: no list, every matching packet to the hook in order, the
