@@ -398,14 +398,17 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   auto list = [&fresh](int64_t number, const radius::PacketRef&) { fresh.Append(number); };
 
   // A filter that narrows the list's own needs only the listed packets
-  // matched again, and what arrived since: typing mostly narrows.
+  // matched again, and what arrived since: typing mostly narrows. Not when
+  // the list's filter reads what the tracker says: that changes after a
+  // packet was matched (a request times out), so the list may lack packets
+  // that match it now.
   bool narrow = false;
   std::vector<int64_t> narrowing;
   int64_t walked = 0;
   {
     util::MutexLock lock(mu_);
-    if (list_complete_ && filter != nullptr && list_filter_ != nullptr && list_.Size() <= ring_.Len() / kNarrowShare &&
-        filter::Narrows(filter->Root(), list_filter_->Root())) {
+    if (list_complete_ && filter != nullptr && list_filter_ != nullptr && !list_filter_->ReadsFacts() &&
+        list_.Size() <= ring_.Len() / kNarrowShare && filter::Narrows(filter->Root(), list_filter_->Root())) {
       narrow = true;
       narrowing = list_.Numbers();
       walked = considered_;

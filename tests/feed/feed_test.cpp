@@ -345,6 +345,39 @@ TEST(Feed, StoredPacketsAreFoundByNumberAndEndedTransactionsAreCounted) {
   EXPECT_EQ(tx.All.Max, util::Duration(std::chrono::milliseconds(12)));
 }
 
+// What the tracker says of a packet changes after it was listed or not (a
+// request ends unanswered at its timeout): a filter that reads it is always
+// matched against the whole store, never against a list built earlier.
+TEST(Feed, AFilterOnTransactionsIsMatchedAgainstTheWholeStore) {
+  buffer::RingBuffer ring(100);
+  Feed feed(ring, {});
+  capture::PacketQueue queue(100);
+  for (int i = 0; i < 20; ++i) {
+    const auto id = static_cast<uint8_t>(i);
+    ASSERT_TRUE(queue.Push(Message(1, id)
+                               .Auth(id)
+                               .User("u" + std::to_string(i))
+                               .From("10.0.0.1")
+                               .To("10.0.0.2")
+                               .Ports(5000, 1812)
+                               .At(util::Timestamp::UTC(0))
+                               .Build(),
+                           {}));
+  }
+  feed.ConsumeWaiting(queue);
+  feed.SetFilter(Compile("packet.unanswered"));
+  feed.WaitForList();
+  EXPECT_EQ(feed.Status().listed, 0u) << "none has timed out yet";
+  // A packet a minute later: every request has timed out by then.
+  ASSERT_TRUE(queue.Push(
+      Message(1, 200).Auth(9).From("10.0.0.9").To("10.0.0.2").At(util::Timestamp::UTC(60'000'000'000)).Build(), {}));
+  feed.ConsumeWaiting(queue);
+  feed.SetFilter(Compile("packet.unanswered AND User-Name contains \"1\""));
+  feed.WaitForList();
+  EXPECT_EQ(Users(feed),
+            (std::vector<std::string>{"u1", "u10", "u11", "u12", "u13", "u14", "u15", "u16", "u17", "u18", "u19"}));
+}
+
 // A live source stamps packets as they arrive: when the client falls silent,
 // the clock still ends its request at the timeout, with no later packet to
 // say the time; a file's packets carry their own time and wait for one.

@@ -34,7 +34,7 @@ TEST(Narrows, KnowsWhatTypingNarrows) {
       {"User-Name contains guest", "User-Name contains guest-", false},  // one erased
       {"User-Name contains uest", "User-Name contains guest", false},
       {"User-Name contains GUEST-", "User-Name contains guest", false},  // unsure: not the same bytes
-      {"User-Name contains g", "User-Name", true},                        // a comparison needs its attribute
+      {"User-Name contains g", "User-Name", true},                       // a comparison needs its attribute
       {"User-Name == guest-7", "User-Name", true},
       {"User-Name contains g", "NAS-Port", false},
       {"User-Name contains g AND NAS-Port == 5", "User-Name contains g", true},  // a term added
