@@ -147,6 +147,10 @@ void Keystroke(benchmark::State& state, const std::string& expr) {
 
 void Full(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2); }
 
+// A fixed number of keystrokes: each is preceded, untimed, by a walk that
+// may take far longer than the keystroke itself.
+void Keystrokes(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20); }
+
 // One keystroke as the interface's feed does it, from the filter the text had
 // before the key (its list in place) to the new list swapped in: the text
 // compiled, the store walked on the feed's worker and its helpers, the
@@ -182,15 +186,15 @@ void FeedKeystroke(benchmark::State& state, const std::string& before, const std
 
 BENCHMARK_CAPTURE(FeedKeystroke, ContainsOne, std::string("User-Name contains user-12345.is"),
                   std::string("User-Name contains user-12345.isp"))
-    ->Apply(Full);
+    ->Apply(Keystrokes);
 BENCHMARK_CAPTURE(FeedKeystroke, ContainsTenth, std::string("User-Name contains user-"),
                   std::string("User-Name contains user-1"))
-    ->Apply(Full);
+    ->Apply(Keystrokes);
 // Erasing: the list grows back to every packet.
 BENCHMARK_CAPTURE(FeedKeystroke, ContainsAll, std::string("User-Name contains us"), std::string("User-Name contains u"))
-    ->Apply(Full);
+    ->Apply(Keystrokes);
 BENCHMARK_CAPTURE(FeedKeystroke, Regex, std::string("User-Name"), std::string("User-Name =~ /user-1[2-5]34[0-9]/"))
-    ->Apply(Full);
+    ->Apply(Keystrokes);
 
 // The filters the typing benchmark (bench/typing_loss.sh) types, at their
 // last character, and their neighbours: a substring narrowing to one
