@@ -35,9 +35,14 @@ class AttrKey {
     const radius::DictAttr* def = dict->LookupAttrByName(name_);
     // The dictionary's lookup ignores case; attribute names in filters do not.
     if (def != nullptr && def->Name == name_ && def->name_ref != nullptr) handle_ = def->name_ref;
+    // In no letter case: none of its interned names is this one.
+    if (def == nullptr) unknown_to_ = dict;
   }
 
   const AVP* Find(const Packet& packet) const {
+    // A name half typed is rarely one the packet has: where all its names
+    // are the dictionary's own, that is known without reading them.
+    if (unknown_to_ != nullptr && packet.NameSource() == unknown_to_ && !packet.HasCopiedNames()) return nullptr;
     for (const AVP& avp : packet.Attributes()) {
       NameRef h = avp.NameHandle();
       if (h == handle_ || radius::NameView(h) == name_) return &avp;
@@ -51,6 +56,7 @@ class AttrKey {
 
   std::string name_;
   NameRef handle_ = kNoHandle;
+  const radius::Dictionary* unknown_to_ = nullptr;  // the dictionary, when it does not know the name
 };
 
 std::optional<util::IPAddr> AvpIP(const AVP& avp) {

@@ -219,6 +219,7 @@ util::Result<PacketRef> DecodeDatagram(const Dictionary& dict, std::span<const u
     builder.SetSource(addrs->src_ip, addrs->src_port);
     builder.SetDestination(addrs->dst_ip, addrs->dst_port);
   }
+  builder.SetNameSource(&dict);
   AttributeWalker walker(dict, builder, packet);
   if (auto problem = walker.Walk(length)) {
     builder.Reset();

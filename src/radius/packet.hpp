@@ -143,6 +143,13 @@ class Packet {
   // Bytes of the single allocation that holds this packet.
   size_t AllocationSize() const { return alloc_size_; }
 
+  // The dictionary its attributes' interned names come from (none when not
+  // said), and whether any name was copied into the packet instead: a name
+  // that dictionary does not know cannot be among them then, and a filter on
+  // it need not look at the attributes at all.
+  const void* NameSource() const { return name_source_; }
+  bool HasCopiedNames() const { return copied_names_; }
+
  private:
   friend class PacketBuilder;
   friend class PacketRef;
@@ -161,10 +168,12 @@ class Packet {
   uint16_t dst_port_ = 0;
   bool has_src_ = false;
   bool has_dst_ = false;
+  bool copied_names_ = false;
   uint8_t auth_[16] = {};
   Timestamp timestamp_;
   IPAddr src_ip_;
   IPAddr dst_ip_;
+  const void* name_source_ = nullptr;
 };
 
 // A shared, counted reference to an immutable packet.

@@ -17,6 +17,8 @@ void PacketBuilder::Reset() {
   src_port_ = dst_port_ = 0;
   attrs_.clear();
   arena_.clear();
+  name_source_ = nullptr;
+  copied_names_ = false;
 }
 
 uint32_t PacketBuilder::Append(const void* data, size_t len) {
@@ -60,6 +62,7 @@ void PacketBuilder::SetNameCopy(std::string_view name) {
   WriteName(reinterpret_cast<char*>(arena_.data() + off), name);
   Last().interned = nullptr;
   Last().name_off = off;
+  copied_names_ = true;
 }
 
 void PacketBuilder::SetDataType(AttrType t) { Last().data_type = t; }
@@ -149,6 +152,8 @@ PacketRef PacketBuilder::Build() {
   if (dst_) p->dst_ip_ = *dst_, p->has_dst_ = true;
   p->src_port_ = src_port_;
   p->dst_port_ = dst_port_;
+  p->name_source_ = name_source_;
+  p->copied_names_ = copied_names_;
 
   auto* base = static_cast<uint8_t*>(mem);
   uint8_t* arena = base + head;

@@ -28,6 +28,8 @@ class PacketBuilder {
   // Starts a new attribute; the setters below apply to the newest one. Only a
   // type-26 attribute carries a vendor type.
   void BeginAttr(uint8_t type, uint32_t vendor_id, uint32_t vendor_type);
+  // The dictionary every name given to SetName comes from (none: unsaid).
+  void SetNameSource(const void* dictionary) { name_source_ = dictionary; }
   // A name the dictionary holds (outlives the packet).
   void SetName(NameRef interned);
   // Any other name: copied into the packet.
@@ -80,6 +82,8 @@ class PacketBuilder {
   uint16_t src_port_ = 0, dst_port_ = 0;
   std::vector<Draft> attrs_;
   std::vector<uint8_t> arena_;
+  const void* name_source_ = nullptr;
+  bool copied_names_ = false;
 };
 
 }  // namespace vexlon::radius
