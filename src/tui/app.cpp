@@ -203,7 +203,9 @@ void App::ShowPage(const std::string& name) {
   // Another page, or F2: the find prompt gives the footer back unused.
   if (find_open_) CloseFind();
   pages_->SwitchToPage(name);
-  if (name == "sessions") sessions_view_->ShowTimeline();
+  sessions_in_front_.store(name == "sessions");
+  // The sessions as they are now, not as of the last refresh it skipped.
+  if (name == "sessions") update_sessions_(feed_.Correlator().Sessions());
   if (name == "main") {
     app_.SetFocus(packet_table_);
   } else if (auto page = pages_->PageNamed(name)) {

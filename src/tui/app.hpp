@@ -8,6 +8,7 @@
 //   auto app = tui::New(run_stop, ring, queue, dict, source.Name(), filter_text, {});
 //   if (!app) return Wrap("starting TUI", app.error());
 //   return (*app)->Run();   // blocks until F10 or Ctrl-C
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -208,6 +209,10 @@ class App {
   std::shared_ptr<ui::InputField> find_input_;
   std::shared_ptr<ui::Widget> sessions_page_;
   std::shared_ptr<SessionView> sessions_view_;
+  // Set by the interface thread as the sessions page comes to the front or
+  // leaves it; read by the refresh: a snapshot of every session is taken
+  // only for the page that shows them.
+  std::atomic<bool> sessions_in_front_{false};
   std::shared_ptr<ExportView> export_view_;
   std::shared_ptr<ui::Widget> stats_page_;
   std::shared_ptr<ui::Widget> export_page_;

@@ -21,7 +21,8 @@ std::string App::StatusText(const feed::FeedStatus& feed, const SourceState& sou
 App::Refresh App::CollectRefresh() const {
   const session::Correlator& sessions = feed_.Correlator();
   return Refresh{feed_.Status(), CollectSourceState(),
-                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())), sessions.Sessions(),
+                 feed_.Aggregator().Snapshot(static_cast<int64_t>(sessions.ActiveCount())),
+                 sessions_in_front_.load() ? sessions.Sessions() : nullptr,
                  checks_ != nullptr ? checks_->Snapshot() : auth::ChecksSnapshot{}};
 }
 
@@ -29,7 +30,7 @@ void App::ApplyRefresh(const Refresh& refresh) {
   status_bar_->SetText(StatusText(refresh.feed, refresh.source));
   RepaintMessage(refresh.source);
   update_stats_(refresh.snapshot, refresh.checks);
-  update_sessions_(refresh.sessions);
+  if (refresh.sessions) update_sessions_(refresh.sessions);
   RefreshDetailView();
 }
 

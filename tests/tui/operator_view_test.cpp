@@ -249,6 +249,18 @@ TEST_F(OperatorView, TheFooterKeepsTheQuitKeyOnANarrowScreen) {
   EXPECT_EQ(footer, cases[2].footer);
 }
 
+// The sessions are gathered only for the page that shows them: brought to
+// the front, it shows those that began while another page was in front,
+// without waiting for the next refresh.
+TEST_F(OperatorView, TheSessionsPageIsCurrentAsItComesToTheFront) {
+  UseScreenSize(100, 30);
+  Start();
+  Feed({Accounting(testing::kStart, 0, 0)});
+  Refreshes(1);  // with the packet list in front
+  Press(KeyCode::F3);
+  EXPECT_NE(test::ScreenText(Screen()).find("dana"), std::string::npos) << test::ScreenText(Screen());
+}
+
 // Tab on the sessions page hands the keyboard to the timeline, which then
 // scrolls through all 62 packets; the refresh keeps it current where it was
 // scrolled to while the session stays selected.
