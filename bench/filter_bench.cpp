@@ -193,6 +193,8 @@ BENCHMARK_CAPTURE(FeedKeystroke, ContainsTenth, std::string("User-Name contains 
 // Erasing: the list grows back to every packet.
 BENCHMARK_CAPTURE(FeedKeystroke, ContainsAll, std::string("User-Name contains us"), std::string("User-Name contains u"))
     ->Apply(Keystrokes);
+// The first letter of a name: one no packet has.
+BENCHMARK_CAPTURE(FeedKeystroke, FirstLetter, std::string(""), std::string("U"))->Apply(Keystrokes);
 BENCHMARK_CAPTURE(FeedKeystroke, Regex, std::string("User-Name"), std::string("User-Name =~ /user-1[2-5]34[0-9]/"))
     ->Apply(Keystrokes);
 
