@@ -169,11 +169,13 @@ class Packet {
   bool has_src_ = false;
   bool has_dst_ = false;
   bool copied_names_ = false;
+  // In the first cache line with the code: a filter on a name no packet has
+  // reads nothing else of a packet.
+  const void* name_source_ = nullptr;
   uint8_t auth_[16] = {};
   Timestamp timestamp_;
   IPAddr src_ip_;
   IPAddr dst_ip_;
-  const void* name_source_ = nullptr;
 };
 
 // A shared, counted reference to an immutable packet.
