@@ -176,7 +176,9 @@ class Tracker {
   void RemoveOpen(uint32_t key_place, uint32_t place);
   bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
   void Expire(int64_t now_ns);
-  void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false);
+  // request_to, when given, takes the transaction's first transmission.
+  void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false,
+           radius::PacketRef* request_to = nullptr);
   void Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
   std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet, uint64_t key_hash,
