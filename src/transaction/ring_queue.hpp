@@ -3,6 +3,7 @@
 // queues a deadline and more for every request, and a deque allocates and
 // frees a block every few dozen of them.
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vexlon::transaction {
@@ -23,6 +24,13 @@ class RingQueue {
     items_[(head_ + count_) & (items_.size() - 1)] = item;
     ++count_;
   }
+  // Moved in: an item that holds a counted reference (a packet) is not
+  // counted once more and let go again, two atomic operations.
+  void Push(T&& item) {
+    if (count_ == items_.size()) Grow();
+    items_[(head_ + count_) & (items_.size() - 1)] = std::move(item);
+    ++count_;
+  }
   void Pop() {
     head_ = (head_ + 1) & (items_.size() - 1);
     --count_;
@@ -35,7 +43,7 @@ class RingQueue {
  private:
   void Grow() {
     std::vector<T> bigger(items_.empty() ? 64 : 2 * items_.size());
-    for (size_t i = 0; i < count_; ++i) bigger[i] = At(i);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(At(i));
     items_.swap(bigger);
     head_ = 0;
   }
