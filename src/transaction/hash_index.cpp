@@ -28,17 +28,6 @@ Hasher& Hasher::AddBytes(std::span<const uint8_t> bytes) {
   return Add(tail ^ (uint64_t{bytes.size()} << 56));
 }
 
-uint64_t Hasher::Done() const {
-  // The finishing steps of MurmurHash3's 64-bit mix.
-  uint64_t h = h_;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 HashIndex::HashIndex() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
 
 void HashIndex::Grow() {

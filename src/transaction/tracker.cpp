@@ -454,7 +454,7 @@ void Tracker::Describe(Open& open, Outcome outcome, const radius::Packet* answer
   }
 }
 
-void Tracker::Expire(int64_t now_ns) {
+void Tracker::ExpireDue(int64_t now_ns) {
   while (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) {
     const Deadline deadline = deadlines_.Front();
     deadlines_.Pop();
