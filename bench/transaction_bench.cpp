@@ -13,7 +13,10 @@
 // less than wall time with the load, and alternating keeps drifts out of the
 // ratio.
 //
-// - BmTracker: the tracker alone, for profiling.
+// - BmTracker: the tracker alone, for profiling; BmTrackerHeadless: the same
+//   set as the text and JSON formats set it (nothing described or handed out).
+//   The packets were all decoded beforehand, so each is cold in the cache:
+//   these measure more memory latency per packet than a headless run does.
 // - BmTrackerMemory/<kind>: the heap the tracker holds after a million
 //   transactions, answered, or never answered (the open ones capped).
 //
@@ -323,14 +326,16 @@ void BmHeadless(benchmark::State& state) {
 BENCHMARK(BmHeadless)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The tracker alone over the traffic, a fresh one each pass, as a run starts
-// with one.
-void BmTracker(benchmark::State& state) {
+// with one: set as the interface and the transactions format set it
+// (BmTracker), and as the other headless formats do (BmTrackerHeadless: no
+// transaction written or handed out).
+void RunTracker(benchmark::State& state, const transaction::TrackerOptions& options) {
   const auto& packets = DecodedTraffic();
   std::vector<transaction::Transaction> completed;
   radius::PacketRef paired;
   for (auto _ : state) {
     state.PauseTiming();
-    auto tracker = std::make_unique<transaction::Tracker>(transaction::TrackerOptions{});
+    auto tracker = std::make_unique<transaction::Tracker>(options);
     state.ResumeTiming();
     int64_t number = 0;
     for (const radius::PacketRef& p : packets) {
@@ -346,7 +351,12 @@ void BmTracker(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
 }
+
+void BmTracker(benchmark::State& state) { RunTracker(state, transaction::TrackerOptions{}); }
 BENCHMARK(BmTracker)->Unit(benchmark::kMillisecond);
+
+void BmTrackerHeadless(benchmark::State& state) { RunTracker(state, HeadlessOptions(true).tracking); }
+BENCHMARK(BmTrackerHeadless)->Unit(benchmark::kMillisecond);
 
 // Bytes allocated on the heap and not freed.
 size_t HeapInUse() {

@@ -59,16 +59,21 @@ void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uin
 void AppendMillis(std::string& out, util::Duration d) {
   // Whole microseconds, rounded, then printed as milliseconds: no floating
   // point, so 12.3455 ms never prints as 12.345 on one machine and 12.346 on another.
+  // Written into one buffer and appended once, no string made for each part:
+  // every answer of a headless run prints its latency.
   const int64_t ns = d.count();
   const int64_t us = (ns >= 0 ? ns + 500 : ns - 500) / 1000;
   const int64_t whole = us / 1000;
   const int64_t frac = (us < 0 ? -us : us) % 1000;
-  if (us < 0 && whole == 0) out += '-';
-  out += std::to_string(whole);
-  out += '.';
-  if (frac < 100) out += '0';
-  if (frac < 10) out += '0';
-  out += std::to_string(frac);
+  char buf[32];  // a sign, 19 digits, the point and three
+  char* end = buf;
+  if (us < 0 && whole == 0) *end++ = '-';
+  end = std::to_chars(end, buf + sizeof buf, whole).ptr;
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + frac / 100);
+  *end++ = static_cast<char>('0' + frac / 10 % 10);
+  *end++ = static_cast<char>('0' + frac % 10);
+  out.append(buf, end);
 }
 
 }  // namespace vexlon::output

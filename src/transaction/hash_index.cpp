@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vexlon::transaction {
 namespace {
@@ -17,21 +18,14 @@ Hasher& Hasher::AddBytes(std::span<const uint8_t> bytes) {
     std::memcpy(&word, bytes.data() + i, 8);
     Add(word);
   }
+  // The last few octets, the first lowest, as a copy into the word would put
+  // them on a little-endian machine. A loop: memcpy of a length not known at
+  // compile time is a call into the C library, and most values hashed here
+  // (session ids, status types, addresses) are all tail.
   uint64_t tail = 0;
-  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  for (size_t j = 0; i + j < bytes.size(); ++j) tail |= uint64_t{bytes[i + j]} << (8 * j);
   // The length too: "ab" and "ab\0" differ.
   return Add(tail ^ (uint64_t{bytes.size()} << 56));
-}
-
-uint64_t Hasher::Done() const {
-  // The finishing steps of MurmurHash3's 64-bit mix.
-  uint64_t h = h_;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
 }
 
 HashIndex::HashIndex() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
@@ -46,7 +40,12 @@ void HashIndex::Grow() {
 }
 
 void HashIndex::Clear() {
-  std::fill(slots_.begin(), slots_.end(), Slot{});
+  // All ones: every slot's value is kNone, which is all that makes a slot
+  // empty (its tag is never read then). One memset, where filling slot by slot
+  // cost the recent datagrams' index, cleared every hundred packets or so, a
+  // good part of its upkeep.
+  static_assert(kNone == UINT32_MAX && std::is_trivially_copyable_v<Slot>);
+  std::memset(static_cast<void*>(slots_.data()), 0xff, slots_.size() * sizeof(Slot));
   size_ = 0;
 }
 

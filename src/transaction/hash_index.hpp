@@ -25,7 +25,17 @@ class Hasher {
     return *this;
   }
   Hasher& AddBytes(std::span<const uint8_t> bytes);
-  uint64_t Done() const;
+  // The finishing steps of MurmurHash3's 64-bit mix. Inline: every packet is
+  // hashed twice or more.
+  uint64_t Done() const {
+    uint64_t h = h_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+  }
 
  private:
   uint64_t h_ = 0x243f6a8885a308d3ULL;

@@ -371,8 +371,7 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
       facts.latency = util::Duration(now - open.first_ns);
       facts.latency_last = util::Duration(now - open.last_sent_ns);
       facts.transmissions = open.transmissions;
-      if (paired != nullptr) *paired = open.packet;
-      End(*it, Outcome::Answered, &p, number);  // changes on_key: return at once
+      End(*it, Outcome::Answered, &p, number, /*evicted=*/false, paired);  // changes on_key: return at once
       return facts;
     }
   }
@@ -387,7 +386,8 @@ PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Ke
   return facts;
 }
 
-void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted) {
+void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted,
+                  radius::PacketRef* request_to) {
   Open& open = open_[place];
   const int64_t answered_ns = answer != nullptr ? Nanos(answer->Time()) : 0;
   for (const uint32_t key_place : open.keys) {
@@ -404,6 +404,10 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
     ++counts_.unanswered;
   }
   if (options_.hand_out || facts_) Describe(open, outcome, answer, answer_number, evicted);
+  // The first transmission goes to the caller without a count taken and one
+  // let go (two atomic operations an answer) where the transaction handed out
+  // did not take it.
+  if (request_to != nullptr) *request_to = open.packet ? std::move(open.packet) : completed_.back().request_packet;
   open.resent.clear();
   open.packet.Reset();
   open.keys.clear();
@@ -450,7 +454,7 @@ void Tracker::Describe(Open& open, Outcome outcome, const radius::Packet* answer
   }
 }
 
-void Tracker::Expire(int64_t now_ns) {
+void Tracker::ExpireDue(int64_t now_ns) {
   while (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) {
     const Deadline deadline = deadlines_.Front();
     deadlines_.Pop();

@@ -175,8 +175,14 @@ class Tracker {
   uint32_t AddKey(const Key& key, uint64_t hash);
   void RemoveOpen(uint32_t key_place, uint32_t place);
   bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
-  void Expire(int64_t now_ns);
-  void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false);
+  // Most packets find nothing due: that is decided here, without a call.
+  void Expire(int64_t now_ns) {
+    if (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) ExpireDue(now_ns);
+  }
+  void ExpireDue(int64_t now_ns);
+  // request_to, when given, takes the transaction's first transmission.
+  void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false,
+           radius::PacketRef* request_to = nullptr);
   void Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
   std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet, uint64_t key_hash,
