@@ -276,6 +276,14 @@ void Feed::SetFilter(filter::FilterPtr filter) {
   uint64_t generation = 0;
   {
     util::MutexLock lock(mu_);
+    // The same expression again (a space typed): the list already holds what
+    // it would. Not a filter on what the tracker says, which changes, and not
+    // a list that missed packets (a pause, a clear): that is relisted.
+    const auto text = [](const filter::FilterPtr& f) { return f != nullptr ? f->RawExpr() : std::string(); };
+    if (list_complete_ && wanted_generation_.load() == listed_generation_.load() &&
+        text(filter) == text(list_filter_) && (filter == nullptr || !filter->ReadsFacts())) {
+      return;
+    }
     wanted_filter_ = filter;
     generation = wanted_generation_.fetch_add(1) + 1;
   }

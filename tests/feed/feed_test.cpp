@@ -87,6 +87,29 @@ TEST(Feed, FilterPauseAndClear) {
   EXPECT_EQ(feed.Status().listed, 10u) << "the next filter change lists the store again";
 }
 
+// The same expression again (a space typed after it) leaves the list as it
+// is; after a clear it lists the store again.
+TEST(Feed, TheSameExpressionAgainKeepsTheList) {
+  buffer::RingBuffer ring(100);
+  std::atomic<int> replaced{0};
+  Feed feed(ring, {});
+  feed.OnListReplaced([&] { ++replaced; });
+  capture::PacketQueue queue(100);
+  Push(queue, 0, 20);
+  feed.ConsumeWaiting(queue);
+  feed.SetFilter(Compile("User-Name contains \"1\""));
+  feed.WaitForList();
+  EXPECT_EQ(replaced.load(), 1);
+  feed.SetFilter(Compile("User-Name contains \"1\" "));
+  feed.WaitForList();
+  EXPECT_EQ(replaced.load(), 1) << "not walked again";
+  EXPECT_EQ(feed.Status().listed, 11u);
+  feed.Clear();
+  feed.SetFilter(Compile("User-Name contains \"1\""));
+  feed.WaitForList();
+  EXPECT_EQ(feed.Status().listed, 11u) << "listed again after the clear";
+}
+
 // The consumer keeps taking packets while filter changes walk the store. Once
 // the last change is listed, the list is exactly the stored packets that match
 // it, in store order: none lost between the walk and the consumer, none twice.
