@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filter/fold.hpp"
+#include "filter/regex_prefilter.hpp"
 
 namespace vexlon::filter {
 namespace {
@@ -462,13 +463,21 @@ std::string AnchoredLiteralPrefix(std::string_view pattern) {
 struct RegexFinds {
   const re2::RE2* regex;
   std::string prefix;
+  // Shared by the copies the predicate tree makes; read-only.
+  std::shared_ptr<const RegexPrefilter> prefilter;
 
-  explicit RegexFinds(const RegexNode& node) : regex(node.Regex.get()), prefix(AnchoredLiteralPrefix(node.Pattern)) {}
+  explicit RegexFinds(const RegexNode& node)
+      : regex(node.Regex.get()),
+        prefix(AnchoredLiteralPrefix(node.Pattern)),
+        prefilter(std::make_shared<const RegexPrefilter>(node.Pattern, node.Regex->options())) {}
   int Cost() const { return kTextCost + kRegexCost; }
   bool operator()(const AVP& avp) const {
     radius::ValueTextBuffer buf;
     std::string_view text = avp.ValueText(buf);
     if (!text.starts_with(prefix)) return false;
+    // Running the expression costs far more than looking for the strings it
+    // needs.
+    if (!prefilter->MayMatch(text)) return false;
     return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *regex);
   }
 };
