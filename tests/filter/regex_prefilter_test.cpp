@@ -26,15 +26,16 @@ TEST(RegexPrefilter, RejectsOnlyWhatCannotMatch) {
       {"user-1[2-5]34[0-9]", true},
       {"^guest|visitor$", true},
       {"(abc|def)ghi", true},
-      {"ab+cd?e", false},       // no required string of three
-      {"[0-9]+", false},         // no literal at all
-      {"(?i)user", false},       // case folded by the pattern: left to RE2
-      {"Ärger", false},          // a literal beyond ASCII
+      {"ab+cd?e", false},   // no required string of three
+      {"[0-9]+", false},    // no literal at all
+      {"(?i)user", false},  // case folded by the pattern: left to RE2
+      {"Ärger", false},     // a literal beyond ASCII
       {"NAS-\\d+\\.example", true},
   };
   const std::vector<std::string> texts = {
-      "user-12345.isp", "user-99", "USER-12345", "guest-7", "visitor", "a-visitor", "abcghi", "defghi", "adefgh",
-      "abbbcde", "12",  "uſer",    "ÄRGER",      "Ärger",   "",        "NAS-1.example", "nas-1.example",
+      "user-12345.isp", "user-99", "USER-12345", "guest-7", "visitor", "a-visitor", "abcghi", "defghi",
+      "adefgh",         "abbbcde", "12",         "uſer",    "ÄRGER",   "Ärger",     "",       "NAS-1.example",
+      "nas-1.example",
   };
   for (const Pattern& p : patterns) {
     const RegexPrefilter prefilter(p.pattern, Options());
