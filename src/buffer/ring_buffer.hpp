@@ -116,8 +116,9 @@ class RingBuffer {
   // Packets dropped by one Add, released after the lock is given up. The
   // adding thread's alone.
   std::vector<PacketRef> dropped_;
-  // Held to change slots, shared to copy them out.
-  mutable util::SharedMutex mu_;
+  // Held to change slots, shared to copy them out. The writer goes first:
+  // several threads walking by turns must not keep it out for a whole walk.
+  mutable util::SharedMutex mu_{util::SharedMutex::Prefer::Writer};
 };
 
 template <class Visitor>

@@ -7,9 +7,10 @@
 //   util::Mutex mu_;
 //   int count_ GUARDED_BY(mu_) = 0;
 //   void Bump() EXCLUDES(mu_) { util::MutexLock lock(mu_); ++count_; }
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
-#include <shared_mutex>
 #include <stop_token>
 
 #include "util/thread_annotations.hpp"
@@ -62,17 +63,32 @@ class SCOPED_CAPABILITY MutexLock {
 
 class CAPABILITY("shared_mutex") SharedMutex {
  public:
-  SharedMutex() = default;
+  // Who goes first when a writer waits while readers hold the lock. Readers
+  // (the default): new readers still get in, so a reader may take the lock
+  // again while it holds it. Writer: new readers wait behind the writer, so
+  // a writer waits only for the readers already in, however many threads
+  // read by turns; a thread must then never take it twice for reading.
+  enum class Prefer { Readers, Writer };
+
+  explicit SharedMutex(Prefer prefer = Prefer::Readers) {
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, prefer == Prefer::Writer ? PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP
+                                                                  : PTHREAD_RWLOCK_PREFER_READER_NP);
+    pthread_rwlock_init(&mu_, &attr);
+    pthread_rwlockattr_destroy(&attr);
+  }
+  ~SharedMutex() { pthread_rwlock_destroy(&mu_); }
   SharedMutex(const SharedMutex&) = delete;
   SharedMutex& operator=(const SharedMutex&) = delete;
 
-  void Lock() ACQUIRE() { mu_.lock(); }
-  void Unlock() RELEASE() { mu_.unlock(); }
-  void LockShared() ACQUIRE_SHARED() { mu_.lock_shared(); }
-  void UnlockShared() RELEASE_SHARED() { mu_.unlock_shared(); }
+  void Lock() ACQUIRE() { pthread_rwlock_wrlock(&mu_); }
+  void Unlock() RELEASE() { pthread_rwlock_unlock(&mu_); }
+  void LockShared() ACQUIRE_SHARED() { pthread_rwlock_rdlock(&mu_); }
+  void UnlockShared() RELEASE_SHARED() { pthread_rwlock_unlock(&mu_); }
 
  private:
-  std::shared_mutex mu_;
+  pthread_rwlock_t mu_;
 };
 
 class SCOPED_CAPABILITY ReaderLock {
