@@ -379,6 +379,11 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   const transaction::FactsLog* facts_log =
       tracker_ != nullptr && filter != nullptr && filter->ReadsFacts() ? tracker_->Facts() : nullptr;
   std::atomic<bool> cancelled{false};
+  auto matches = [facts_log](const filter::Filter* with, int64_t number, const radius::Packet& packet) {
+    std::optional<transaction::PacketFacts> facts;
+    if (facts_log != nullptr) facts = facts_log->Get(number);
+    return filter::Match(with, packet, facts ? &*facts : nullptr);
+  };
   // Walks the packets numbered from `from` up to `end` with `with` (the
   // request's filter or a copy of it), handing each match to keep(number,
   // packet); returns where it ended.
@@ -394,9 +399,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
               return false;
             }
           }
-          std::optional<transaction::PacketFacts> facts;
-          if (facts_log != nullptr) facts = facts_log->Get(number);
-          if (filter::Match(with, *packet, facts ? &*facts : nullptr)) keep(number, packet);
+          if (matches(with, number, *packet)) keep(number, packet);
           return true;
         },
         [with](const radius::Packet& packet) {
@@ -425,12 +428,7 @@ void Feed::Relist(const Request& request, std::stop_token stop) {
   bool whole = false;
   if (narrow) {
     whole = MatchAgain(
-        narrowing, fresh,
-        [&](int64_t number, const radius::Packet& packet) {
-          std::optional<transaction::PacketFacts> facts;
-          if (facts_log != nullptr) facts = facts_log->Get(number);
-          return filter::Match(filter, packet, facts ? &*facts : nullptr);
-        },
+        narrowing, fresh, [&](int64_t number, const radius::Packet& packet) { return matches(filter, number, packet); },
         [&] { return Cancelled(request.generation, stop); });
     narrowing = {};
   } else {

@@ -17,18 +17,6 @@ constexpr std::array<uint8_t, 256> kLowerASCII = [] {
   return t;
 }();
 
-bool IsASCII(std::string_view s) {
-  uint64_t acc = 0;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    acc |= w;
-  }
-  for (; i < s.size(); ++i) acc |= static_cast<uint8_t>(s[i]);
-  return (acc & 0x8080808080808080ull) == 0;
-}
-
 char32_t FoldedAt(std::string_view s, size_t& i) {
   int32_t c = util::DecodeUTF8(s, i);
   return ToLower(c < 0 ? kReplacement : static_cast<char32_t>(c));
@@ -47,7 +35,7 @@ FoldedNeedle::FoldedNeedle(std::string_view needle) {
 
 bool FoldedNeedle::FoundIn(std::string_view text) const {
   if (folded_.empty()) return true;
-  if (IsASCII(text)) {
+  if (util::IsASCII(text)) {
     // ASCII lower-cases to ASCII, so a needle with other letters cannot occur.
     return is_ascii_ && FoundInASCII(text);
   }

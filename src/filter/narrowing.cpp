@@ -17,13 +17,6 @@ bool IsPacketField(std::string_view name) {
   return std::find(std::begin(kPacketFields), std::end(kPacketFields), name) != std::end(kPacketFields);
 }
 
-bool IsUTF8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (util::DecodeUTF8(text, i) < 0) return false;
-  }
-  return true;
-}
-
 const std::string* AttributeOf(const ComparisonNode& c) {
   if (c.Left->Kind() != NodeKind::Ident) return nullptr;
   const std::string& name = static_cast<const IdentNode&>(*c.Left).Name;
@@ -79,7 +72,7 @@ bool Within(const Node& a, const Node& b, int depth) {
   // folds as U+FFFD, which the longer value need not hold).
   const std::string& longer = static_cast<const StringNode&>(*comparison.Right).Value;
   const std::string& shorter = static_cast<const StringNode&>(*other.Right).Value;
-  return IsUTF8(longer) && IsUTF8(shorter) && longer.find(shorter) != std::string::npos;
+  return util::IsUTF8(longer) && util::IsUTF8(shorter) && longer.find(shorter) != std::string::npos;
 }
 
 }  // namespace

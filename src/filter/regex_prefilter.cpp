@@ -2,6 +2,8 @@
 
 #include <re2/filtered_re2.h>
 
+#include "util/text.hpp"
+
 namespace vexlon::filter {
 namespace {
 
@@ -9,13 +11,6 @@ namespace {
 constexpr int kMinAtomLength = 3;
 // The table has a bit per combination of atoms: at most 2^6.
 constexpr size_t kMaxAtoms = 6;
-
-bool IsASCII(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -31,7 +26,7 @@ RegexPrefilter::RegexPrefilter(const std::string& pattern, const re2::RE2::Optio
   if (atoms.empty() || atoms.size() > kMaxAtoms) return;
   for (const std::string& atom : atoms) {
     // The atoms come lowercased; a value is searched for them ignoring case.
-    if (!IsASCII(atom)) return;
+    if (!util::IsASCII(atom)) return;
     atoms_.emplace_back(atom);
   }
   std::vector<int> held;

@@ -96,6 +96,25 @@ std::string SystemErrorText(int err) {
   return text;
 }
 
+bool IsASCII(std::string_view s) {
+  uint64_t acc = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    acc |= w;
+  }
+  for (; i < s.size(); ++i) acc |= static_cast<uint8_t>(s[i]);
+  return (acc & 0x8080808080808080ull) == 0;
+}
+
+bool IsUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (DecodeUTF8(s, i) < 0) return false;
+  }
+  return true;
+}
+
 int32_t DecodeUTF8(std::string_view s, size_t& i) {
   auto b0 = static_cast<uint8_t>(s[i]);
   if (b0 < 0x80) {

@@ -58,6 +58,11 @@ std::string SystemErrorText(int err);
 // Decodes one UTF-8 code point at s[i]; on invalid input returns -1 and
 // consumes one byte. Advances i.
 int32_t DecodeUTF8(std::string_view s, size_t& i);
+// Whether every byte of s is below 0x80. Read a word at a time: filters ask
+// it of a value in every packet they walk.
+bool IsASCII(std::string_view s);
+// Whether s is whole, valid UTF-8.
+bool IsUTF8(std::string_view s);
 // pos moved back to the first byte of the UTF-8 sequence it falls inside
 // (clamped to s.size()), so a cut or a cursor there never splits a character.
 size_t CharStart(std::string_view s, size_t pos);
