@@ -583,11 +583,12 @@ std::vector<Listed> Feed::ListedEntries() const {
   std::vector<radius::PacketRef> packets;
   {
     util::MutexLock lock(mu_);
-    numbers.reserve(list_.Size());
-    for (size_t i = 0; i < list_.Size(); ++i) numbers.push_back(list_.At(i));
-    packets.resize(numbers.size());
-    ring_.GetAll(numbers, packets);
+    numbers = list_.Numbers();
   }
+  // Off the list's lock, which the consumer takes every burst: a million
+  // lookups would hold it up. A packet the store lets go of meanwhile is left out.
+  packets.resize(numbers.size());
+  ring_.GetAll(numbers, packets);
   std::vector<Listed> entries;
   entries.reserve(numbers.size());
   for (size_t i = 0; i < numbers.size(); ++i) {
