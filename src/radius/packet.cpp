@@ -119,13 +119,10 @@ std::string Packet::GetString(std::string_view name) const {
   return a ? a->StringValue() : std::string();
 }
 
-void PacketRef::Release() {
-  if (p_ && p_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    p_->~Packet();
-    // Unsized: clang before 17 does not declare sized deallocation by default.
-    ::operator delete(const_cast<Packet*>(p_), std::align_val_t(alignof(Packet)));
-  }
-  p_ = nullptr;
+void PacketRef::Free(const Packet* p) {
+  p->~Packet();
+  // Unsized: clang before 17 does not declare sized deallocation by default.
+  ::operator delete(const_cast<Packet*>(p), std::align_val_t(alignof(Packet)));
 }
 
 }  // namespace vexlon::radius

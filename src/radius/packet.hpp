@@ -212,7 +212,13 @@ class PacketRef {
   void Retain() const {
     if (p_) p_->refs_.fetch_add(1, std::memory_order_relaxed);
   }
-  void Release();
+  // Inline: every step of a packet through the consumer takes and lets go
+  // of references; only the last one frees, out of line.
+  void Release() {
+    if (p_ != nullptr && p_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(p_);
+    p_ = nullptr;
+  }
+  static void Free(const Packet* p);
 
   const Packet* p_ = nullptr;
 };

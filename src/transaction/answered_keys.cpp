@@ -14,11 +14,6 @@ void AnsweredKeys::Drop(int64_t now_ns) {
   }
 }
 
-void AnsweredKeys::Put(const PairKey& key, uint64_t hash, int64_t request, int64_t answered_ns) {
-  Drop(answered_ns);
-  ring_.Push(Entry{hash, key.Check(), request, answered_ns});
-}
-
 int64_t AnsweredKeys::Get(const PairKey& key, uint64_t hash, int64_t now_ns) {
   // Sequence numbers wrap; differences from the front do not.
   const auto live = [&](uint32_t seq) { return seq - front_ < ring_.Size(); };

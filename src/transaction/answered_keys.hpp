@@ -21,8 +21,13 @@ class AnsweredKeys {
   // many answers are remembered at most, the latest.
   AnsweredKeys(int64_t keep_ns, size_t max_keys);
 
-  // Answers come in the order of their times.
-  void Put(const PairKey& key, uint64_t hash, int64_t request, int64_t answered_ns);
+  // Answers come in the order of their times. Inline: every answer comes here.
+  void Put(const PairKey& key, uint64_t hash, int64_t request, int64_t answered_ns) {
+    if (!ring_.Empty() && (ring_.Size() >= max_keys_ || answered_ns - ring_.Front().answered_ns > keep_ns_)) {
+      Drop(answered_ns);
+    }
+    ring_.Push(Entry{hash, key.Check(), request, answered_ns});
+  }
   // The request last answered on the key, when that was at most keep_ns
   // before now_ns; else -1.
   int64_t Get(const PairKey& key, uint64_t hash, int64_t now_ns);

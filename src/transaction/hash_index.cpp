@@ -12,20 +12,33 @@ constexpr size_t kInitialSlots = 64;
 }  // namespace
 
 Hasher& Hasher::AddBytes(std::span<const uint8_t> bytes) {
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  const uint8_t* p = bytes.data();
+  const size_t n = bytes.size();
+  auto load32 = [](const uint8_t* at) {
+    uint32_t v = 0;
+    std::memcpy(&v, at, 4);
+    return uint64_t{v};
+  };
+  auto load64 = [](const uint8_t* at) {
+    uint64_t v = 0;
+    std::memcpy(&v, at, 8);
+    return v;
+  };
+  // Values hashed here are short (session ids, status types, addresses):
+  // loads of fixed size that may overlap, no loop over single octets. The
+  // length goes in too, so that "ab" and "ab\0" differ.
+  if (n <= 8) {
     uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    Add(word);
+    if (n >= 4) {
+      word = load32(p) | load32(p + n - 4) << 32;
+    } else if (n > 0) {
+      word = uint64_t{p[0]} | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
+    }
+    return Add(word ^ (uint64_t{n} << 56));
   }
-  // The last few octets, the first lowest, as a copy into the word would put
-  // them on a little-endian machine. A loop: memcpy of a length not known at
-  // compile time is a call into the C library, and most values hashed here
-  // (session ids, status types, addresses) are all tail.
-  uint64_t tail = 0;
-  for (size_t j = 0; i + j < bytes.size(); ++j) tail |= uint64_t{bytes[i + j]} << (8 * j);
-  // The length too: "ab" and "ab\0" differ.
-  return Add(tail ^ (uint64_t{bytes.size()} << 56));
+  size_t i = 0;
+  for (; i + 8 < n; i += 8) Add(load64(p + i));
+  return Add(load64(p + n - 8)).Add(n);
 }
 
 HashIndex::HashIndex() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}

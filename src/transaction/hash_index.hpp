@@ -12,6 +12,26 @@
 
 namespace vexlon::transaction {
 
+// MurmurHash3's 64-bit finaliser: every bit of h moves every bit of the
+// result, the low ones (which pick a slot) as much as the high ones.
+inline uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// A few words hashed at once: each multiplied by its own odd constant, the
+// products folded, then mixed. The multiplications run side by side, where a
+// chain of them (Hasher) waits for each in turn: every packet is hashed so
+// twice, on the path of everything after.
+inline uint64_t HashWords(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e = 0) {
+  return Mix((a * 0x9e3779b97f4a7c15ULL) ^ (b * 0xc2b2ae3d27d4eb4fULL) ^ (c * 0x165667b19e3779f9ULL) ^
+             (d * 0xd6e8feb86659fd93ULL) ^ (e * 0xff51afd7ed558ccdULL) ^ 0x243f6a8885a308d3ULL);
+}
+
 // Mixes words and bytes into a hash whose low bits, which pick the slot, are
 // as well mixed as its high ones.
 class Hasher {
@@ -25,17 +45,7 @@ class Hasher {
     return *this;
   }
   Hasher& AddBytes(std::span<const uint8_t> bytes);
-  // The finishing steps of MurmurHash3's 64-bit mix. Inline: every packet is
-  // hashed twice or more.
-  uint64_t Done() const {
-    uint64_t h = h_;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-  }
+  uint64_t Done() const { return Mix(h_); }
 
  private:
   uint64_t h_ = 0x243f6a8885a308d3ULL;

@@ -16,13 +16,13 @@ struct PairKey {
   uint64_t rest = 0;
 
   friend bool operator==(const PairKey&, const PairKey&) = default;
-  uint64_t Hash() const {
-    return Hasher().Add(client[0]).Add(client[1]).Add(server[0]).Add(server[1]).Add(rest).Done();
-  }
-  // A second hash from another seed: with Hash, 128 bits that tell keys
-  // apart where keeping the key itself would cost too much room.
+  uint64_t Hash() const { return HashWords(client[0], client[1], server[0], server[1], rest); }
+  // A second fingerprint, made otherwise than Hash: with it, 128 bits that
+  // tell keys apart where keeping the key itself would cost too much room.
+  // Two multiplications: every answered transaction takes one.
   uint64_t Check() const {
-    return Hasher(0x9ae16a3b2f90404fULL).Add(client[0]).Add(client[1]).Add(server[0]).Add(server[1]).Add(rest).Done();
+    return (client[0] * 0x9ae16a3b2f90404fULL) ^ client[1] ^ (server[0] * 0xc3a5c85c97cb3127ULL) ^ (server[1] << 1) ^
+           (rest * 0xb492b66fbe98f273ULL);
   }
 };
 

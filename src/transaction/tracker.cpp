@@ -187,10 +187,9 @@ std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::Pack
   // key brings in the addresses. The bytes themselves decide.
   uint64_t authenticator[2];
   std::memcpy(authenticator, p.Authenticator().data(), 16);
-  Hasher h;
-  h.Add(key_hash).Add(authenticator[0]).Add(authenticator[1]);
-  h.Add(uint64_t{p.Code()} << 40 | uint64_t{p.Identifier()} << 32 | uint64_t{p.SrcPort()} << 16 | p.DstPort());
-  const uint64_t hash = h.Done();
+  const uint64_t hash =
+      HashWords(key_hash, authenticator[0], authenticator[1],
+                uint64_t{p.Code()} << 40 | uint64_t{p.Identifier()} << 32 | uint64_t{p.SrcPort()} << 16 | p.DstPort());
   const uint32_t found = recent_index_.Find(hash, [&](uint32_t seq) {
     const uint32_t i = seq - recent_front_;
     if (i >= recent_.Size()) return false;  // gone
