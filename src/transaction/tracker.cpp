@@ -52,6 +52,15 @@ RequestFields FieldsOf(const radius::Packet& p) {
   return fields;
 }
 
+uint32_t DelayIn(const RequestFields& fields) { return fields[kDelay] != nullptr ? fields[kDelay]->IntegerVal() : 0; }
+
+// Two authenticators fold alike when equal; the bytes decide when the folds agree.
+uint64_t FoldAuthenticator(std::span<const uint8_t, 16> bytes) {
+  uint64_t words[2];
+  std::memcpy(words, bytes.data(), 16);
+  return words[0] ^ (words[1] << 32 | words[1] >> 32);
+}
+
 const radius::AVP* Find(const radius::Packet& p, uint8_t type) {
   for (const radius::AVP& a : p.Attributes()) {
     if (a.VendorID() == 0 && a.Type() == type) return &a;
@@ -233,20 +242,49 @@ void Tracker::RemoveOpen(uint32_t key_place, uint32_t place) {
   free_keys_.push_back(key_place);
 }
 
+Tracker::More& Tracker::MoreOf(uint32_t place) {
+  Open& open = open_[place];
+  More& more = more_[place];
+  if (open.transmissions == 1) {
+    more.last_request = open.request;
+    more.last_sent = open.packet->Time();
+    more.delay = open.resendable ? DelayIn(FieldsOf(*open.packet)) : 0;
+    more.resent.clear();
+  }
+  return more;
+}
+
+Tracker::ResendKey Tracker::ResendKeyOf(const Open& open) const {
+  const RequestFields fields = FieldsOf(*open.packet);
+  const Key& key = keys_[open.key].key;
+  return ResendKey{{key.client[0], key.client[1]},
+                   fields[kSessionId],
+                   fields[kStatusType],
+                   fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
+}
+
+uint32_t Tracker::DelayOf(uint32_t place) const {
+  const Open& open = open_[place];
+  return open.transmissions > 1 ? more_[place].delay : DelayIn(FieldsOf(*open.packet));
+}
+
 PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
                                 int64_t now) {
   const radius::Packet& p = *ref;
   uint32_t key_place = FindKey(key, key_hash);
   if (key_place == HashIndex::kNone) key_place = AddKey(key, key_hash);
   PacketFacts facts;
-  std::array<uint8_t, 16> authenticator{};
-  std::memcpy(authenticator.data(), p.Authenticator().data(), 16);
+  const uint64_t authenticator = FoldAuthenticator(p.Authenticator());
 
-  auto join = [&](uint32_t place) {
+  // Joins the transaction at place; the delay, when a re-send brings a new one.
+  auto join = [&](uint32_t place, std::optional<uint32_t> delay) {
+    More& more = MoreOf(place);
     Open& open = open_[place];
     ++open.transmissions;
-    open.last_request = number;
-    open.last_sent = p.Time();
+    more.last_request = number;
+    more.last_sent = p.Time();
+    if (delay) more.delay = *delay;
+    more.resent.push_back(number);
     open.last_sent_ns = now;
     deadlines_.Push(Deadline{now + options_.timeout.count(), place, generations_[place]});
     ++counts_.retransmissions;
@@ -254,7 +292,6 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
     facts.related = open.request;
     facts.transmission = open.transmissions;
     facts.transmissions = open.transmissions;
-    open.resent.push_back(number);
     if (facts_) facts_->SetTransmissions(open.request, open.transmissions);
   };
 
@@ -263,41 +300,44 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
     for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
       const Open& open = open_[*it];
-      if (open.authenticator == authenticator && open.code == p.Code()) {
-        join(*it);
+      if (open.authenticator == authenticator && open.code == p.Code() &&
+          std::ranges::equal(open.packet->Authenticator(), p.Authenticator())) {
+        join(*it, std::nullopt);
         return facts;
       }
     }
   }
 
   // An accounting request re-sent with a new identifier and a higher delay.
-  // The attributes are read for the re-send key and the text fields; an
-  // Access-Request that is not described needs none of them.
-  const RequestFields fields = options_.describe || p.Code() == kAccountingRequest ? FieldsOf(p) : RequestFields{};
-  const uint32_t delay = fields[kDelay] != nullptr ? fields[kDelay]->IntegerVal() : 0;
-  ResendKey resend;
+  // The attributes are read for the re-send key; an Access-Request needs none.
+  const RequestFields fields = p.Code() == kAccountingRequest ? FieldsOf(p) : RequestFields{};
   uint64_t resend_hash = 0;
   const bool resendable =
       p.Code() == kAccountingRequest && fields[kSessionId] != nullptr && !fields[kSessionId]->RawValue().empty();
   if (resendable) {
-    resend = ResendKey{{key.client[0], key.client[1]},
-                       fields[kSessionId],
-                       fields[kStatusType],
-                       fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
+    const ResendKey resend{{key.client[0], key.client[1]},
+                           fields[kSessionId],
+                           fields[kStatusType],
+                           fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
     resend_hash = resend.Hash();
     const uint32_t found = resend_index_.Find(
-        resend_hash, [&](uint32_t place) { return open_[place].resendable && open_[place].resend == resend; });
+        resend_hash, [&](uint32_t place) { return open_[place].resendable && ResendKeyOf(open_[place]) == resend; });
     if (found != HashIndex::kNone) {
-      Open& open = open_[found];
-      if (open.identifier != p.Identifier() && delay > open.delay) {
-        join(found);
-        open.delay = delay;
-        open.keys.push_back(key_place);
+      const uint32_t delay = DelayIn(fields);
+      if (open_[found].packet->Identifier() != p.Identifier() && delay > DelayOf(found)) {
+        join(found, delay);
+        More& more = more_[found];
+        if (!open_[found].more_keys) {
+          more.keys.clear();
+          open_[found].more_keys = true;
+        }
+        more.keys.push_back(key_place);
         keys_[key_place].open.push_back(found);
         return facts;
       }
       // The newer request is the one a re-send would repeat.
       resend_index_.Erase(resend_hash, found);
+      open_[found].resendable = false;
     }
   }
 
@@ -316,30 +356,23 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
   } else {
     place = static_cast<uint32_t>(open_.size());
     open_.emplace_back();
+    more_.emplace_back();
     generations_.push_back(0);
   }
   ++live_open_;
   const uint32_t generation = ++generations_[place];
   Open& open = open_[place];
   open.request = number;
-  open.last_request = number;
   open.first_ns = now;
   open.last_sent_ns = now;
-  open.last_sent = p.Time();
   open.packet = ref;
-  open.user = fields[kUser];
-  open.calling_station_id = fields[kCallingStation];
-  open.nas_ip = fields[kNASIP];
   open.authenticator = authenticator;
-  open.transmissions = 1;
-  open.delay = delay;
-  open.code = p.Code();
-  open.identifier = p.Identifier();
-  open.resendable = resendable;
-  open.resend = resend;
   open.resend_hash = resend_hash;
-  open.keys.clear();
-  open.keys.push_back(key_place);
+  open.key = key_place;
+  open.transmissions = 1;
+  open.code = p.Code();
+  open.resendable = resendable;
+  open.more_keys = false;
   if (resendable) resend_index_.Insert(resend_hash, place);
   keys_[key_place].open.push_back(place);
   deadlines_.Push(Deadline{now + options_.timeout.count(), place, generation});
@@ -389,10 +422,14 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
                   radius::PacketRef* request_to) {
   Open& open = open_[place];
   const int64_t answered_ns = answer != nullptr ? Nanos(answer->Time()) : 0;
-  for (const uint32_t key_place : open.keys) {
+  auto leave = [&](uint32_t key_place) {
     const KeyState& state = keys_[key_place];
     if (outcome == Outcome::Answered) answered_.Put(state.key, state.hash, open.request, answered_ns);
     RemoveOpen(key_place, place);
+  };
+  leave(open.key);
+  if (open.more_keys) {
+    for (const uint32_t key_place : more_[place].keys) leave(key_place);
   }
   if (open.resendable) resend_index_.Erase(open.resend_hash, place);
 
@@ -402,37 +439,39 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
   } else {
     ++counts_.unanswered;
   }
-  if (options_.hand_out || facts_) Describe(open, outcome, answer, answer_number, evicted);
+  if (options_.hand_out || facts_) Describe(place, outcome, answer, answer_number, evicted);
   // The first transmission goes to the caller without a count taken and one
   // let go (two atomic operations an answer) where the transaction handed out
   // did not take it.
   if (request_to != nullptr) *request_to = open.packet ? std::move(open.packet) : completed_.back().request_packet;
-  open.resent.clear();
   open.packet.Reset();
-  open.keys.clear();
   ++generations_[place];
   free_open_.push_back(place);
   --live_open_;
 }
 
 // The transaction, written where it is handed out.
-void Tracker::Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted) {
+void Tracker::Describe(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number,
+                       bool evicted) {
+  Open& open = open_[place];
+  const More* more = open.transmissions > 1 ? &more_[place] : nullptr;
   const radius::Packet& first = *open.packet;
   Transaction& tx = completed_.emplace_back();
   tx.request = open.request;
-  tx.last_request = open.last_request;
+  tx.last_request = more != nullptr ? more->last_request : open.request;
   tx.code = open.code;
-  tx.identifier = open.identifier;
+  tx.identifier = first.Identifier();
   tx.client = Endpoint{first.SrcIP(), first.SrcPort()};
   tx.server = Endpoint{first.DstIP(), first.DstPort()};
   if (options_.describe) {
-    AssignText(tx.user, open.user);
-    AssignText(tx.calling_station_id, open.calling_station_id);
-    AssignText(tx.nas_ip, open.nas_ip);
+    const RequestFields fields = FieldsOf(first);
+    AssignText(tx.user, fields[kUser]);
+    AssignText(tx.calling_station_id, fields[kCallingStation]);
+    AssignText(tx.nas_ip, fields[kNASIP]);
   }
   tx.transmissions = open.transmissions;
   tx.first_seen = first.Time();
-  tx.last_sent = open.last_sent;
+  tx.last_sent = more != nullptr ? more->last_sent : first.Time();
   tx.outcome = outcome;
   tx.evicted = evicted;
   if (answer != nullptr) {
@@ -444,7 +483,9 @@ void Tracker::Describe(Open& open, Outcome outcome, const radius::Packet* answer
   if (facts_) {
     // Every transmission of the request shows how it ended.
     facts_->SetOutcome(tx.request, tx);
-    for (const int64_t resent : open.resent) facts_->SetOutcome(resent, tx);
+    if (more != nullptr) {
+      for (const int64_t resent : more->resent) facts_->SetOutcome(resent, tx);
+    }
   }
   if (options_.hand_out) {
     tx.request_packet = std::move(open.packet);

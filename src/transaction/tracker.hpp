@@ -116,7 +116,8 @@ class Tracker {
  private:
   using Key = PairKey;
   // What makes an accounting request a re-send of another: the client's
-  // address and these attributes of the request, which its transaction keeps.
+  // address and these attributes of the request (of an open transaction's,
+  // read again from its first transmission when it is a candidate).
   struct ResendKey {
     uint64_t client[2] = {0, 0};
     const radius::AVP* session_id = nullptr;
@@ -132,30 +133,30 @@ class Tracker {
     uint64_t hash = 0;
     std::vector<uint32_t> open;  // places in open_, oldest first
   };
-  // An open transaction: what pairing needs, and where in its first
-  // transmission the rest is; the Transaction is written once, when it ends.
-  // Places in open_ are reused (the vector keeps its room).
-  struct Open {
+  // An open transaction: what pairing an answer and ending it read, in one
+  // cache line; where the rest is (its first transmission, its More). Every
+  // request writes one and every answer reads one, and the open ones are as
+  // many as the requests of the last seconds: small, they stay in the cache
+  // beside the packets being written out. Places in open_ are reused.
+  struct alignas(64) Open {
     int64_t request = -1;  // the store number of the first transmission
-    int64_t last_request = -1;
     int64_t first_ns = 0;
     int64_t last_sent_ns = 0;
-    util::Timestamp last_sent;
-    radius::PacketRef packet;  // the first transmission
-    const radius::AVP* user = nullptr;
-    const radius::AVP* calling_station_id = nullptr;
-    const radius::AVP* nas_ip = nullptr;
-    std::array<uint8_t, 16> authenticator{};
+    radius::PacketRef packet;    // the first transmission
+    uint64_t authenticator = 0;  // its Request Authenticator folded; the bytes decide
+    uint64_t resend_hash = 0;    // with resendable
+    uint32_t key = 0;            // the place in keys_ of the key it was first sent on
     uint32_t transmissions = 1;
-    uint32_t delay = 0;  // the latest Acct-Delay-Time
     radius::PacketCode code = 0;
-    uint8_t identifier = 0;
     bool resendable = false;
-    ResendKey resend;
-    uint64_t resend_hash = 0;
-    // Places in keys_ of every key a transmission was sent on: a key stays
-    // while a transaction is open on it.
-    std::vector<uint32_t> keys;
+    bool more_keys = false;  // re-sent with new identifiers: More::keys holds their keys
+  };
+  // What only a transaction sent more than once needs, apart from Open.
+  struct More {
+    int64_t last_request = -1;
+    util::Timestamp last_sent;
+    uint32_t delay = 0;           // the latest Acct-Delay-Time
+    std::vector<uint32_t> keys;   // places in keys_ of the keys after the first
     std::vector<int64_t> resent;  // store numbers of the transmissions after the first
   };
   struct Recent {
@@ -183,7 +184,11 @@ class Tracker {
   // request_to, when given, takes the transaction's first transmission.
   void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false,
            radius::PacketRef* request_to = nullptr);
-  void Describe(Open& open, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
+  // The open transaction's More, made ready when it is first sent again.
+  More& MoreOf(uint32_t place);
+  ResendKey ResendKeyOf(const Open& open) const;
+  uint32_t DelayOf(uint32_t place) const;
+  void Describe(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
   std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet, uint64_t key_hash,
                                        int64_t now_ns);
@@ -198,6 +203,7 @@ class Tracker {
   std::vector<uint32_t> free_keys_;
   HashIndex key_index_;
   std::vector<Open> open_;
+  std::vector<More> more_;  // by place in open_: valid while its transaction was sent more than once
   // Per place in open_: counts its takings and releases, odd while taken.
   // Apart, so that deadlines, checked long after, read a few hot words rather
   // than an entry each.
