@@ -145,53 +145,45 @@ class JSONFormatter final : public Formatter {
     }
   }
 
-  void AppendNumberKey(std::string_view key, int64_t number) {
-    buf_ += ",\"";
-    buf_ += key;
-    buf_ += "\":";
-    AppendUint(buf_, static_cast<uint64_t>(number + 1));
-  }
-  void AppendLatencyKey(std::string_view key, const std::optional<util::Duration>& d) {
-    if (!d) return;
-    buf_ += ",\"";
-    buf_ += key;
-    buf_ += "\":";
-    AppendMillis(buf_, *d);
-  }
-
   // The packet's order in the run, and how it takes part in a transaction:
-  // keys present only where they apply. Numbers count from 1.
+  // keys present only where they apply. Numbers count from 1. One append.
   void AppendTransactionKeys(const PacketContext& context) {
-    if (context.number >= 0) AppendNumberKey("number", context.number);
+    Piece piece;
+    auto number_key = [&](std::string_view key, int64_t number) {
+      piece.Text(key).Uint(static_cast<uint64_t>(number + 1));
+    };
+    if (context.number >= 0) number_key(R"(,"number":)", context.number);
     const transaction::PacketFacts* facts = context.facts;
-    if (facts == nullptr) return;
-    using transaction::Role;
-    switch (facts->role) {
-      case Role::Retransmission:
-        AppendNumberKey("retransmission_of", facts->related);
-        break;
-      case Role::Duplicate:
-        AppendNumberKey("duplicate_of", facts->related);
-        break;
-      case Role::ReusedIdentifier:
-        AppendNumberKey("reuses_id_of", facts->related);
-        break;
-      case Role::Answer:
-        AppendNumberKey("response_to", facts->related);
-        AppendLatencyKey("latency_ms", facts->latency);
-        AppendLatencyKey("latency_last_ms", facts->latency_last);
-        break;
-      case Role::DuplicateResponse:
-        AppendNumberKey("response_to", facts->related);
-        buf_ += R"(,"duplicate_response":true)";
-        break;
-      case Role::Unmatched:
-        buf_ += R"(,"unmatched":true)";
-        break;
-      case Role::None:
-      case Role::Request:
-        break;
+    if (facts != nullptr) {
+      using transaction::Role;
+      switch (facts->role) {
+        case Role::Retransmission:
+          number_key(R"(,"retransmission_of":)", facts->related);
+          break;
+        case Role::Duplicate:
+          number_key(R"(,"duplicate_of":)", facts->related);
+          break;
+        case Role::ReusedIdentifier:
+          number_key(R"(,"reuses_id_of":)", facts->related);
+          break;
+        case Role::Answer:
+          number_key(R"(,"response_to":)", facts->related);
+          if (facts->latency) piece.Text(R"(,"latency_ms":)").Millis(*facts->latency);
+          if (facts->latency_last) piece.Text(R"(,"latency_last_ms":)").Millis(*facts->latency_last);
+          break;
+        case Role::DuplicateResponse:
+          number_key(R"(,"response_to":)", facts->related);
+          piece.Text(R"(,"duplicate_response":true)");
+          break;
+        case Role::Unmatched:
+          piece.Text(R"(,"unmatched":true)");
+          break;
+        case Role::None:
+        case Role::Request:
+          break;
+      }
     }
+    piece.AppendTo(buf_);
   }
 
   // Names compare by their first eight bytes as one number, and by all their

@@ -1,6 +1,8 @@
 #include "output/render.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "util/text.hpp"
 
@@ -56,24 +58,36 @@ void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uin
   AppendUint(out, port);
 }
 
-void AppendMillis(std::string& out, util::Duration d) {
+void AppendMillis(std::string& out, util::Duration d) { Piece().Millis(d).AppendTo(out); }
+
+Piece& Piece::Text(std::string_view text) {
+  const size_t n = std::min(text.size(), static_cast<size_t>(buf_ + sizeof buf_ - end_));
+  std::memcpy(end_, text.data(), n);
+  end_ += n;
+  return *this;
+}
+
+Piece& Piece::Uint(uint64_t v) {
+  end_ = std::to_chars(end_, buf_ + sizeof buf_, v).ptr;
+  return *this;
+}
+
+Piece& Piece::Millis(util::Duration d) {
   // Whole microseconds, rounded, then printed as milliseconds: no floating
   // point, so 12.3455 ms never prints as 12.345 on one machine and 12.346 on another.
-  // Written into one buffer and appended once, no string made for each part:
-  // every answer of a headless run prints its latency.
   const int64_t ns = d.count();
   const int64_t us = (ns >= 0 ? ns + 500 : ns - 500) / 1000;
   const int64_t whole = us / 1000;
   const int64_t frac = (us < 0 ? -us : us) % 1000;
-  char buf[32];  // a sign, 19 digits, the point and three
-  char* end = buf;
-  if (us < 0 && whole == 0) *end++ = '-';
-  end = std::to_chars(end, buf + sizeof buf, whole).ptr;
-  *end++ = '.';
-  *end++ = static_cast<char>('0' + frac / 100);
-  *end++ = static_cast<char>('0' + frac / 10 % 10);
-  *end++ = static_cast<char>('0' + frac % 10);
-  out.append(buf, end);
+  char* const limit = buf_ + sizeof buf_;
+  if (limit - end_ < 25) return *this;  // a sign, 19 digits, the point and three
+  if (us < 0 && whole == 0) *end_++ = '-';
+  end_ = std::to_chars(end_, limit, whole).ptr;
+  *end_++ = '.';
+  *end_++ = static_cast<char>('0' + frac / 100);
+  *end_++ = static_cast<char>('0' + frac / 10 % 10);
+  *end_++ = static_cast<char>('0' + frac % 10);
+  return *this;
 }
 
 }  // namespace vexlon::output

@@ -29,6 +29,25 @@ void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::s
 // Milliseconds with three decimals (microsecond precision): "12.345".
 void AppendMillis(std::string& out, util::Duration d);
 
+// A short piece of text put together in place and appended once: what the
+// formats write of a packet's transaction (a key, a store number, two
+// latencies) is a dozen small parts, and each append to a string is a call.
+class Piece {
+ public:
+  Piece() = default;
+  Piece(const Piece&) = delete;  // end_ points into its own buffer
+  Piece& operator=(const Piece&) = delete;
+  Piece& Text(std::string_view text);
+  Piece& Uint(uint64_t v);
+  Piece& Millis(util::Duration d);
+  void AppendTo(std::string& out) const { out.append(buf_, static_cast<size_t>(end_ - buf_)); }
+
+ private:
+  // The longest piece: two keys and their latencies, a third key and a number.
+  char buf_[160];
+  char* end_ = buf_;
+};
+
 // "address:port" ("[address]:port" for IPv6), or nothing when the address is absent.
 void AppendEndpoint(std::string& out, const std::optional<util::IPAddr>& ip, uint16_t port);
 

@@ -84,29 +84,23 @@ class TextFormatter final : public Formatter {
 
   // What the packet is in its transaction, after the columns: an answer's
   // latency, or what kind of copy a packet is. Numbers are the JSON format's.
+  // One append.
   void AppendTransactionNote(const PacketContext& context) {
     const transaction::PacketFacts* facts = context.facts;
     if (facts == nullptr) return;
+    Piece piece;
     auto note = [&](std::string_view text, int64_t related) {
-      buf_ += "  [";
-      buf_ += text;
-      if (related >= 0) {
-        buf_ += " #";
-        AppendUint(buf_, static_cast<uint64_t>(related + 1));
-      }
-      buf_ += ']';
+      piece.Text("  [").Text(text);
+      if (related >= 0) piece.Text(" #").Uint(static_cast<uint64_t>(related + 1));
+      piece.Text("]");
     };
     using transaction::Role;
     switch (facts->role) {
       case Role::Answer:
         if (facts->latency) {
-          buf_ += "  latency=";
-          AppendMillis(buf_, *facts->latency);
-          buf_ += "ms";
+          piece.Text("  latency=").Millis(*facts->latency).Text("ms");
           if (facts->latency_last && *facts->latency_last != *facts->latency) {
-            buf_ += " (";
-            AppendMillis(buf_, *facts->latency_last);
-            buf_ += "ms from the last retransmission)";
+            piece.Text(" (").Millis(*facts->latency_last).Text("ms from the last retransmission)");
           }
         }
         break;
@@ -129,6 +123,7 @@ class TextFormatter final : public Formatter {
       case Role::Request:
         break;
     }
+    piece.AppendTo(buf_);
   }
 
   Writer& w_;
