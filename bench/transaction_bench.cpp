@@ -308,22 +308,23 @@ BENCHMARK_CAPTURE(BmHeadlessOverhead, json_pairing_only, std::string("json"), fa
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// One variant of the headless run to JSON at a time, for profiling: 0
-// untracked, 1 tracked, 2 tracked without the transaction keys in the output
-// (what pairing costs, apart from writing it).
-void BmHeadless(benchmark::State& state) {
+// One variant of the headless run at a time, for profiling: 0 untracked, 1
+// tracked, 2 tracked without the transaction keys in the output (what pairing
+// costs, apart from writing it).
+void BmHeadless(benchmark::State& state, const std::string& format) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
   int64_t cpu = 0;
   for (auto _ : state) {
     size_t listed = 0;
     const int64_t variant = state.range(0);
-    cpu += HeadlessOnce(variant != 0, "json", listed, variant != 2);
+    cpu += HeadlessOnce(variant != 0, format, listed, variant != 2);
   }
   state.counters["ns/packet"] =
       static_cast<double>(cpu) / static_cast<double>(packets) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BmHeadless)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BmHeadless, json, std::string("json"))->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BmHeadless, text, std::string("text"))->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The tracker alone over the traffic, a fresh one each pass, as a run starts
 // with one: set as the interface and the transactions format set it

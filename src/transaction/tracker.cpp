@@ -98,6 +98,9 @@ uint64_t PackAddress(const util::IPAddr& address, uint64_t (&words)[2]) {
 
 int64_t Nanos(const util::Timestamp& t) { return t.UnixNanos(); }
 
+// A bucket no datagram has been put in yet.
+constexpr uint32_t kNoSeq = UINT32_MAX;
+
 }  // namespace
 
 uint64_t Tracker::ResendKey::Hash() const {
@@ -175,6 +178,18 @@ void Tracker::Record(int64_t number, const PacketFacts& facts) {
   if (facts_ && (facts.role != Role::None || !facts.checks.Empty())) facts_->Put(number, facts);
 }
 
+// Twice as many buckets, the live datagrams chained again, oldest first.
+void Tracker::GrowRecentHeads() {
+  recent_heads_.assign(std::max<size_t>(64, 2 * recent_heads_.size()), kNoSeq);
+  const size_t mask = recent_heads_.size() - 1;
+  for (size_t i = 0; i < recent_.Size(); ++i) {
+    Recent& r = recent_.At(i);
+    uint32_t& head = recent_heads_[r.hash & mask];
+    r.older = head;
+    head = recent_front_ + static_cast<uint32_t>(i);
+  }
+}
+
 std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref, uint64_t key_hash,
                                               int64_t now) {
   const radius::Packet& p = *ref;
@@ -185,13 +200,8 @@ std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::Pack
     recent_.Pop();
     ++recent_front_;
   }
-  // The index forgets what went only when rebuilt, from the few that are left.
-  if (recent_index_.Size() > 2 * recent_.Size() + 64) {
-    recent_index_.Clear();
-    for (size_t i = 0; i < recent_.Size(); ++i) {
-      recent_index_.Insert(recent_.At(i).hash, recent_front_ + static_cast<uint32_t>(i));
-    }
-  }
+  // At most half as many datagrams as buckets: chains of one or two.
+  if (2 * (recent_.Size() + 1) > recent_heads_.size()) GrowRecentHeads();
   // The authenticator tells requests apart, and answers by their content; the
   // key brings in the addresses. The bytes themselves decide.
   uint64_t authenticator[2];
@@ -199,17 +209,22 @@ std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::Pack
   const uint64_t hash =
       HashWords(key_hash, authenticator[0], authenticator[1],
                 uint64_t{p.Code()} << 40 | uint64_t{p.Identifier()} << 32 | uint64_t{p.SrcPort()} << 16 | p.DstPort());
-  const uint32_t found = recent_index_.Find(hash, [&](uint32_t seq) {
-    const uint32_t i = seq - recent_front_;
-    if (i >= recent_.Size()) return false;  // gone
-    const Recent& r = recent_.At(i);
-    const radius::Packet& q = *r.packet;
-    return r.hash == hash && now - r.time_ns <= window && q.SrcIP() == p.SrcIP() && q.DstIP() == p.DstIP() &&
-           q.SrcPort() == p.SrcPort() && q.DstPort() == p.DstPort() && SameBytes(q.Raw(), p.Raw());
-  });
-  if (found != HashIndex::kNone) return recent_.At(found - recent_front_).number;
-  recent_index_.Insert(hash, recent_front_ + static_cast<uint32_t>(recent_.Size()));
-  recent_.Push(Recent{hash, number, now, ref});
+  uint32_t& head = recent_heads_[hash & (recent_heads_.size() - 1)];
+  // Each step goes to an older datagram, so the walk ends.
+  for (uint32_t seq = head; IsRecent(seq);) {
+    const Recent& r = recent_.At(seq - recent_front_);
+    if (r.hash == hash && now - r.time_ns <= window) {
+      const radius::Packet& q = *r.packet;
+      if (q.SrcIP() == p.SrcIP() && q.DstIP() == p.DstIP() && q.SrcPort() == p.SrcPort() &&
+          q.DstPort() == p.DstPort() && SameBytes(q.Raw(), p.Raw())) {
+        return r.number;
+      }
+    }
+    if (r.older - recent_front_ >= seq - recent_front_) break;
+    seq = r.older;
+  }
+  recent_.Push(Recent{hash, number, now, ref, head});
+  head = recent_front_ + static_cast<uint32_t>(recent_.Size() - 1);
   return std::nullopt;
 }
 

@@ -164,6 +164,7 @@ class Tracker {
     int64_t number = -1;
     int64_t time_ns = 0;
     radius::PacketRef packet;
+    uint32_t older = 0;  // the sequence number of the one before it in its bucket
   };
   struct Deadline {
     int64_t at_ns;  // the latest transmission + the timeout
@@ -175,6 +176,8 @@ class Tracker {
   uint32_t FindKey(const Key& key, uint64_t hash) const;
   uint32_t AddKey(const Key& key, uint64_t hash);
   void RemoveOpen(uint32_t key_place, uint32_t place);
+  bool IsRecent(uint32_t seq) const { return seq - recent_front_ < recent_.Size(); }
+  void GrowRecentHeads();
   bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
   // Most packets find nothing due: that is decided here, without a call.
   void Expire(int64_t now_ns) {
@@ -215,11 +218,12 @@ class Tracker {
   // entry stale. The oldest open transaction is the first open one here.
   RingQueue<Deadline> deadlines_;
   AnsweredKeys answered_;
-  // The recent datagrams; recent_index_ holds their sequence numbers, and
-  // those of some that went (a lookup checks), until it is rebuilt.
+  // The recent datagrams, numbered in sequence, chained newest first through
+  // buckets by hash: a datagram that goes leaves nothing to remove, as a
+  // chain ends at the first one gone.
   RingQueue<Recent> recent_;
-  uint32_t recent_front_ = 0;  // the sequence number of recent_'s front
-  HashIndex recent_index_;
+  uint32_t recent_front_ = 0;           // the sequence number of recent_'s front
+  std::vector<uint32_t> recent_heads_;  // by bucket: the newest datagram's sequence number
   std::vector<Transaction> completed_;
   std::vector<util::Duration> latencies_;
   TrackerCounts counts_;

@@ -304,5 +304,43 @@ TEST(Tracker, OpenTransactionsAreCapped) {
   EXPECT_EQ(tracker.Facts()->Get(999)->outcome, Outcome::Pending);
 }
 
+// Among many datagrams in the window, each copy is found as the duplicate of
+// the one it copies, however many came between; past the window, or past the
+// most recent datagrams kept, the same bytes again are a retransmission.
+TEST(Tracker, CaptureDuplicatesAmongManyRecentDatagrams) {
+  auto request = [](int i, double ms) {
+    Message m(1, static_cast<uint8_t>(i));
+    m.Auth(static_cast<uint8_t>(i)).From("10.0.0.1").To("10.0.0.2").Ports(static_cast<uint16_t>(2000 + i), 1812);
+    return m.At(Ms(ms));
+  };
+  struct CopyCase {
+    std::string name;
+    size_t max_recent;
+    double copy_at_ms;
+    std::vector<int> copied;
+    Role role;
+  };
+  std::vector<int> every(300);
+  for (int i = 0; i < 300; ++i) every[static_cast<size_t>(i)] = 299 - i;
+  const std::vector<CopyCase> cases = {
+      {"within the window", 4096, 4.9, every, Role::Duplicate},
+      {"past the window", 4096, 6.0, every, Role::Retransmission},
+      {"past the most kept", 100, 4.9, {0, 150, 200}, Role::Retransmission},
+      {"among the most kept", 100, 4.9, {201, 250, 299}, Role::Duplicate},
+  };
+  for (const CopyCase& c : cases) {
+    TrackerOptions options;
+    options.max_recent = c.max_recent;
+    Tracker tracker(options);
+    int64_t number = 0;
+    for (int i = 0; i < 300; ++i) tracker.Add(number++, request(i, i * 0.001).Build());
+    for (const int copied : c.copied) {
+      const PacketFacts facts = tracker.Add(number++, request(copied, c.copy_at_ms).Build());
+      EXPECT_EQ(facts.role, c.role) << c.name << ", copy of " << copied;
+      EXPECT_EQ(facts.related, copied) << c.name << ", copy of " << copied;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexlon::transaction
