@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of packet text shared by the formats.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ class Piece {
   Piece(const Piece&) = delete;  // end_ points into its own buffer
   Piece& operator=(const Piece&) = delete;
   Piece& Text(std::string_view text);
+  // A literal: its length known here, copied without a call.
+  template <size_t N>
+  Piece& Text(const char (&literal)[N]) {
+    static_assert(N - 1 <= sizeof buf_);
+    if (static_cast<size_t>(buf_ + sizeof buf_ - end_) < N - 1) return *this;
+    std::memcpy(end_, literal, N - 1);
+    end_ += N - 1;
+    return *this;
+  }
   Piece& Uint(uint64_t v);
   Piece& Millis(util::Duration d);
   void AppendTo(std::string& out) const { out.append(buf_, static_cast<size_t>(end_ - buf_)); }

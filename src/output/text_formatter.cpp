@@ -74,6 +74,7 @@ class TextFormatter final : public Formatter {
       }
       buf_ += '\n';
     }
+    if (checks.warnings == 0) return;
     for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
       if ((checks.warnings >> bit & 1) == 0) continue;
       buf_ += "    ! ";

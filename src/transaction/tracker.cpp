@@ -23,9 +23,9 @@ constexpr uint8_t kAcctStatusType = 40;
 constexpr uint8_t kAcctDelayTime = 41;
 constexpr uint8_t kAcctSessionId = 44;
 
-// The attributes a request is read for, the first of each; slot 0 takes
-// every other attribute.
-enum Field : uint8_t { kOther, kUser, kNASIP, kNASId, kCallingStation, kStatusType, kDelay, kSessionId, kFieldCount };
+// The attributes a transaction's description shows, the first of each; slot
+// 0 takes every other attribute.
+enum Field : uint8_t { kOther, kUser, kNASIP, kCallingStation, kFieldCount };
 
 // By attribute number: a table rather than a switch, whose jump mispredicts on
 // nearly every attribute. Vendor attributes are all number 26: kOther.
@@ -33,11 +33,7 @@ constexpr std::array<uint8_t, 256> kFieldOf = [] {
   std::array<uint8_t, 256> fields{};
   fields[kUserName] = kUser;
   fields[kNASIPAddress] = kNASIP;
-  fields[kNASIdentifier] = kNASId;
   fields[kCallingStationId] = kCallingStation;
-  fields[kAcctStatusType] = kStatusType;
-  fields[kAcctDelayTime] = kDelay;
-  fields[kAcctSessionId] = kSessionId;
   return fields;
 }();
 
@@ -51,8 +47,6 @@ RequestFields FieldsOf(const radius::Packet& p) {
   }
   return fields;
 }
-
-uint32_t DelayIn(const RequestFields& fields) { return fields[kDelay] != nullptr ? fields[kDelay]->IntegerVal() : 0; }
 
 // Two authenticators fold alike when equal; the bytes decide when the folds agree.
 uint64_t FoldAuthenticator(std::span<const uint8_t, 16> bytes) {
@@ -71,10 +65,6 @@ const radius::AVP* Find(const radius::Packet& p, uint8_t type) {
 void AssignText(std::string& out, const radius::AVP* a) {
   out.clear();
   if (a != nullptr) a->AppendStringValue(out);
-}
-
-std::span<const uint8_t> RawOf(const radius::AVP* a) {
-  return a != nullptr ? a->RawValue() : std::span<const uint8_t>();
 }
 
 bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -106,15 +96,67 @@ constexpr uint32_t kNoSeq = UINT32_MAX;
 uint64_t Tracker::ResendKey::Hash() const {
   Hasher h;
   h.Add(client[0]).Add(client[1]);
-  h.AddBytes(RawOf(session_id)).AddBytes(RawOf(status_type)).Add(nas == nullptr ? 0 : nas->Type()).AddBytes(RawOf(nas));
+  h.AddBytes(session_id).AddBytes(status_type).Add(nas_type).AddBytes(nas);
   return h.Done();
 }
 
 bool Tracker::ResendKey::operator==(const ResendKey& other) const {
-  const auto nas_type = [](const radius::AVP* a) { return a == nullptr ? 0 : a->Type(); };
-  return client[0] == other.client[0] && client[1] == other.client[1] && nas_type(nas) == nas_type(other.nas) &&
-         SameBytes(RawOf(session_id), RawOf(other.session_id)) &&
-         SameBytes(RawOf(status_type), RawOf(other.status_type)) && SameBytes(RawOf(nas), RawOf(other.nas));
+  return client[0] == other.client[0] && client[1] == other.client[1] && nas_type == other.nas_type &&
+         SameBytes(session_id, other.session_id) && SameBytes(status_type, other.status_type) &&
+         SameBytes(nas, other.nas);
+}
+
+// Read off the datagram, the first of each attribute, in one walk over its
+// bytes: a few cache lines where the decoded attributes take a dozen. A
+// datagram cut short ends the walk where it breaks.
+Tracker::ResendKey Tracker::ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]) {
+  ResendKey key{{client[0], client[1]}, {}, {}, {}, 0, 0};
+  const std::span<const uint8_t> raw = p.Raw();
+  if (raw.size() < 20) return key;
+  const size_t end = std::min(raw.size(), size_t{raw[2]} << 8 | raw[3]);
+  std::span<const uint8_t> nas_ip, nas_id, delay;
+  bool have_session = false, have_status = false, have_nas_ip = false, have_nas_id = false, have_delay = false;
+  for (size_t at = 20; at + 2 <= end;) {
+    const uint8_t type = raw[at];
+    const size_t length = raw[at + 1];
+    if (length < 2 || at + length > end) break;
+    const std::span<const uint8_t> value = raw.subspan(at + 2, length - 2);
+    at += length;
+    auto take = [&](bool& have, std::span<const uint8_t>& into) {
+      if (!have) into = value;
+      have = true;
+    };
+    switch (type) {
+      case kAcctSessionId:
+        take(have_session, key.session_id);
+        break;
+      case kAcctStatusType:
+        take(have_status, key.status_type);
+        break;
+      case kNASIPAddress:
+        take(have_nas_ip, nas_ip);
+        break;
+      case kNASIdentifier:
+        take(have_nas_id, nas_id);
+        break;
+      case kAcctDelayTime:
+        take(have_delay, delay);
+        break;
+      default:
+        break;
+    }
+  }
+  if (have_nas_ip) {
+    key.nas = nas_ip;
+    key.nas_type = kNASIPAddress;
+  } else if (have_nas_id) {
+    key.nas = nas_id;
+    key.nas_type = kNASIdentifier;
+  }
+  if (delay.size() == 4) {
+    key.delay = uint32_t{delay[0]} << 24 | uint32_t{delay[1]} << 16 | uint32_t{delay[2]} << 8 | delay[3];
+  }
+  return key;
 }
 
 Tracker::Tracker(TrackerOptions options)
@@ -263,24 +305,19 @@ Tracker::More& Tracker::MoreOf(uint32_t place) {
   if (open.transmissions == 1) {
     more.last_request = open.request;
     more.last_sent = open.packet->Time();
-    more.delay = open.resendable ? DelayIn(FieldsOf(*open.packet)) : 0;
+    more.delay = open.resendable ? ResendKeyOf(open).delay : 0;
     more.resent.clear();
   }
   return more;
 }
 
 Tracker::ResendKey Tracker::ResendKeyOf(const Open& open) const {
-  const RequestFields fields = FieldsOf(*open.packet);
-  const Key& key = keys_[open.key].key;
-  return ResendKey{{key.client[0], key.client[1]},
-                   fields[kSessionId],
-                   fields[kStatusType],
-                   fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
+  return ResendKeyIn(*open.packet, keys_[open.key].key.client);
 }
 
 uint32_t Tracker::DelayOf(uint32_t place) const {
   const Open& open = open_[place];
-  return open.transmissions > 1 ? more_[place].delay : DelayIn(FieldsOf(*open.packet));
+  return open.transmissions > 1 ? more_[place].delay : ResendKeyOf(open).delay;
 }
 
 PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
@@ -325,20 +362,16 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
 
   // An accounting request re-sent with a new identifier and a higher delay.
   // The attributes are read for the re-send key; an Access-Request needs none.
-  const RequestFields fields = p.Code() == kAccountingRequest ? FieldsOf(p) : RequestFields{};
   uint64_t resend_hash = 0;
-  const bool resendable =
-      p.Code() == kAccountingRequest && fields[kSessionId] != nullptr && !fields[kSessionId]->RawValue().empty();
+  ResendKey resend;
+  if (p.Code() == kAccountingRequest) resend = ResendKeyIn(p, key.client);
+  const bool resendable = !resend.session_id.empty();
   if (resendable) {
-    const ResendKey resend{{key.client[0], key.client[1]},
-                           fields[kSessionId],
-                           fields[kStatusType],
-                           fields[kNASIP] != nullptr ? fields[kNASIP] : fields[kNASId]};
     resend_hash = resend.Hash();
     const uint32_t found = resend_index_.Find(
         resend_hash, [&](uint32_t place) { return open_[place].resendable && ResendKeyOf(open_[place]) == resend; });
     if (found != HashIndex::kNone) {
-      const uint32_t delay = DelayIn(fields);
+      const uint32_t delay = resend.delay;
       if (open_[found].packet->Identifier() != p.Identifier() && delay > DelayOf(found)) {
         join(found, delay);
         More& more = more_[found];

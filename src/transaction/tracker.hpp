@@ -120,9 +120,12 @@ class Tracker {
   // read again from its first transmission when it is a candidate).
   struct ResendKey {
     uint64_t client[2] = {0, 0};
-    const radius::AVP* session_id = nullptr;
-    const radius::AVP* status_type = nullptr;
-    const radius::AVP* nas = nullptr;  // NAS-IP-Address, or else NAS-Identifier
+    // Values as they stand in the datagram; empty when absent.
+    std::span<const uint8_t> session_id;
+    std::span<const uint8_t> status_type;
+    std::span<const uint8_t> nas;  // NAS-IP-Address, or else NAS-Identifier
+    uint8_t nas_type = 0;          // which of them (0: neither)
+    uint32_t delay = 0;            // Acct-Delay-Time: not part of the key
     uint64_t Hash() const;
     bool operator==(const ResendKey& other) const;
   };
@@ -190,6 +193,7 @@ class Tracker {
   // The open transaction's More, made ready when it is first sent again.
   More& MoreOf(uint32_t place);
   ResendKey ResendKeyOf(const Open& open) const;
+  static ResendKey ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]);
   uint32_t DelayOf(uint32_t place) const;
   void Describe(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
