@@ -230,7 +230,9 @@ void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
 BENCHMARK_CAPTURE(BmHeadlessSecret, text, std::string("text"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BmHeadlessSecret, json, std::string("json"))->Iterations(1)->Unit(benchmark::kSecond);
 
-// The verifier alone: every packet with its paired request.
+// The verifier alone: every packet with its paired request, with the secret
+// (arg 1) or without one (arg 0, the hygiene flags and the ledger only); the
+// difference is what the secret costs the verifier per packet.
 void BmVerifier(benchmark::State& state) {
   radius::Decoder decoder(Dict());
   std::vector<radius::PacketRef> packets;
@@ -239,7 +241,7 @@ void BmVerifier(benchmark::State& state) {
                                               *util::IPAddr::Parse(d.dst), d.dst_port,
                                               util::Timestamp::UTC((kStartMicros + d.at_us) * 1000)));
   }
-  auth::Verifier verifier(auth::SecretBook::Make(kSecret, {}));
+  auth::Verifier verifier(auth::SecretBook::Make(state.range(0) != 0 ? kSecret : "", {}));
   for (auto _ : state) {
     for (size_t i = 0; i < packets.size(); ++i) {
       const radius::Packet* request = i % 2 == 1 ? packets[i - 1].Get() : nullptr;
@@ -248,7 +250,7 @@ void BmVerifier(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
 }
-BENCHMARK(BmVerifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmVerifier)->ArgName("secret")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The secret looked up for every packet's client, with a secret per NAS as
 // a clients.conf lists them (one override per address, and a few prefixes
