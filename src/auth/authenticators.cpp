@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vexlon::auth {
 namespace {
@@ -50,24 +51,40 @@ AttributeScan ScanAttributes(Bytes datagram) {
   return scan;
 }
 
+// Nettle's update pays per piece (a call, and a copy of whatever part of a
+// block a piece leaves), and a datagram digested as it arrives would be four
+// or five pieces: the header, the substituted Authenticator, the attributes
+// (split around a zeroed Message-Authenticator) and the secret. Laid out once
+// here, the message costs one update, its whole blocks digested in place.
+Bytes Authenticators::Message(Bytes datagram, Bytes authenticator, std::string_view secret) {
+  const size_t size = datagram.size() + secret.size();
+  if (scratch_.size() < size) scratch_.resize(size);
+  uint8_t* at = scratch_.data();
+  std::memcpy(at, datagram.data(), 4);
+  std::memcpy(at + 4, authenticator.data(), 16);
+  std::memcpy(at + kHeader, datagram.data() + kHeader, datagram.size() - kHeader);
+  if (!secret.empty()) std::memcpy(at + datagram.size(), secret.data(), secret.size());
+  return {scratch_.data(), size};
+}
+
 bool Authenticators::RequestValid(Bytes datagram, std::string_view secret) {
   if (datagram.size() < kHeader) return false;
-  const Digest d = md5_.Of({datagram.first(4), kZeros, datagram.subspan(kHeader), AsBytes(secret)});
+  const Digest d = md5_.Of({Message(datagram, kZeros, secret)});
   return SameDigest(d, datagram.subspan(4, 16));
 }
 
 bool Authenticators::ResponseValid(Bytes datagram, Bytes request_authenticator, std::string_view secret) {
   if (datagram.size() < kHeader || request_authenticator.size() != 16) return false;
-  const Digest d = md5_.Of({datagram.first(4), request_authenticator, datagram.subspan(kHeader), AsBytes(secret)});
+  const Digest d = md5_.Of({Message(datagram, request_authenticator, secret)});
   return SameDigest(d, datagram.subspan(4, 16));
 }
 
 bool Authenticators::MessageAuthenticatorValid(Bytes datagram, size_t value_offset, Bytes authenticator,
                                                std::string_view secret) {
   if (value_offset < kHeader + 2 || value_offset + 16 > datagram.size() || authenticator.size() != 16) return false;
-  const Digest d =
-      hmac_.Of(AsBytes(secret), {datagram.first(4), authenticator, datagram.subspan(kHeader, value_offset - kHeader),
-                                 kZeros, datagram.subspan(value_offset + 16)});
+  const Bytes message = Message(datagram, authenticator, {});
+  std::memset(scratch_.data() + value_offset, 0, 16);
+  const Digest d = hmac_.Of(AsBytes(secret), {message});
   return SameDigest(d, datagram.subspan(value_offset, 16));
 }
 

@@ -41,6 +41,10 @@ class Authenticators {
   bool MessageAuthenticatorValid(Bytes datagram, size_t value_offset, Bytes authenticator, std::string_view secret);
 
  private:
+  // The datagram as its sender digested it, `authenticator` in the
+  // Authenticator field and `secret` after it, in scratch_.
+  Bytes Message(Bytes datagram, Bytes authenticator, std::string_view secret);
+
   Md5 md5_;
   HmacMd5 hmac_;
   std::vector<uint8_t> scratch_;  // the datagram as its sender digested it
