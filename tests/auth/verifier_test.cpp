@@ -200,7 +200,8 @@ TEST(Verifier, EveryLengthAcrossDigestBlocks) {
     bool signed_request;
     Verdict authenticator;
   } codes[] = {{1, false, Verdict::NotChecked}, {4, true, Verdict::Valid}, {2, false, Verdict::Valid}};
-  for (const std::string secret : {"k", "bench-shared-secret", std::string(64, 's'), std::string(131, 'x')}) {
+  for (const std::string& secret :
+       {std::string("k"), std::string("bench-shared-secret"), std::string(64, 's'), std::string(131, 'x')}) {
     Verifier verifier(Book(secret));
     for (const auto& c : codes) {
       const bool answer = transaction::IsAnswer(c.code);
