@@ -17,9 +17,11 @@ constexpr std::array<uint8_t, 16> kZeros{};
 // where a forged digest first differs.
 bool SameDigest(const Digest& computed, Bytes given) {
   if (given.size() != computed.size()) return false;
-  uint8_t diff = 0;
-  for (size_t i = 0; i < computed.size(); ++i) diff = static_cast<uint8_t>(diff | (computed[i] ^ given[i]));
-  return diff == 0;
+  uint64_t a[2];
+  uint64_t b[2];
+  std::memcpy(a, computed.data(), sizeof a);
+  std::memcpy(b, given.data(), sizeof b);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
 }  // namespace
@@ -67,25 +69,25 @@ Bytes Authenticators::Message(Bytes datagram, Bytes authenticator, std::string_v
   return {scratch_.data(), size};
 }
 
-bool Authenticators::RequestValid(Bytes datagram, std::string_view secret) {
-  if (datagram.size() < kHeader) return false;
-  const Digest d = md5_.Of({Message(datagram, kZeros, secret)});
-  return SameDigest(d, datagram.subspan(4, 16));
-}
-
-bool Authenticators::ResponseValid(Bytes datagram, Bytes request_authenticator, std::string_view secret) {
-  if (datagram.size() < kHeader || request_authenticator.size() != 16) return false;
-  const Digest d = md5_.Of({Message(datagram, request_authenticator, secret)});
-  return SameDigest(d, datagram.subspan(4, 16));
-}
-
-bool Authenticators::MessageAuthenticatorValid(Bytes datagram, size_t value_offset, Bytes authenticator,
-                                               std::string_view secret) {
-  if (value_offset < kHeader + 2 || value_offset + 16 > datagram.size() || authenticator.size() != 16) return false;
-  const Bytes message = Message(datagram, authenticator, {});
-  std::memset(scratch_.data() + value_offset, 0, 16);
-  const Digest d = hmac_.Of(AsBytes(secret), {message});
-  return SameDigest(d, datagram.subspan(value_offset, 16));
+Proofs Authenticators::Prove(Bytes datagram, Bytes authenticator, bool check_authenticator, size_t value_offset,
+                             std::string_view secret) {
+  Proofs proofs;
+  if (datagram.size() < kHeader || authenticator.size() != 16) return proofs;
+  const bool check_message_authenticator =
+      value_offset != 0 && value_offset >= kHeader + 2 && value_offset + 16 <= datagram.size();
+  if (!check_authenticator && !check_message_authenticator) return proofs;
+  // Laid out once with the secret after it: the HMAC covers the datagram
+  // alone, with the attribute's value zeroed while it runs.
+  const Bytes message = Message(datagram, authenticator, check_authenticator ? secret : std::string_view{});
+  if (check_message_authenticator) {
+    uint8_t* value = scratch_.data() + value_offset;
+    std::memset(value, 0, 16);
+    proofs.message_authenticator =
+        SameDigest(hmac_.Of(AsBytes(secret), {message.first(datagram.size())}), datagram.subspan(value_offset, 16));
+    std::memcpy(value, datagram.data() + value_offset, 16);
+  }
+  if (check_authenticator) proofs.authenticator = SameDigest(md5_.Of({message}), datagram.subspan(4, 16));
+  return proofs;
 }
 
 }  // namespace vexlon::auth
