@@ -11,7 +11,6 @@ constexpr size_t kHeader = 20;
 constexpr uint8_t kProxyState = 33;
 constexpr uint8_t kEAPMessage = 79;
 constexpr uint8_t kMessageAuthenticator = 80;
-constexpr std::array<uint8_t, 16> kZeros{};
 
 // Equal without an early exit: how long a comparison took tells nothing of
 // where a forged digest first differs.
