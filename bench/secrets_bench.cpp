@@ -216,7 +216,7 @@ int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, siz
 void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
   const size_t packets = Traffic().size();
   (void)CaptureFile();
-  constexpr int kRounds = 9;
+  constexpr int kRounds = 15;
   SideBySide(state, packets, kRounds, "no secret", "secret", [&](bool secret) {
     size_t listed = 0, authentic = 0;
     const int64_t took = HeadlessOnce(secret, format, listed, authentic);
