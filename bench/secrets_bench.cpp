@@ -250,7 +250,7 @@ void BmVerifier(benchmark::State& state) {
       benchmark::DoNotOptimize(verifier.Check(*packets[i], request));
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(packets.size()));
 }
 BENCHMARK(BmVerifier)->ArgName("secret")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -288,7 +288,7 @@ void BmDigestsAlone(benchmark::State& state) {
     for (const Bytes& m : md5_messages) benchmark::DoNotOptimize(md5.Of({m}));
     for (const Bytes& m : hmac_messages) benchmark::DoNotOptimize(hmac.Of(auth::AsBytes(kSecret), {m}));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * traffic.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(traffic.size()));
 }
 BENCHMARK(BmDigestsAlone)->Unit(benchmark::kMillisecond);
 
@@ -308,7 +308,7 @@ void BmSecretLookup(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& client : clients) benchmark::DoNotOptimize(book.Find(client));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * clients.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(clients.size()));
 }
 BENCHMARK(BmSecretLookup)->Arg(0)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond);
 
