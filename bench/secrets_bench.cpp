@@ -8,7 +8,9 @@
 //   (the verifier then only raises the hygiene flags). CPU time of the whole
 //   process, per packet; the overhead in per cent.
 // - BmVerifier: the verifier alone over decoded packets (with their paired
-//   requests), for profiling.
+//   requests), with the secret and without, for profiling.
+// - BmDigestsAlone: only the MD5 and HMAC-MD5 digests the secret asks of the
+//   same traffic: the floor of what verification can cost with this MD5.
 //
 // Each round runs both variants in alternating order; the medians over the
 // rounds are reported. The machine is shared: CPU time moves less than wall
@@ -216,7 +218,7 @@ int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, siz
 void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
   const size_t packets = Traffic().size();
   (void)CaptureFile();
-  constexpr int kRounds = 9;
+  constexpr int kRounds = 15;
   SideBySide(state, packets, kRounds, "no secret", "secret", [&](bool secret) {
     size_t listed = 0, authentic = 0;
     const int64_t took = HeadlessOnce(secret, format, listed, authentic);
@@ -230,7 +232,9 @@ void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
 BENCHMARK_CAPTURE(BmHeadlessSecret, text, std::string("text"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BmHeadlessSecret, json, std::string("json"))->Iterations(1)->Unit(benchmark::kSecond);
 
-// The verifier alone: every packet with its paired request.
+// The verifier alone: every packet with its paired request, with the secret
+// (arg 1) or without one (arg 0, the hygiene flags and the ledger only); the
+// difference is what the secret costs the verifier per packet.
 void BmVerifier(benchmark::State& state) {
   radius::Decoder decoder(Dict());
   std::vector<radius::PacketRef> packets;
@@ -239,16 +243,54 @@ void BmVerifier(benchmark::State& state) {
                                               *util::IPAddr::Parse(d.dst), d.dst_port,
                                               util::Timestamp::UTC((kStartMicros + d.at_us) * 1000)));
   }
-  auth::Verifier verifier(auth::SecretBook::Make(kSecret, {}));
+  auth::Verifier verifier(auth::SecretBook::Make(state.range(0) != 0 ? kSecret : "", {}));
   for (auto _ : state) {
     for (size_t i = 0; i < packets.size(); ++i) {
       const radius::Packet* request = i % 2 == 1 ? packets[i - 1].Get() : nullptr;
       benchmark::DoNotOptimize(verifier.Check(*packets[i], request));
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(packets.size()));
 }
-BENCHMARK(BmVerifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmVerifier)->ArgName("secret")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The digests alone, over the messages the verifier lays out for the same
+// traffic (made outside the loop): the least a verifier built on this MD5
+// can cost per packet, against which BmVerifier's difference with and
+// without the secret is read.
+void BmDigestsAlone(benchmark::State& state) {
+  std::vector<Bytes> md5_messages;
+  std::vector<Bytes> hmac_messages;
+  const std::vector<Datagram>& traffic = Traffic();
+  for (size_t i = 0; i < traffic.size(); ++i) {
+    Bytes d = traffic[i].payload;
+    const uint8_t code = d[0];
+    const bool answer = transaction::IsAnswer(code);
+    const bool signed_packet = answer || code == 4 || code == 40 || code == 43;
+    if (answer) {
+      std::copy_n(traffic[i - 1].payload.begin() + 4, 16, d.begin() + 4);
+    } else if (code != 1 && code != 12) {
+      std::fill_n(d.begin() + 4, 16, 0);
+    }
+    if (const size_t ma = MessageAuthenticatorAt(d)) {
+      Bytes zeroed = d;
+      std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(ma), 16, 0);
+      hmac_messages.push_back(std::move(zeroed));
+    }
+    if (signed_packet) {
+      d.insert(d.end(), kSecret, kSecret + std::char_traits<char>::length(kSecret));
+      md5_messages.push_back(std::move(d));
+    }
+  }
+  auth::Md5 md5;
+  auth::HmacMd5 hmac;
+  for (auto _ : state) {
+    for (const Bytes& m : md5_messages) benchmark::DoNotOptimize(md5.Of({m}));
+    for (const Bytes& m : hmac_messages) benchmark::DoNotOptimize(hmac.Of(auth::AsBytes(kSecret), {m}));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(traffic.size()));
+}
+BENCHMARK(BmDigestsAlone)->Unit(benchmark::kMillisecond);
 
 // The secret looked up for every packet's client, with a secret per NAS as
 // a clients.conf lists them (one override per address, and a few prefixes
@@ -266,7 +308,7 @@ void BmSecretLookup(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& client : clients) benchmark::DoNotOptimize(book.Find(client));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * clients.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(clients.size()));
 }
 BENCHMARK(BmSecretLookup)->Arg(0)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -26,21 +26,31 @@ struct AttributeScan {
 Bytes DatagramOf(Bytes raw);
 AttributeScan ScanAttributes(Bytes datagram);
 
+// What one datagram's proofs came to; a proof not asked for is false.
+struct Proofs {
+  bool authenticator = false;
+  bool message_authenticator = false;
+};
+
 class Authenticators {
  public:
-  // MD5(Code, Identifier, Length, 16 zero octets, attributes, secret) is the
-  // Request Authenticator.
-  bool RequestValid(Bytes datagram, std::string_view secret);
-  // MD5(Code, Identifier, Length, the request's authenticator, attributes,
-  // secret) is the Response Authenticator.
-  bool ResponseValid(Bytes datagram, Bytes request_authenticator, std::string_view secret);
-  // HMAC-MD5 keyed by the secret over the datagram with the attribute's value
-  // zeroed and `authenticator` in the Authenticator field: the packet's own for
-  // Access-Request and Status-Server, zeros for other requests, the request's
-  // for answers.
-  bool MessageAuthenticatorValid(Bytes datagram, size_t value_offset, Bytes authenticator, std::string_view secret);
+  // Both proofs of a datagram, over one layout of it. `authenticator` is what
+  // its Authenticator field held while its sender computed them, the same
+  // for both: the request's for an answer, zeros for an accounting-style
+  // request, its own for Access-Request and Status-Server.
+  // - check_authenticator: MD5(Code, Identifier, Length, authenticator,
+  //   attributes, secret) is the Request or Response Authenticator.
+  // - value_offset (of a Message-Authenticator's value; 0: none):
+  //   HMAC-MD5 keyed by the secret over the datagram with `authenticator` in
+  //   the Authenticator field and the attribute's value zeroed.
+  Proofs Prove(Bytes datagram, Bytes authenticator, bool check_authenticator, size_t value_offset,
+               std::string_view secret);
 
  private:
+  // The datagram as its sender digested it, `authenticator` in the
+  // Authenticator field and `secret` after it, in scratch_.
+  Bytes Message(Bytes datagram, Bytes authenticator, std::string_view secret);
+
   Md5 md5_;
   HmacMd5 hmac_;
   std::vector<uint8_t> scratch_;  // the datagram as its sender digested it

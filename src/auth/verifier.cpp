@@ -97,7 +97,7 @@ bool Verifier::Proves(const radius::Packet& answer, const radius::Packet& reques
   const auto secret = secrets_.Find(ClientOf(answer));
   const Bytes datagram = DatagramOf(answer.Raw());
   if (!secret || datagram.empty()) return false;
-  return authenticators_.ResponseValid(datagram, request.Authenticator(), *secret);
+  return authenticators_.Prove(datagram, request.Authenticator(), true, 0, *secret).authenticator;
 }
 
 PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet* request) {
@@ -112,30 +112,19 @@ PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet*
   const AttributeScan scan = ScanAttributes(datagram);
   checks.warnings = HygieneWarnings(code, datagram, scan, request);
 
-  if (SignedRequest(code)) {
-    checks.authenticator = !secret                                           ? Verdict::Unverifiable
-                           : authenticators_.RequestValid(datagram, *secret) ? Verdict::Valid
-                                                                             : Verdict::Invalid;
-  } else if (answer) {
-    checks.authenticator = !secret || request == nullptr ? Verdict::Unverifiable
-                           : authenticators_.ResponseValid(datagram, request->Authenticator(), *secret)
-                               ? Verdict::Valid
-                               : Verdict::Invalid;
-  }
-
-  if (scan.message_authenticator == 0) {
-    checks.message_authenticator = Verdict::Absent;
-  } else if (!secret || (answer && request == nullptr)) {
-    checks.message_authenticator = Verdict::Unverifiable;
-  } else {
-    // What the Authenticator field held while the sender computed it.
+  const bool signed_packet = SignedRequest(code) || answer;
+  const bool has_ma = scan.message_authenticator != 0;
+  checks.message_authenticator = has_ma ? Verdict::Unverifiable : Verdict::Absent;
+  if (signed_packet) checks.authenticator = Verdict::Unverifiable;
+  // An answer's proofs both need its request; a request's, only the secret.
+  if (secret && (!answer || request != nullptr) && (signed_packet || has_ma)) {
+    // What the Authenticator field held while the sender computed them.
     const Bytes held = answer                                              ? Bytes(request->Authenticator())
                        : (code == kAccessRequest || code == kStatusServer) ? datagram.subspan(4, 16)
                                                                            : Bytes(kZeros);
-    checks.message_authenticator =
-        authenticators_.MessageAuthenticatorValid(datagram, scan.message_authenticator, held, *secret)
-            ? Verdict::Valid
-            : Verdict::Invalid;
+    const Proofs proofs = authenticators_.Prove(datagram, held, signed_packet, scan.message_authenticator, *secret);
+    if (signed_packet) checks.authenticator = proofs.authenticator ? Verdict::Valid : Verdict::Invalid;
+    if (has_ma) checks.message_authenticator = proofs.message_authenticator ? Verdict::Valid : Verdict::Invalid;
   }
   ledger_.Add(client, ServerOf(packet), code, checks, secret.has_value());
   return checks;

@@ -188,6 +188,45 @@ TEST(Verifier, MessageAuthenticatorPerCode) {
   }
 }
 
+// The digests cover the datagram, the substituted Authenticator and the
+// secret as one message: every length across MD5's 64-byte blocks (the
+// padding that fits its block and the one that spills into another), with
+// short and long secrets, verifies, and fails with one byte changed.
+TEST(Verifier, EveryLengthAcrossDigestBlocks) {
+  const auto request = DecodeBetween(kRFCAccessRequest, "10.0.0.1", "10.0.0.2");
+  const std::vector<uint8_t> request_auth(request->Authenticator().begin(), request->Authenticator().end());
+  const struct {
+    uint8_t code;
+    bool signed_request;
+    Verdict authenticator;
+  } codes[] = {{1, false, Verdict::NotChecked}, {4, true, Verdict::Valid}, {2, false, Verdict::Valid}};
+  for (const std::string& secret :
+       {std::string("k"), std::string("bench-shared-secret"), std::string(64, 's'), std::string(131, 'x')}) {
+    Verifier verifier(Book(secret));
+    for (const auto& c : codes) {
+      const bool answer = transaction::IsAnswer(c.code);
+      for (size_t filler = 1; filler <= 150; ++filler) {
+        vexlon::testing::WireBuilder wire(c.code, 3);
+        wire.Raw(80, std::vector<uint8_t>(16, 0)).String(1, std::string(filler, 'u'));
+        std::vector<uint8_t> bytes = wire.Bytes();
+        Sign(bytes, secret, c.signed_request, answer ? request_auth : std::vector<uint8_t>{});
+        const std::string name =
+            std::to_string(c.code) + "/" + std::to_string(secret.size()) + "/" + std::to_string(bytes.size());
+        for (const bool corrupt : {false, true}) {
+          std::vector<uint8_t> sent = bytes;
+          if (corrupt) sent[sent.size() - 1 - filler / 2] ^= 0x08;
+          const auto packet = answer ? DecodeBetween(sent, "10.0.0.2", "10.0.0.1", 1812, 1645)
+                                     : DecodeBetween(sent, "10.0.0.1", "10.0.0.2");
+          const PacketChecks checks = verifier.Check(*packet, answer ? request.Get() : nullptr);
+          const Verdict fails = corrupt ? Verdict::Invalid : Verdict::Valid;
+          EXPECT_EQ(checks.authenticator, c.authenticator == Verdict::Valid ? fails : c.authenticator) << name;
+          EXPECT_EQ(checks.message_authenticator, fails) << name << (corrupt ? " corrupt" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(Verifier, HygieneFlags) {
   const struct {
     const char* name;
