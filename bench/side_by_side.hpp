@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,12 @@ inline double Median(std::vector<double> v) {
 // Counters: "ns/packet <off>", "ns/packet <on>", "overhead %" (the median of
 // the rounds' own), its least and most, and "overhead % of fastest" (between
 // the least disturbed run of each).
+// BENCH_ROUNDS in the environment overrides rounds: more rounds narrow the
+// medians on a busy machine.
 template <class Once>
 void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::string& off, const std::string& on,
                 Once once) {
+  if (const char* env = std::getenv("BENCH_ROUNDS"); env != nullptr && std::atoi(env) > 0) rounds = std::atoi(env);
   for (auto _ : state) {
     std::vector<double> off_ns, on_ns, overhead;
     for (int round = 0; round < rounds; ++round) {
