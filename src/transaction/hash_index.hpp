@@ -37,8 +37,6 @@ inline uint64_t HashWords(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64
 class Hasher {
  public:
   Hasher() = default;
-  // Another seed gives another hash of the same words.
-  explicit Hasher(uint64_t seed) : h_(seed) {}
   Hasher& Add(uint64_t word) {
     h_ = (h_ ^ word) * 0x9e3779b97f4a7c15ULL;
     h_ ^= h_ >> 32;

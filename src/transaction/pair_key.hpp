@@ -19,7 +19,7 @@ struct PairKey {
   uint64_t Hash() const { return HashWords(client[0], client[1], server[0], server[1], rest); }
   // A second fingerprint, made otherwise than Hash: with it, 128 bits that
   // tell keys apart where keeping the key itself would cost too much room.
-  // Two multiplications: every answered transaction takes one.
+  // Three multiplications side by side: every answered transaction takes one.
   uint64_t Check() const {
     return (client[0] * 0x9ae16a3b2f90404fULL) ^ client[1] ^ (server[0] * 0xc3a5c85c97cb3127ULL) ^ (server[1] << 1) ^
            (rest * 0xb492b66fbe98f273ULL);
