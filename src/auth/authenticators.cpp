@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "radius/wire_attributes.hpp"
+
 namespace vexlon::auth {
 namespace {
 
@@ -34,21 +36,17 @@ Bytes DatagramOf(Bytes raw) {
 
 AttributeScan ScanAttributes(Bytes datagram) {
   AttributeScan scan;
-  if (datagram.size() < kHeader) return scan;
-  size_t at = kHeader;
-  while (at + 2 <= datagram.size()) {
-    const uint8_t type = datagram[at];
-    const size_t len = datagram[at + 1];
-    if (len < 2 || at + len > datagram.size()) return scan;
-    if (type == kMessageAuthenticator && scan.message_authenticator == 0 && len == 18) {
-      scan.message_authenticator = at + 2;
-      scan.message_authenticator_first = at == kHeader;
+  radius::WireAttributes attributes(datagram);
+  radius::WireAttributes::Attribute a;
+  while (attributes.Next(a)) {
+    if (a.type == kMessageAuthenticator && scan.message_authenticator == 0 && a.value.size() == 16) {
+      scan.message_authenticator = a.offset + 2;
+      scan.message_authenticator_first = a.offset == kHeader;
     }
-    scan.proxy_state = scan.proxy_state || type == kProxyState;
-    scan.eap_message = scan.eap_message || type == kEAPMessage;
-    at += len;
+    scan.proxy_state = scan.proxy_state || a.type == kProxyState;
+    scan.eap_message = scan.eap_message || a.type == kEAPMessage;
   }
-  scan.well_formed = at == datagram.size();
+  scan.well_formed = attributes.Whole();
   return scan;
 }
 

@@ -1,8 +1,10 @@
 #include "auth/verifier.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "radius/attr_type.hpp"
+#include "radius/wire_attributes.hpp"
 #include "transaction/codes.hpp"
 
 namespace vexlon::auth {
@@ -38,26 +40,20 @@ bool AccessTraffic(radius::PacketCode code) {
 
 // The Proxy-State values of a datagram, in order, compared one by one.
 bool SameProxyStates(Bytes a, Bytes b) {
-  auto next = [](Bytes d, size_t& at) -> Bytes {
-    while (at + 2 <= d.size() && d[at + 1] >= 2 && at + d[at + 1] <= d.size()) {
-      const size_t here = at;
-      at += d[here + 1];
-      if (d[here] == kProxyState) return d.subspan(here + 2, d[here + 1] - 2U);
+  auto next = [](radius::WireAttributes& attributes) -> std::optional<Bytes> {
+    radius::WireAttributes::Attribute attribute;
+    while (attributes.Next(attribute)) {
+      if (attribute.type == kProxyState) return attribute.value;
     }
-    at = d.size();
-    return {};
+    return std::nullopt;
   };
-  size_t at_a = 20;
-  size_t at_b = 20;
+  radius::WireAttributes in_a(a);
+  radius::WireAttributes in_b(b);
   for (;;) {
-    const bool more_a = at_a < a.size();
-    const bool more_b = at_b < b.size();
-    const Bytes va = more_a ? next(a, at_a) : Bytes{};
-    const Bytes vb = more_b ? next(b, at_b) : Bytes{};
-    const bool end_a = va.data() == nullptr;
-    const bool end_b = vb.data() == nullptr;
-    if (end_a || end_b) return end_a == end_b;
-    if (!std::equal(va.begin(), va.end(), vb.begin(), vb.end())) return false;
+    const std::optional<Bytes> va = next(in_a);
+    const std::optional<Bytes> vb = next(in_b);
+    if (!va || !vb) return !va && !vb;
+    if (!std::equal(va->begin(), va->end(), vb->begin(), vb->end())) return false;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "radius/attr_type.hpp"
+#include "radius/wire_attributes.hpp"
 #include "transaction/codes.hpp"
 
 namespace vexlon::transaction {
@@ -107,49 +108,41 @@ bool Tracker::ResendKey::operator==(const ResendKey& other) const {
 }
 
 // Read off the datagram, the first of each attribute, in one walk over its
-// bytes: a few cache lines where the decoded attributes take a dozen. A
-// datagram cut short ends the walk where it breaks.
+// bytes: a few cache lines where the decoded attributes take a dozen.
 Tracker::ResendKey Tracker::ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]) {
   ResendKey key{{client[0], client[1]}, {}, {}, {}, 0, 0};
-  const std::span<const uint8_t> raw = p.Raw();
-  if (raw.size() < 20) return key;
-  const size_t end = std::min(raw.size(), size_t{raw[2]} << 8 | raw[3]);
+  // A value found has bytes to point at, even when empty: the first one holds.
   std::span<const uint8_t> nas_ip, nas_id, delay;
-  bool have_session = false, have_status = false, have_nas_ip = false, have_nas_id = false, have_delay = false;
-  for (size_t at = 20; at + 2 <= end;) {
-    const uint8_t type = raw[at];
-    const size_t length = raw[at + 1];
-    if (length < 2 || at + length > end) break;
-    const std::span<const uint8_t> value = raw.subspan(at + 2, length - 2);
-    at += length;
-    auto take = [&](bool& have, std::span<const uint8_t>& into) {
-      if (!have) into = value;
-      have = true;
-    };
-    switch (type) {
+  auto first = [](std::span<const uint8_t>& field, std::span<const uint8_t> value) {
+    if (field.data() == nullptr) field = value;
+  };
+  radius::WireAttributes attributes(p.Raw());
+  radius::WireAttributes::Attribute a;
+  while (attributes.Next(a)) {
+    switch (a.type) {
       case kAcctSessionId:
-        take(have_session, key.session_id);
+        first(key.session_id, a.value);
         break;
       case kAcctStatusType:
-        take(have_status, key.status_type);
+        first(key.status_type, a.value);
         break;
       case kNASIPAddress:
-        take(have_nas_ip, nas_ip);
+        first(nas_ip, a.value);
         break;
       case kNASIdentifier:
-        take(have_nas_id, nas_id);
+        first(nas_id, a.value);
         break;
       case kAcctDelayTime:
-        take(have_delay, delay);
+        first(delay, a.value);
         break;
       default:
         break;
     }
   }
-  if (have_nas_ip) {
+  if (nas_ip.data() != nullptr) {
     key.nas = nas_ip;
     key.nas_type = kNASIPAddress;
-  } else if (have_nas_id) {
+  } else if (nas_id.data() != nullptr) {
     key.nas = nas_id;
     key.nas_type = kNASIdentifier;
   }
