@@ -149,7 +149,7 @@ class JSONFormatter final : public Formatter {
   // keys present only where they apply. Numbers count from 1. One append.
   void AppendTransactionKeys(const PacketContext& context) {
     Piece piece;
-    auto number_key = [&](std::string_view key, int64_t number) {
+    auto number_key = [&](const auto& key, int64_t number) {  // key: a literal, copied without a call
       piece.Text(key).Uint(static_cast<uint64_t>(number + 1));
     };
     if (context.number >= 0) number_key(R"(,"number":)", context.number);
