@@ -25,7 +25,10 @@
 // Acct-Session-Id) and a few CoA and Disconnect requests from the server;
 // latencies log-uniform from 0.2 to 200 ms, 3 in 100 requests retransmitted
 // after a second, 2 in 100 never answered; identifiers counted per NAS and
-// port, so they come round again as on a busy NAS.
+// port, so they come round again as on a busy NAS; every authenticator 16
+// random octets, as a NAS makes its Request Authenticators and as MD5 makes a
+// Response Authenticator look (one repeated octet made every request's fold
+// alike, so each retransmission check read the open request's bytes).
 #include <benchmark/benchmark.h>
 #ifdef VEXLON_BENCH_JEMALLOC
 #include <jemalloc/jemalloc.h>
@@ -91,6 +94,11 @@ class Traffic {
 
  private:
   uint32_t Next(uint32_t below) { return static_cast<uint32_t>(random_() % below); }
+  // Sixteen random octets, as a NAS's Request Authenticator and as the MD5
+  // output of a Response Authenticator look.
+  void RandomAuthenticator(Bytes& datagram) {
+    for (size_t i = 4; i < 20; ++i) datagram[i] = static_cast<uint8_t>(Next(256));
+  }
   int64_t Latency() { return std::llround(200.0 * std::pow(10.0, 3.0 * Next(10000) / 10000.0)); }
 
   void Exchange(int k) {
@@ -106,7 +114,6 @@ class Traffic {
     auto next_id = [&](int port) { return static_cast<uint8_t>(ids_[{n, port}]++); };
     if (kind < 45) {
       request = WireBuilder(1, next_id(1812))
-                    .Authenticator(static_cast<uint8_t>(Next(256)))
                     .String(1, user)
                     .Raw(2, Bytes(16, 0x5a))
                     .IPv4(4, nas)
@@ -124,7 +131,6 @@ class Traffic {
     } else if (kind < 90) {
       server_port = 1813;
       request = WireBuilder(4, next_id(1813))
-                    .Authenticator(static_cast<uint8_t>(Next(256)))
                     .String(1, user)
                     .IPv4(4, nas)
                     .U32(5, static_cast<uint32_t>(k % 48))
@@ -152,13 +158,13 @@ class Traffic {
       server_port = 3799;
       const bool coa = kind < 95;
       request = WireBuilder(coa ? 43 : 40, next_id(3799))
-                    .Authenticator(static_cast<uint8_t>(Next(256)))
                     .String(1, user)
                     .String(44, "sess-" + std::to_string(k))
                     .VendorString(14988, 8, "20M/20M")
                     .Bytes();
       answer_code = coa ? 44 : 41;
     }
+    RandomAuthenticator(request);
     Add(start, client, client_port, server, server_port, request);
     int64_t last = start;
     if (Next(100) < 3) {
@@ -167,9 +173,10 @@ class Traffic {
     }
     if (Next(100) < 2) return;
     WireBuilder answer(answer_code, request[1]);
-    answer.Authenticator(static_cast<uint8_t>(Next(256)));
     if (answer_code <= 3) answer.String(18, answer_code == 2 ? "Welcome" : "Authentication failed").U32(27, 3600);
-    Add(last + Latency(), server, server_port, client, client_port, answer.Bytes());
+    Bytes answer_bytes = answer.Bytes();
+    RandomAuthenticator(answer_bytes);
+    Add(last + Latency(), server, server_port, client, client_port, std::move(answer_bytes));
   }
 
   void Add(int64_t at, const std::string& src, uint16_t sp, const std::string& dst, uint16_t dp, Bytes payload) {
