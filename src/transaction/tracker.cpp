@@ -49,6 +49,27 @@ RequestFields FieldsOf(const radius::Packet& p) {
   return fields;
 }
 
+// The attributes of an accounting request's re-send key, by attribute
+// number: a table rather than a switch, as for the description's fields.
+enum ResendField : uint8_t {
+  kNotResendField,
+  kSessionIdField,
+  kStatusTypeField,
+  kNASIPField,
+  kNASIdField,
+  kDelayField,
+  kResendFieldCount
+};
+constexpr std::array<uint8_t, 256> kResendFieldOf = [] {
+  std::array<uint8_t, 256> fields{};
+  fields[kAcctSessionId] = kSessionIdField;
+  fields[kAcctStatusType] = kStatusTypeField;
+  fields[kNASIPAddress] = kNASIPField;
+  fields[kNASIdentifier] = kNASIdField;
+  fields[kAcctDelayTime] = kDelayField;
+  return fields;
+}();
+
 // Two authenticators fold alike when equal; the bytes decide when the folds agree.
 uint64_t FoldAuthenticator(std::span<const uint8_t, 16> bytes) {
   uint64_t words[2];
@@ -108,45 +129,33 @@ bool Tracker::ResendKey::operator==(const ResendKey& other) const {
 }
 
 // Read off the datagram, the first of each attribute, in one walk over its
-// bytes: a few cache lines where the decoded attributes take a dozen.
+// bytes: a few cache lines where the decoded attributes take a dozen. The
+// walk ends once what a later attribute cannot change is found.
 Tracker::ResendKey Tracker::ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]) {
   ResendKey key{{client[0], client[1]}, {}, {}, {}, 0, 0};
   // A value found has bytes to point at, even when empty: the first one holds.
-  std::span<const uint8_t> nas_ip, nas_id, delay;
-  auto first = [](std::span<const uint8_t>& field, std::span<const uint8_t> value) {
-    if (field.data() == nullptr) field = value;
-  };
+  std::array<std::span<const uint8_t>, kResendFieldCount> found{};
+  uint32_t seen = 0;
+  constexpr uint32_t kSettled = 1u << kSessionIdField | 1u << kStatusTypeField | 1u << kNASIPField | 1u << kDelayField;
   radius::WireAttributes attributes(p.Raw());
   radius::WireAttributes::Attribute a;
   while (attributes.Next(a)) {
-    switch (a.type) {
-      case kAcctSessionId:
-        first(key.session_id, a.value);
-        break;
-      case kAcctStatusType:
-        first(key.status_type, a.value);
-        break;
-      case kNASIPAddress:
-        first(nas_ip, a.value);
-        break;
-      case kNASIdentifier:
-        first(nas_id, a.value);
-        break;
-      case kAcctDelayTime:
-        first(delay, a.value);
-        break;
-      default:
-        break;
-    }
+    const uint8_t field = kResendFieldOf[a.type];
+    if (field == kNotResendField || found[field].data() != nullptr) continue;
+    found[field] = a.value;
+    seen |= 1u << field;
+    if ((seen & kSettled) == kSettled) break;  // NAS-IP-Address found: NAS-Identifier is not read
   }
-  if (nas_ip.data() != nullptr) {
-    key.nas = nas_ip;
+  key.session_id = found[kSessionIdField];
+  key.status_type = found[kStatusTypeField];
+  if (found[kNASIPField].data() != nullptr) {
+    key.nas = found[kNASIPField];
     key.nas_type = kNASIPAddress;
-  } else if (nas_id.data() != nullptr) {
-    key.nas = nas_id;
+  } else if (found[kNASIdField].data() != nullptr) {
+    key.nas = found[kNASIdField];
     key.nas_type = kNASIdentifier;
   }
-  if (delay.size() == 4) {
+  if (const std::span<const uint8_t> delay = found[kDelayField]; delay.size() == 4) {
     key.delay = uint32_t{delay[0]} << 24 | uint32_t{delay[1]} << 16 | uint32_t{delay[2]} << 8 | delay[3];
   }
   return key;
@@ -159,7 +168,7 @@ Tracker::Tracker(TrackerOptions options)
 
 Tracker::~Tracker() = default;
 
-std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request) const {
+[[gnu::always_inline]] inline std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request) const {
   const auto src = p.SrcIP();
   const auto dst = p.DstIP();
   if (!src || !dst) return std::nullopt;  // a detail record: no addresses to pair by
@@ -225,8 +234,9 @@ void Tracker::GrowRecentHeads() {
   }
 }
 
-std::optional<int64_t> Tracker::FindDuplicate(int64_t number, const radius::PacketRef& ref, uint64_t key_hash,
-                                              int64_t now) {
+[[gnu::always_inline]] inline std::optional<int64_t> Tracker::FindDuplicate(int64_t number,
+                                                                            const radius::PacketRef& ref,
+                                                                            uint64_t key_hash, int64_t now) {
   const radius::Packet& p = *ref;
   const int64_t window = options_.duplicate_window.count();
   const size_t capacity = std::max<size_t>(options_.max_recent, 1);
@@ -284,10 +294,14 @@ uint32_t Tracker::AddKey(const Key& key, uint64_t hash) {
   return place;
 }
 
-void Tracker::RemoveOpen(uint32_t key_place, uint32_t place) {
+[[gnu::always_inline]] inline void Tracker::RemoveOpen(uint32_t key_place, uint32_t place) {
   KeyState& state = keys_[key_place];
-  state.open.erase(std::remove(state.open.begin(), state.open.end(), place), state.open.end());
-  if (!state.open.empty()) return;
+  if (state.open.size() == 1 && state.open.front() == place) {
+    state.open.clear();  // the usual key: one request waiting on it
+  } else {
+    state.open.erase(std::remove(state.open.begin(), state.open.end(), place), state.open.end());
+    if (!state.open.empty()) return;
+  }
   key_index_.Erase(state.hash, key_place);
   free_keys_.push_back(key_place);
 }
@@ -313,8 +327,8 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   return open.transmissions > 1 ? more_[place].delay : ResendKeyOf(open).delay;
 }
 
-PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
-                                int64_t now) {
+[[gnu::always_inline]] inline PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref,
+                                                              const Key& key, uint64_t key_hash, int64_t now) {
   const radius::Packet& p = *ref;
   uint32_t key_place = FindKey(key, key_hash);
   if (key_place == HashIndex::kNone) key_place = AddKey(key, key_hash);
@@ -421,8 +435,8 @@ PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, co
   return facts;
 }
 
-PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t hash, int64_t now,
-                               radius::PacketRef* paired) {
+[[gnu::always_inline]] inline PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key,
+                                                             uint64_t hash, int64_t now, radius::PacketRef* paired) {
   PacketFacts facts;
   if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
@@ -463,14 +477,13 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
                   radius::PacketRef* request_to) {
   Open& open = open_[place];
   const int64_t answered_ns = answer != nullptr ? Nanos(answer->Time()) : 0;
-  auto leave = [&](uint32_t key_place) {
+  // It leaves the key it was first sent on, and those of its re-sends.
+  const size_t more_keys = open.more_keys ? more_[place].keys.size() : 0;
+  for (size_t k = 0; k <= more_keys; ++k) {
+    const uint32_t key_place = k == 0 ? open.key : more_[place].keys[k - 1];
     const KeyState& state = keys_[key_place];
     if (outcome == Outcome::Answered) answered_.Put(state.key, state.hash, open.request, answered_ns);
     RemoveOpen(key_place, place);
-  };
-  leave(open.key);
-  if (open.more_keys) {
-    for (const uint32_t key_place : more_[place].keys) leave(key_place);
   }
   if (open.resendable) resend_index_.Erase(open.resend_hash, place);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,54 @@ TEST(Tracker, PairsRequestsWithTheirAnswers) {
       auto ms = [](const std::optional<util::Duration>& d) { return d ? static_cast<double>(d->count()) / 1e6 : -1; };
       EXPECT_DOUBLE_EQ(ms(facts.latency), step.latency_ms) << c.name << ", step " << i;
       EXPECT_DOUBLE_EQ(ms(facts.latency_last), step.latency_last_ms) << c.name << ", step " << i;
+    }
+  }
+}
+
+// An accounting request's re-send key is the first of each of its attributes,
+// with NAS-IP-Address standing for the NAS, or NAS-Identifier without it.
+TEST(Tracker, AccountingResendKeyTakesTheFirstOfEachAttribute) {
+  struct ResendCase {
+    std::string name;
+    std::function<void(Message&)> first, second;
+    Role second_role;
+  };
+  auto key = [](std::string_view session, std::string_view nas, uint32_t delay) {
+    return [=](Message& m) { m.SessionId(session).Status(1).NAS(nas).U32(41, delay); };
+  };
+  const std::vector<ResendCase> cases = {
+      {"the same key, a higher delay", key("S1", "10.0.0.1", 0), key("S1", "10.0.0.1", 5), Role::Retransmission},
+      {"another NAS-IP-Address is another NAS", key("S1", "10.0.0.1", 0), key("S1", "10.0.0.9", 5), Role::Request},
+      {"NAS-Identifier stands for an absent NAS-IP-Address",
+       [](Message& m) { m.SessionId("S1").Status(1).Str(32, "nas-a").U32(41, 0); },
+       [](Message& m) { m.SessionId("S1").Status(1).Str(32, "nas-a").U32(41, 5); }, Role::Retransmission},
+      {"another NAS-Identifier", [](Message& m) { m.SessionId("S1").Status(1).Str(32, "nas-a").U32(41, 0); },
+       [](Message& m) { m.SessionId("S1").Status(1).Str(32, "nas-b").U32(41, 5); }, Role::Request},
+      {"a later Acct-Session-Id changes nothing", key("S1", "10.0.0.1", 0),
+       [](Message& m) { m.SessionId("S1").SessionId("S2").Status(1).NAS("10.0.0.1").U32(41, 5); },
+       Role::Retransmission},
+      {"the first Acct-Session-Id decides", key("S1", "10.0.0.1", 0),
+       [](Message& m) { m.SessionId("S2").SessionId("S1").Status(1).NAS("10.0.0.1").U32(41, 5); }, Role::Request},
+      {"the first Acct-Delay-Time decides", key("S1", "10.0.0.1", 0),
+       [](Message& m) { m.SessionId("S1").Status(1).U32(41, 0).U32(41, 5).NAS("10.0.0.1"); }, Role::Request},
+      {"a later NAS-IP-Address changes nothing", key("S1", "10.0.0.1", 0),
+       [](Message& m) { m.SessionId("S1").Status(1).NAS("10.0.0.1").NAS("10.0.0.9").U32(41, 5); },
+       Role::Retransmission},
+      {"nor does anything after the whole key", key("S1", "10.0.0.1", 0),
+       [](Message& m) { m.SessionId("S1").Status(1).NAS("10.0.0.1").U32(41, 5).SessionId("S2").Status(2); },
+       Role::Retransmission},
+  };
+  for (const ResendCase& c : cases) {
+    Tracker tracker(TrackerOptions{});
+    Message first = Req(1, 0xa1, 0, 4);
+    c.first(first);
+    Message second = Req(2, 0xb2, 5000, 4);
+    c.second(second);
+    EXPECT_EQ(tracker.Add(0, first.Build()).role, Role::Request) << c.name;
+    const PacketFacts facts = tracker.Add(1, second.Build());
+    EXPECT_EQ(facts.role, c.second_role) << c.name;
+    if (c.second_role == Role::Retransmission) {
+      EXPECT_EQ(facts.related, 0) << c.name;
     }
   }
 }
