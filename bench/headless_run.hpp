@@ -54,9 +54,9 @@ inline std::string WriteTempCapture(const std::string& prefix, const std::vector
 }
 
 // Reads file through a feed with options and hooks as the headless run drives
-// them; the CPU nanoseconds of the whole process.
-inline int64_t HeadlessRunOnce(const std::string& file, const radius::Dictionary& dict, feed::FeedOptions options,
-                               const feed::Feed::Hooks& hooks) {
+// them; the CPU nanoseconds of the whole process and of each thread.
+inline RunCpu HeadlessRunOnce(const std::string& file, const radius::Dictionary& dict, feed::FeedOptions options,
+                              const feed::Feed::Hooks& hooks) {
   radius::Decoder decoder(dict);
   auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -64,15 +64,21 @@ inline int64_t HeadlessRunOnce(const std::string& file, const radius::Dictionary
   if (!source.Open()) std::abort();
   feed::Feed feed(*ring, std::move(options));
   std::stop_source run, done;
+  RunCpu cpu;
   const int64_t start = ProcessCpuNanos();
   {
     std::jthread capture([&] {
+      const int64_t decoding = ThreadCpuNanos();
       (void)source.Start(run.get_token(), decoder, queue);
+      cpu.decoder = ThreadCpuNanos() - decoding;
       done.request_stop();
     });
+    const int64_t consuming = ThreadCpuNanos();
     (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
+    cpu.consumer = ThreadCpuNanos() - consuming;
   }
-  return ProcessCpuNanos() - start;
+  cpu.process = ProcessCpuNanos() - start;
+  return cpu;
 }
 
 }  // namespace vexlon::bench

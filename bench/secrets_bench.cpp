@@ -196,7 +196,7 @@ const std::string& CaptureFile() {
 // The headless run of the capture, as app::RunHeadless drives it; the CPU
 // nanoseconds of the whole process. Counts the packets whose checks all
 // passed, so a run that verified nothing cannot pass for a fast one.
-int64_t HeadlessOnce(bool secret, const std::string& format, size_t& listed, size_t& authentic) {
+bench::RunCpu HeadlessOnce(bool secret, const std::string& format, size_t& listed, size_t& authentic) {
   bench::NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
   auth::Verifier verifier(auth::SecretBook::Make(secret ? kSecret : "", {}));
@@ -219,9 +219,9 @@ void BmHeadlessSecret(benchmark::State& state, const std::string& format) {
   const size_t packets = Traffic().size();
   (void)CaptureFile();
   constexpr int kRounds = 15;
-  SideBySide(state, packets, kRounds, "no secret", "secret", [&](bool secret) {
+  bench::SideBySideByThread(state, packets, kRounds, "no secret", "secret", [&](bool secret) {
     size_t listed = 0, authentic = 0;
-    const int64_t took = HeadlessOnce(secret, format, listed, authentic);
+    const bench::RunCpu took = HeadlessOnce(secret, format, listed, authentic);
     if (listed != packets || authentic != (secret ? packets : 0)) {
       std::fprintf(stderr, "listed %zu, authentic %zu of %zu packets\n", listed, authentic, packets);
       std::abort();

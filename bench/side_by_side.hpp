@@ -64,4 +64,54 @@ void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::
   state.counters["packets"] = static_cast<double>(packets);
 }
 
+// The CPU time of one run on two threads: of the whole process, and of each
+// thread, the one that reads and decodes and the consumer.
+struct RunCpu {
+  int64_t process = 0;
+  int64_t decoder = 0;
+  int64_t consumer = 0;
+};
+
+inline int64_t ThreadCpuNanos() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// SideBySide for a run whose second variant adds work to the consumer's thread
+// only (once returns RunCpu). Counters besides SideBySide's: "overhead % by
+// thread", per round the consumer's extra time over the whole run without it,
+// the decoding thread's time taken as its median over every run; and that
+// thread's medians per variant, which show it does the same work in both.
+// On a shared machine the decoding thread's time moves by a third from run to
+// run, and in a round's ratio of process times that noise weighs as much as
+// what is measured; by thread, the difference is taken where the work is.
+template <class Once>
+void SideBySideByThread(benchmark::State& state, size_t packets, int rounds, const std::string& off,
+                        const std::string& on, Once once) {
+  std::vector<RunCpu> without, with;
+  SideBySide(state, packets, rounds, off, on, [&](bool second) {
+    const RunCpu cpu = once(second);
+    (second ? with : without).push_back(cpu);
+    return cpu.process;
+  });
+  std::vector<double> decoder_off, decoder_on, decoder_all, overhead;
+  for (size_t i = 0; i < without.size() && i < with.size(); ++i) {
+    decoder_off.push_back(static_cast<double>(without[i].decoder));
+    decoder_on.push_back(static_cast<double>(with[i].decoder));
+    decoder_all.push_back(static_cast<double>(without[i].decoder));
+    decoder_all.push_back(static_cast<double>(with[i].decoder));
+  }
+  if (decoder_all.empty()) return;
+  const double decoder = Median(decoder_all);
+  for (size_t i = 0; i < without.size() && i < with.size(); ++i) {
+    overhead.push_back(100.0 * static_cast<double>(with[i].consumer - without[i].consumer) /
+                       (static_cast<double>(without[i].consumer) + decoder));
+  }
+  const auto n = static_cast<double>(packets);
+  state.counters["overhead % by thread"] = Median(overhead);
+  state.counters["decoder ns/packet " + off] = Median(decoder_off) / n;
+  state.counters["decoder ns/packet " + on] = Median(decoder_on) / n;
+}
+
 }  // namespace vexlon::bench

@@ -5,7 +5,10 @@
 //   decoded packets already in memory, with a null hook.
 // - BmHeadlessOverhead/<format>: the whole headless run of a capture file in
 //   this process: the file read and decoded on its own thread, the feed, the
-//   formatter writing to a null stream. CPU time of the whole process.
+//   formatter writing to a null stream. CPU time of the whole process, and
+//   by thread: pairing runs on the consumer's thread alone, so its cost is
+//   also taken there, over the whole run ("overhead % by thread"), without
+//   the decoding thread's noise (bench::SideBySideByThread).
 //
 // Each round runs both variants, in alternating order, and measures the CPU
 // time each took; the medians over the rounds are reported, per packet, with
@@ -274,7 +277,7 @@ int64_t FeedOnce(bool track) {
 // of the whole process.
 // show: whether the output writes what the tracker says of each packet
 // (without it, what pairing alone costs).
-int64_t HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true) {
+bench::RunCpu HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true) {
   bench::NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
   feed::Feed::Hooks hooks;
@@ -299,9 +302,9 @@ BENCHMARK(BmFeedOverhead)->Iterations(1)->Unit(benchmark::kSecond);
 void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool show = true) {
   const size_t packets = TheTraffic().Datagrams().size();
   (void)CaptureFile();
-  SideBySide(state, packets, kRounds, "untracked", "tracked", [&](bool track) {
+  bench::SideBySideByThread(state, packets, kRounds, "untracked", "tracked", [&](bool track) {
     size_t listed = 0;
-    const int64_t took = HeadlessOnce(track, format, listed, show);
+    const bench::RunCpu took = HeadlessOnce(track, format, listed, show);
     if (format != "transactions" && listed != packets) {
       std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
       std::abort();
@@ -325,7 +328,7 @@ void BmHeadless(benchmark::State& state, const std::string& format) {
   for (auto _ : state) {
     size_t listed = 0;
     const int64_t variant = state.range(0);
-    cpu += HeadlessOnce(variant != 0, format, listed, variant != 2);
+    cpu += HeadlessOnce(variant != 0, format, listed, variant != 2).process;
   }
   state.counters["ns/packet"] =
       static_cast<double>(cpu) / static_cast<double>(packets) / static_cast<double>(state.iterations());
