@@ -1,6 +1,12 @@
 #pragma once
 // A bounded blocking queue between one producer and one consumer whose waits end
 // early when a stop is requested. It is never closed: stopping is the only way out.
+//
+// A producer that found the queue full waits until the consumer has taken it
+// down to half. Woken for the first free place, it would fill that place and
+// sleep again at every burst the consumer takes: a system call on each side
+// and a thread switched in and out per burst, all the time the consumer is the
+// slower side, as it is when a capture file is read.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,7 +21,7 @@ namespace vexlon::util {
 template <class T>
 class BoundedQueue {
  public:
-  explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+  explicit BoundedQueue(size_t capacity) : capacity_(capacity), resume_at_(capacity / 2) {}
 
   // Waits for room; false when stop was requested first (the item is not queued).
   bool Push(T item, std::stop_token stop) EXCLUDES(mu_) {
@@ -72,7 +78,7 @@ class BoundedQueue {
       MutexLock lock(mu_);
       if (!WaitForItems(lock, stop)) return std::nullopt;
       item.emplace(TakeFront());
-      wake = waiting_producers_ > 0;
+      wake = ProducerMayResume();
     }
     if (wake) not_full_.notify_one();
     return item;
@@ -87,7 +93,7 @@ class BoundedQueue {
       MutexLock lock(mu_);
       if (!WaitForItems(lock, stop)) return false;
       TakeUpTo(out, max);
-      wake = waiting_producers_ > 0;
+      wake = ProducerMayResume();
     }
     if (wake) not_full_.notify_one();
     return true;
@@ -112,7 +118,7 @@ class BoundedQueue {
         if (!any || stop.stop_requested()) return false;
       }
       TakeUpTo(out, max);
-      wake = waiting_producers_ > 0;
+      wake = ProducerMayResume();
     }
     if (wake) not_full_.notify_one();
     return true;
@@ -126,7 +132,7 @@ class BoundedQueue {
       MutexLock lock(mu_);
       if (items_.empty()) return;
       TakeUpTo(out, max);
-      wake = waiting_producers_ > 0;
+      wake = ProducerMayResume();
     }
     if (wake) not_full_.notify_one();
   }
@@ -138,7 +144,7 @@ class BoundedQueue {
       MutexLock lock(mu_);
       if (items_.empty()) return std::nullopt;
       item.emplace(TakeFront());
-      wake = waiting_producers_ > 0;
+      wake = ProducerMayResume();
     }
     if (wake) not_full_.notify_one();
     return item;
@@ -161,12 +167,15 @@ class BoundedQueue {
   }
 
  private:
-  // Waits until the queue has room; false when stop was requested first.
+  // A producer waiting for room goes on once the queue is down to half.
+  bool ProducerMayResume() const REQUIRES(mu_) { return waiting_producers_ > 0 && items_.size() <= resume_at_; }
+
+  // Waits until the queue is down to half; false when stop was requested first.
   bool WaitForRoom(MutexLock& lock, std::stop_token& stop) REQUIRES(mu_) {
     ++waiting_producers_;
     const bool room = lock.Wait(not_full_, stop, [&] {
       mu_.AssertHeld();
-      return items_.size() < capacity_;
+      return items_.size() <= resume_at_;
     });
     --waiting_producers_;
     return room;
@@ -198,6 +207,7 @@ class BoundedQueue {
   }
 
   const size_t capacity_;
+  const size_t resume_at_;
   mutable Mutex mu_;
   std::condition_variable_any not_full_;
   std::condition_variable_any not_empty_;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
 #include <thread>
 
@@ -174,6 +176,30 @@ TEST(BoundedQueue, BatchesKeepOrderAndWaitForRoom) {
   std::vector<int> rest;
   q.TryPopBatch(rest, 10);
   EXPECT_EQ(rest, (std::vector<int>{6, 7, 8}));
+}
+
+// A producer held up by a full queue goes on only once the consumer has taken
+// it down to half: not at every item or burst taken.
+TEST(BoundedQueue, AProducerHeldUpByAFullQueueGoesOnAtHalf) {
+  BoundedQueue<int> q(4);
+  std::stop_source stop;
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(q.Push(i, stop.get_token()));
+  std::atomic<bool> fifth_returned{false};
+  std::thread producer([&] {
+    EXPECT_TRUE(q.Push(5, stop.get_token()));
+    fifth_returned = true;
+  });
+  ASSERT_TRUE(testing::Eventually([&] { return q.WaitingProducers() == 1; }));
+  EXPECT_EQ(q.TryPop(), 1);  // three left: above half
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fifth_returned);
+  EXPECT_EQ(q.WaitingProducers(), 1);
+  EXPECT_EQ(q.TryPop(), 2);  // two left: half
+  EXPECT_TRUE(testing::Eventually([&] { return fifth_returned.load(); }));
+  producer.join();
+  std::vector<int> rest;
+  q.TryPopBatch(rest, 10);
+  EXPECT_EQ(rest, (std::vector<int>{3, 4, 5}));
 }
 
 }  // namespace
