@@ -6,7 +6,8 @@
 //   tracker and the verifier, the formatter writing to a null stream), once
 //   with the secret every packet was signed with and once without a secret
 //   (the verifier then only raises the hygiene flags). CPU time of the whole
-//   process, per packet; the overhead in per cent.
+//   process, per packet; the overhead in per cent, also taken on the
+//   consumer's thread alone, where the verifier runs (bench::SideBySideByThread).
 // - BmVerifier: the verifier alone over decoded packets (with their paired
 //   requests), with the secret and without, for profiling.
 // - BmDigestsAlone: only the MD5 and HMAC-MD5 digests the secret asks of the

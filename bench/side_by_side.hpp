@@ -15,11 +15,13 @@
 
 namespace vexlon::bench {
 
-inline int64_t ProcessCpuNanos() {
+inline int64_t CpuNanos(clockid_t clock) {
   timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  ::clock_gettime(clock, &t);
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
+inline int64_t ProcessCpuNanos() { return CpuNanos(CLOCK_PROCESS_CPUTIME_ID); }
+inline int64_t ThreadCpuNanos() { return CpuNanos(CLOCK_THREAD_CPUTIME_ID); }
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -72,12 +74,6 @@ struct RunCpu {
   int64_t consumer = 0;
 };
 
-inline int64_t ThreadCpuNanos() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
 // SideBySide for a run whose second variant adds work to the consumer's thread
 // only (once returns RunCpu). Counters besides SideBySide's: "overhead % by
 // thread", per round the consumer's extra time over the whole run without it,
@@ -95,16 +91,17 @@ void SideBySideByThread(benchmark::State& state, size_t packets, int rounds, con
     (second ? with : without).push_back(cpu);
     return cpu.process;
   });
-  std::vector<double> decoder_off, decoder_on, decoder_all, overhead;
-  for (size_t i = 0; i < without.size() && i < with.size(); ++i) {
+  const size_t rounds_run = std::min(without.size(), with.size());
+  if (rounds_run == 0) return;
+  std::vector<double> decoder_off, decoder_on, overhead;
+  for (size_t i = 0; i < rounds_run; ++i) {
     decoder_off.push_back(static_cast<double>(without[i].decoder));
     decoder_on.push_back(static_cast<double>(with[i].decoder));
-    decoder_all.push_back(static_cast<double>(without[i].decoder));
-    decoder_all.push_back(static_cast<double>(with[i].decoder));
   }
-  if (decoder_all.empty()) return;
+  std::vector<double> decoder_all = decoder_off;
+  decoder_all.insert(decoder_all.end(), decoder_on.begin(), decoder_on.end());
   const double decoder = Median(decoder_all);
-  for (size_t i = 0; i < without.size() && i < with.size(); ++i) {
+  for (size_t i = 0; i < rounds_run; ++i) {
     overhead.push_back(100.0 * static_cast<double>(with[i].consumer - without[i].consumer) /
                        (static_cast<double>(without[i].consumer) + decoder));
   }
