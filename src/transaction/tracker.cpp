@@ -70,13 +70,6 @@ constexpr std::array<uint8_t, 256> kResendFieldOf = [] {
   return fields;
 }();
 
-// Two authenticators fold alike when equal; the bytes decide when the folds agree.
-uint64_t FoldAuthenticator(std::span<const uint8_t, 16> bytes) {
-  uint64_t words[2];
-  std::memcpy(words, bytes.data(), 16);
-  return words[0] ^ (words[1] << 32 | words[1] >> 32);
-}
-
 const radius::AVP* Find(const radius::Packet& p, uint8_t type) {
   for (const radius::AVP& a : p.Attributes()) {
     if (a.VendorID() == 0 && a.Type() == type) return &a;
@@ -168,17 +161,18 @@ Tracker::Tracker(TrackerOptions options)
 
 Tracker::~Tracker() = default;
 
-[[gnu::always_inline]] inline std::optional<Tracker::Key> Tracker::KeyOf(const radius::Packet& p, bool request) const {
+// Fills in key where it stands: a key made apart and copied was read back
+// whole just after being written a word at a time, a stall on every packet.
+[[gnu::always_inline]] inline bool Tracker::KeyOf(const radius::Packet& p, bool request, Key& key) const {
   const auto src = p.SrcIP();
   const auto dst = p.DstIP();
-  if (!src || !dst) return std::nullopt;  // a detail record: no addresses to pair by
-  Key key;
+  if (!src || !dst) return false;  // a detail record: no addresses to pair by
   if (options_.mirrored) {
     // Every datagram comes from the mirroring host to the listening port: the
     // sender, the identifier and the family are all there is to go by.
     const uint64_t length = PackAddress(*src, key.client);
     key.rest = uint64_t{p.Identifier()} << 8 | Family(p.Code()) | length << 48;
-    return key;
+    return true;
   }
   // An answer travels the reverse way: from the server to the client.
   const uint64_t client_length = PackAddress(request ? *src : *dst, key.client);
@@ -187,7 +181,7 @@ Tracker::~Tracker() = default;
   const uint64_t server_port = request ? p.DstPort() : p.SrcPort();
   key.rest =
       client_port << 32 | server_port << 16 | uint64_t{p.Identifier()} << 8 | client_length << 48 | server_length << 56;
-  return key;
+  return true;
 }
 
 PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::PacketRef* paired_request) {
@@ -200,16 +194,16 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::P
   PacketFacts facts;
   const bool request = IsRequest(p.Code());
   if (request || IsAnswer(p.Code())) {
-    if (auto key = KeyOf(p, request)) {
-      const uint64_t key_hash = key->Hash();
+    if (Key key; KeyOf(p, request, key)) {
+      const uint64_t key_hash = key.Hash();
       if (auto original = FindDuplicate(number, ref, key_hash, now)) {
         ++counts_.duplicates;
         facts.role = Role::Duplicate;
         facts.related = *original;
       } else if (request) {
-        facts = AddRequest(number, ref, *key, key_hash, now);
+        AddRequest(number, ref, key, key_hash, now, facts);
       } else {
-        facts = AddAnswer(number, p, *key, key_hash, now, paired_request);
+        AddAnswer(number, p, key, key_hash, now, paired_request, facts);
       }
     }
   }
@@ -327,13 +321,13 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   return open.transmissions > 1 ? more_[place].delay : ResendKeyOf(open).delay;
 }
 
-[[gnu::always_inline]] inline PacketFacts Tracker::AddRequest(int64_t number, const radius::PacketRef& ref,
-                                                              const Key& key, uint64_t key_hash, int64_t now) {
+[[gnu::always_inline]] inline void Tracker::AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key,
+                                                       uint64_t key_hash, int64_t now, PacketFacts& facts) {
   const radius::Packet& p = *ref;
   uint32_t key_place = FindKey(key, key_hash);
   if (key_place == HashIndex::kNone) key_place = AddKey(key, key_hash);
-  PacketFacts facts;
-  const uint64_t authenticator = FoldAuthenticator(p.Authenticator());
+  uint64_t authenticator[2];
+  std::memcpy(authenticator, p.Authenticator().data(), 16);
 
   // Joins the transaction at place; the delay, when a re-send brings a new one.
   auto join = [&](uint32_t place, std::optional<uint32_t> delay) {
@@ -359,10 +353,10 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
     for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
       const Open& open = open_[*it];
-      if (open.authenticator == authenticator && open.code == p.Code() &&
-          std::ranges::equal(open.packet->Authenticator(), p.Authenticator())) {
+      if (open.authenticator[0] == authenticator[0] && open.authenticator[1] == authenticator[1] &&
+          open.code == p.Code()) {
         join(*it, std::nullopt);
-        return facts;
+        return;
       }
     }
   }
@@ -388,7 +382,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
         }
         more.keys.push_back(key_place);
         keys_[key_place].open.push_back(found);
-        return facts;
+        return;
       }
       // The newer request is the one a re-send would repeat.
       resend_index_.Erase(resend_hash, found);
@@ -413,6 +407,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     open_.emplace_back();
     more_.emplace_back();
     generations_.push_back(0);
+    resend_hashes_.push_back(0);
   }
   ++live_open_;
   const uint32_t generation = ++generations_[place];
@@ -421,8 +416,9 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   open.first_ns = now;
   open.last_sent_ns = now;
   open.packet = ref;
-  open.authenticator = authenticator;
-  open.resend_hash = resend_hash;
+  open.authenticator[0] = authenticator[0];
+  open.authenticator[1] = authenticator[1];
+  resend_hashes_[place] = resend_hash;
   open.key = key_place;
   open.transmissions = 1;
   open.code = p.Code();
@@ -432,12 +428,11 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   keys_[key_place].open.push_back(place);
   deadlines_.Push(Deadline{now + options_.timeout.count(), place, generation});
   if (live_open_ > options_.max_open) EvictOldest();
-  return facts;
 }
 
-[[gnu::always_inline]] inline PacketFacts Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key,
-                                                             uint64_t hash, int64_t now, radius::PacketRef* paired) {
-  PacketFacts facts;
+[[gnu::always_inline]] inline void Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key,
+                                                      uint64_t hash, int64_t now, radius::PacketRef* paired,
+                                                      PacketFacts& facts) {
   if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
     // With the secret known and more than one request waiting on the key, the
@@ -459,18 +454,17 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
       facts.latency_last = util::Duration(now - open.last_sent_ns);
       facts.transmissions = open.transmissions;
       End(*it, Outcome::Answered, &p, number, /*evicted=*/false, paired);  // changes on_key: return at once
-      return facts;
+      return;
     }
   }
   if (const int64_t answered = answered_.Get(key, hash, now); answered >= 0) {
     ++counts_.duplicate_responses;
     facts.role = Role::DuplicateResponse;
     facts.related = answered;
-    return facts;
+    return;
   }
   ++counts_.unmatched;
   facts.role = Role::Unmatched;
-  return facts;
 }
 
 void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted,
@@ -485,7 +479,7 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
     if (outcome == Outcome::Answered) answered_.Put(state.key, state.hash, open.request, answered_ns);
     RemoveOpen(key_place, place);
   }
-  if (open.resendable) resend_index_.Erase(open.resend_hash, place);
+  if (open.resendable) resend_index_.Erase(resend_hashes_[place], place);
 
   if (answer != nullptr) {
     if (options_.keep_latencies) latencies_.push_back(util::Duration(answered_ns - open.first_ns));

@@ -137,7 +137,10 @@ class Tracker {
     std::vector<uint32_t> open;  // places in open_, oldest first
   };
   // An open transaction: what pairing an answer and ending it read, in one
-  // cache line; where the rest is (its first transmission, its More). Every
+  // cache line; where the rest is (its first transmission, its More). A
+  // retransmission is told by the Request Authenticator kept here: reading it
+  // from the first transmission, seconds old and out of the cache, cost more
+  // than all else a retransmission does. Every
   // request writes one and every answer reads one, and the open ones are as
   // many as the requests of the last seconds: small, they stay in the cache
   // beside the packets being written out. Places in open_ are reused.
@@ -145,15 +148,15 @@ class Tracker {
     int64_t request = -1;  // the store number of the first transmission
     int64_t first_ns = 0;
     int64_t last_sent_ns = 0;
-    radius::PacketRef packet;    // the first transmission
-    uint64_t authenticator = 0;  // its Request Authenticator folded; the bytes decide
-    uint64_t resend_hash = 0;    // with resendable
-    uint32_t key = 0;            // the place in keys_ of the key it was first sent on
+    radius::PacketRef packet;            // the first transmission
+    uint64_t authenticator[2] = {0, 0};  // its Request Authenticator, as two words
+    uint32_t key = 0;                    // the place in keys_ of the key it was first sent on
     uint32_t transmissions = 1;
     radius::PacketCode code = 0;
     bool resendable = false;
     bool more_keys = false;  // re-sent with new identifiers: More::keys holds their keys
   };
+  static_assert(sizeof(Open) == 64, "an open transaction is one cache line");
   // What only a transaction sent more than once needs, apart from Open.
   struct More {
     int64_t last_request = -1;
@@ -175,7 +178,7 @@ class Tracker {
     uint32_t generation;  // of the place when the transaction took it
   };
 
-  std::optional<Key> KeyOf(const radius::Packet& p, bool request) const;
+  bool KeyOf(const radius::Packet& p, bool request, Key& key) const;
   uint32_t FindKey(const Key& key, uint64_t hash) const;
   uint32_t AddKey(const Key& key, uint64_t hash);
   void RemoveOpen(uint32_t key_place, uint32_t place);
@@ -199,10 +202,13 @@ class Tracker {
   void EvictOldest();
   std::optional<int64_t> FindDuplicate(int64_t number, const radius::PacketRef& packet, uint64_t key_hash,
                                        int64_t now_ns);
-  PacketFacts AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash,
-                         int64_t now_ns);
-  PacketFacts AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t key_hash, int64_t now_ns,
-                        radius::PacketRef* paired);
+  // These fill in facts where it stands: built apart and copied, its
+  // optional latencies were read back as whole words just after being
+  // written a byte at a time, which stalls on every packet.
+  void AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash, int64_t now_ns,
+                  PacketFacts& facts);
+  void AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t key_hash, int64_t now_ns,
+                 radius::PacketRef* paired, PacketFacts& facts);
   void Record(int64_t number, const PacketFacts& facts);
 
   const TrackerOptions options_;
@@ -215,6 +221,7 @@ class Tracker {
   // Apart, so that deadlines, checked long after, read a few hot words rather
   // than an entry each.
   std::vector<uint32_t> generations_;
+  std::vector<uint64_t> resend_hashes_;  // by place in open_: the re-send key's hash, with Open::resendable
   std::vector<uint32_t> free_open_;
   size_t live_open_ = 0;
   HashIndex resend_index_;  // an accounting request's re-send key: the newest open transaction with it
