@@ -123,35 +123,48 @@ bool Tracker::ResendKey::operator==(const ResendKey& other) const {
 
 // Read off the datagram, the first of each attribute, in one walk over its
 // bytes: a few cache lines where the decoded attributes take a dozen. The
-// walk ends once what a later attribute cannot change is found.
-Tracker::ResendKey Tracker::ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]) {
-  ResendKey key{{client[0], client[1]}, {}, {}, {}, 0, 0};
-  // A value found has bytes to point at, even when empty: the first one holds.
-  std::array<std::span<const uint8_t>, kResendFieldCount> found{};
+// walk ends once what a later attribute cannot change is found. Where each
+// value is goes in small integers, and the key is filled in where it stands:
+// spans written a word at a time and copied whole stalled the copy.
+void Tracker::ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2], ResendKey& key) {
+  key.client[0] = client[0];
+  key.client[1] = client[1];
+  // Where the first of each value starts (0: none found; no value starts
+  // within the header), and its length. A value found may be empty.
+  std::array<uint16_t, kResendFieldCount> at{};
+  std::array<uint8_t, kResendFieldCount> length{};
   uint32_t seen = 0;
   constexpr uint32_t kSettled = 1u << kSessionIdField | 1u << kStatusTypeField | 1u << kNASIPField | 1u << kDelayField;
-  radius::WireAttributes attributes(p.Raw());
+  const std::span<const uint8_t> raw = p.Raw();
+  radius::WireAttributes attributes(raw);
   radius::WireAttributes::Attribute a;
   while (attributes.Next(a)) {
     const uint8_t field = kResendFieldOf[a.type];
-    if (field == kNotResendField || found[field].data() != nullptr) continue;
-    found[field] = a.value;
+    if (field == kNotResendField || at[field] != 0) continue;
+    at[field] = static_cast<uint16_t>(a.offset + 2);
+    length[field] = static_cast<uint8_t>(a.value.size());
     seen |= 1u << field;
     if ((seen & kSettled) == kSettled) break;  // NAS-IP-Address found: NAS-Identifier is not read
   }
-  key.session_id = found[kSessionIdField];
-  key.status_type = found[kStatusTypeField];
-  if (found[kNASIPField].data() != nullptr) {
-    key.nas = found[kNASIPField];
+  const auto value = [&](uint8_t field) {
+    return at[field] == 0 ? std::span<const uint8_t>() : raw.subspan(at[field], length[field]);
+  };
+  key.session_id = value(kSessionIdField);
+  key.status_type = value(kStatusTypeField);
+  key.nas_type = 0;
+  key.nas = {};
+  if (at[kNASIPField] != 0) {
+    key.nas = value(kNASIPField);
     key.nas_type = kNASIPAddress;
-  } else if (found[kNASIdField].data() != nullptr) {
-    key.nas = found[kNASIdField];
+  } else if (at[kNASIdField] != 0) {
+    key.nas = value(kNASIdField);
     key.nas_type = kNASIdentifier;
   }
-  if (const std::span<const uint8_t> delay = found[kDelayField]; delay.size() == 4) {
+  key.delay = 0;
+  if (at[kDelayField] != 0 && length[kDelayField] == 4) {
+    const uint8_t* delay = raw.data() + at[kDelayField];
     key.delay = uint32_t{delay[0]} << 24 | uint32_t{delay[1]} << 16 | uint32_t{delay[2]} << 8 | delay[3];
   }
-  return key;
 }
 
 Tracker::Tracker(TrackerOptions options)
@@ -313,7 +326,9 @@ Tracker::More& Tracker::MoreOf(uint32_t place) {
 }
 
 Tracker::ResendKey Tracker::ResendKeyOf(const Open& open) const {
-  return ResendKeyIn(*open.packet, keys_[open.key].key.client);
+  ResendKey key;
+  ResendKeyIn(*open.packet, keys_[open.key].key.client, key);
+  return key;
 }
 
 uint32_t Tracker::DelayOf(uint32_t place) const {
@@ -365,7 +380,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   // The attributes are read for the re-send key; an Access-Request needs none.
   uint64_t resend_hash = 0;
   ResendKey resend;
-  if (p.Code() == kAccountingRequest) resend = ResendKeyIn(p, key.client);
+  if (p.Code() == kAccountingRequest) ResendKeyIn(p, key.client, resend);
   const bool resendable = !resend.session_id.empty();
   if (resendable) {
     resend_hash = resend.Hash();

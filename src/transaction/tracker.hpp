@@ -196,7 +196,7 @@ class Tracker {
   // The open transaction's More, made ready when it is first sent again.
   More& MoreOf(uint32_t place);
   ResendKey ResendKeyOf(const Open& open) const;
-  static ResendKey ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2]);
+  static void ResendKeyIn(const radius::Packet& p, const uint64_t (&client)[2], ResendKey& key);
   uint32_t DelayOf(uint32_t place) const;
   void Describe(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted);
   void EvictOldest();
