@@ -74,6 +74,17 @@ int64_t RingBuffer::AddAll(std::span<const PacketRef> packets) {
   return first;
 }
 
+int64_t RingBuffer::MoveIn(std::span<PacketRef> packets) {
+  const int64_t first = head_.load(std::memory_order_relaxed);  // the only writer
+  {
+    util::WriterLock lock(mu_);
+    int64_t n = first;
+    for (PacketRef& packet : packets) Place(n++, std::move(packet));
+  }
+  dropped_.clear();
+  return first;
+}
+
 PacketRef RingBuffer::Get(int64_t number) const {
   PacketRef found;
   GetAll(std::span(&number, 1), std::span(&found, 1));

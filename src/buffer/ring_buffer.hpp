@@ -46,6 +46,9 @@ class RingBuffer {
   // the lock, so a writer that takes packets in bursts waits for walkers once
   // per burst rather than once per packet. Returns the first one's number.
   int64_t AddAll(std::span<const PacketRef> packets);
+  // The same, the references moved in rather than copied: for a writer that
+  // has no more use for them.
+  int64_t MoveIn(std::span<PacketRef> packets);
 
   // Calls visit(position, packet) for every held packet from oldest to newest;
   // position counts the packets visited so far. Returning false stops the walk.

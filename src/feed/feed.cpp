@@ -163,9 +163,11 @@ void Feed::ConsumeWaiting(capture::PacketQueue& queue) {
 // Store, correlate, count, then list: the order every packet goes through.
 util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hooks& hooks) {
   if (!options_.keep_list) {
-    // The headless path: nothing reads a list, so the packet moves into the
-    // store (the store keeps the newest packet whatever its budget, so it
-    // outlives this step) and goes out through the hook.
+    // The headless path: nothing reads a list, so each packet goes out
+    // through the hook, and the burst then moves into the store in one hold
+    // of its lock. A hold per packet made each packet wait on its own for the
+    // stores before it to drain, the more so the more the packet's pairing
+    // wrote.
     filter::FilterPtr filter;
     {
       util::MutexLock lock(mu_);
@@ -175,15 +177,16 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     util::Status result;
     size_t taken = 0;
     radius::PacketRef paired;
+    // The numbers the store is about to give the burst: the consumer is its
+    // only writer.
+    const int64_t first = ring_.Count();
     for (radius::PacketRef& ref : batch) {
       const radius::Packet& packet = *ref;
-      // The number the store is about to give it: the consumer is its only writer.
-      const int64_t number = ring_.Count();
+      const int64_t number = first + static_cast<int64_t>(taken);
       const transaction::PacketFacts facts = Track(number, ref, paired);
       if (options_.correlate) correlator_.Add(ref, paired.Get());
       if (options_.aggregate) aggregator_.Add(packet);
       if (options_.metrics != nullptr) options_.metrics->OnPacket(packet, facts, paired.Get());
-      ring_.Add(std::move(ref));
       ++taken;
       const transaction::PacketFacts* known = tracker_ ? &facts : nullptr;
       if (!filter::Match(filter.get(), packet, known)) continue;
@@ -193,6 +196,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
         if (!result) break;
       }
     }
+    ring_.MoveIn(std::span(batch.data(), taken));
     {
       util::MutexLock lock(mu_);
       total_ += taken;
