@@ -72,6 +72,23 @@ TEST(RingBuffer, KeepsTheNewestInArrivalOrder) {
     EXPECT_EQ(Walk(bursts), c.want) << "in bursts, " << c.capacity << "/" << c.added;
     EXPECT_EQ(bursts.Count(), c.added);
     EXPECT_EQ(bursts.Len(), c.want.size());
+
+    // Moved in, as the headless consumer does once a burst went out: the
+    // same again, the burst left holding nothing, so what the store drops
+    // is freed there and then.
+    RingBuffer moved(c.capacity);
+    for (int64_t i = 0; i < c.added; i += 3) {
+      std::vector<PacketRef> burst;
+      for (int64_t j = i; j < std::min(i + 3, c.added); ++j) burst.push_back(Numbered(j));
+      const PacketRef watched = burst.front();
+      EXPECT_EQ(moved.MoveIn(burst), i);
+      for (const PacketRef& left : burst) EXPECT_FALSE(left) << "moved in, " << i;
+      // Held by the store, unless it dropped it already, and by watched.
+      const int64_t first_kept = std::max<int64_t>(0, std::min(i + 3, c.added) - static_cast<int64_t>(c.capacity));
+      EXPECT_EQ(watched.UseCount(), i >= first_kept ? 2u : 1u) << "moved in, " << i;
+    }
+    EXPECT_EQ(Walk(moved), c.want) << "moved in, " << c.capacity << "/" << c.added;
+    EXPECT_EQ(moved.Count(), c.added);
   }
 }
 
