@@ -252,6 +252,9 @@ void Tracker::GrowRecentHeads() {
     recent_.Pop();
     ++recent_front_;
   }
+  // The next to go, let go of at a later packet: by then its count is in the
+  // cache rather than milliseconds old.
+  if (!recent_.Empty()) __builtin_prefetch(recent_.Front().packet.Get(), 1);
   // At most half as many datagrams as buckets: chains of one or two.
   if (2 * (recent_.Size() + 1) > recent_heads_.size()) GrowRecentHeads();
   // The authenticator tells requests apart, and answers by their content; the
@@ -468,6 +471,8 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
       facts.latency = util::Duration(now - open.first_ns);
       facts.latency_last = util::Duration(now - open.last_sent_ns);
       facts.transmissions = open.transmissions;
+      // The request is let go of at the next packet, its count fetched meanwhile.
+      __builtin_prefetch(open.packet.Get(), 1);
       End(*it, Outcome::Answered, &p, number, /*evicted=*/false, paired);  // changes on_key: return at once
       return;
     }
