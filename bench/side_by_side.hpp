@@ -8,9 +8,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexlon::bench {
@@ -29,10 +31,33 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Where the median of the population the values were drawn from lies, 19
+// times in 20, whatever their distribution: between the order statistics a
+// binomial count of values below it puts there (its normal approximation,
+// sound from a few dozen values). On a shared machine one round's overhead
+// moves by tens of points, so a median is reported with how far it may be off.
+inline std::pair<double, double> MedianInterval95(std::vector<double> v) {
+  if (v.empty()) return {0, 0};
+  std::sort(v.begin(), v.end());
+  const double n = static_cast<double>(v.size());
+  const double half_width = 0.98 * std::sqrt(n);  // 1.96 standard deviations of a count with p = 1/2
+  const auto low = static_cast<size_t>(std::max(0.0, std::floor(n / 2 - half_width)));
+  const auto high = static_cast<size_t>(std::min(n - 1, std::ceil(n / 2 + half_width)));
+  return {v[low], v[high]};
+}
+
+inline void ReportMedian(benchmark::State& state, const std::string& name, const std::vector<double>& values) {
+  state.counters[name] = Median(values);
+  const auto [low, high] = MedianInterval95(values);
+  state.counters[name + " ci95 low"] = low;
+  state.counters[name + " ci95 high"] = high;
+}
+
 // once(with) runs one variant and returns the CPU nanoseconds it took.
 // Counters: "ns/packet <off>", "ns/packet <on>", "overhead %" (the median of
-// the rounds' own), its least and most, and "overhead % of fastest" (between
-// the least disturbed run of each).
+// the rounds' own) with where that median may lie ("ci95 low", "ci95 high"),
+// its least and most, and "overhead % of fastest" (between the least
+// disturbed run of each).
 // BENCH_ROUNDS in the environment overrides rounds: more rounds narrow the
 // medians on a busy machine.
 template <class Once>
@@ -56,7 +81,7 @@ void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::
     }
     state.counters["ns/packet " + off] = Median(off_ns);
     state.counters["ns/packet " + on] = Median(on_ns);
-    state.counters["overhead %"] = Median(overhead);
+    ReportMedian(state, "overhead %", overhead);
     state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
     state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
     const double fastest_off = *std::min_element(off_ns.begin(), off_ns.end());
@@ -106,7 +131,7 @@ void SideBySideByThread(benchmark::State& state, size_t packets, int rounds, con
                        (static_cast<double>(without[i].consumer) + decoder));
   }
   const auto n = static_cast<double>(packets);
-  state.counters["overhead % by thread"] = Median(overhead);
+  ReportMedian(state, "overhead % by thread", overhead);
   state.counters["decoder ns/packet " + off] = Median(decoder_off) / n;
   state.counters["decoder ns/packet " + on] = Median(decoder_on) / n;
 }
