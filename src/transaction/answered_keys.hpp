@@ -34,11 +34,12 @@ class AnsweredKeys {
   size_t Size() const { return ring_.Size(); }
 
  private:
+  // Plain, so that the ring grows without writing the room it adds.
   struct Entry {
-    uint64_t hash = 0;
-    uint64_t check = 0;
-    int64_t request = -1;
-    int64_t answered_ns = 0;
+    uint64_t hash;
+    uint64_t check;
+    int64_t request;
+    int64_t answered_ns;
   };
   void Drop(int64_t now_ns);
 

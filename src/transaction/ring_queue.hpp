@@ -1,10 +1,12 @@
 #pragma once
 // A first-in first-out queue in one growing ring of plain values: the tracker
 // queues a deadline and more for every request, and a deque allocates and
-// frees a block every few dozen of them.
+// frees a block every few dozen of them. A ring that grows is not filled in
+// first (for values with nothing to construct): the run's memory is touched
+// as it is used, not twice, and no page is faulted in for room never used.
 #include <cstddef>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace vexlon::transaction {
 
@@ -20,14 +22,14 @@ class RingQueue {
   const T& At(size_t i) const { return items_[(head_ + i) & mask_]; }
 
   void Push(const T& item) {
-    if (count_ == items_.size()) Grow();
+    if (count_ == capacity_) Grow();
     items_[(head_ + count_) & mask_] = item;
     ++count_;
   }
   // Moved in: an item that holds a counted reference (a packet) is not
   // counted once more and let go again, two atomic operations.
   void Push(T&& item) {
-    if (count_ == items_.size()) Grow();
+    if (count_ == capacity_) Grow();
     items_[(head_ + count_) & mask_] = std::move(item);
     ++count_;
   }
@@ -42,15 +44,18 @@ class RingQueue {
 
  private:
   void Grow() {
-    std::vector<T> bigger(items_.empty() ? 64 : 2 * items_.size());
+    const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+    auto bigger = std::make_unique_for_overwrite<T[]>(capacity);
     for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(At(i));
-    items_.swap(bigger);
-    mask_ = items_.size() - 1;
+    items_ = std::move(bigger);
+    capacity_ = capacity;
+    mask_ = capacity - 1;
     head_ = 0;
   }
 
-  std::vector<T> items_;  // a power of two long
-  size_t mask_ = 0;       // its length - 1, kept rather than worked out at every step
+  std::unique_ptr<T[]> items_;  // capacity_ long, a power of two
+  size_t capacity_ = 0;
+  size_t mask_ = 0;  // its length - 1, kept rather than worked out at every step
   size_t head_ = 0;
   size_t count_ = 0;
 };
