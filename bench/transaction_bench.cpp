@@ -431,7 +431,7 @@ void BmTrackerMemory(benchmark::State& state, bool answered) {
     // transaction holds its request, the recent datagrams theirs.
     state.counters["heap_peak_MB"] = static_cast<double>(peak - before) / 1e6;
     state.counters["heap_end_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
-    state.counters["latencies_MB"] = static_cast<double>(tracker.Latencies().capacity() * sizeof(util::Duration)) / 1e6;
+    state.counters["latencies_MB"] = static_cast<double>(tracker.Latencies().size() * sizeof(util::Duration)) / 1e6;
     state.counters["evicted"] = static_cast<double>(tracker.Counts().evicted);
     state.counters["answered"] = static_cast<double>(tracker.Counts().answered);
   }

@@ -55,7 +55,7 @@ void WriteTransactionSummary(const transaction::Tracker& tracker) {
   std::string line =
       fmt::format("Transactions: {} answered, {} unanswered, {} retransmissions, {} duplicate responses, {} unmatched",
                   c.answered, c.unanswered, c.retransmissions, c.duplicate_responses, c.unmatched);
-  std::vector<util::Duration> sorted = tracker.Latencies();
+  std::vector<util::Duration> sorted(tracker.Latencies().begin(), tracker.Latencies().end());
   if (!sorted.empty()) {
     std::sort(sorted.begin(), sorted.end());
     auto ms = [](util::Duration d) {

@@ -32,6 +32,7 @@
 // grown nothing is allocated but the text fields of each transaction.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -109,7 +110,9 @@ class Tracker {
   void TakeCompleted(std::vector<Transaction>& out);
   const TrackerCounts& Counts() const { return counts_; }
   // Latencies from the first transmission of every answered transaction.
-  const std::vector<util::Duration>& Latencies() const { return latencies_; }
+  // In blocks rather than one growing array: a run's worth is never copied
+  // to a bigger one, nor faulted in twice.
+  const std::deque<util::Duration>& Latencies() const { return latencies_; }
   // The facts of stored packets, for readers on other threads.
   const FactsLog* Facts() const { return facts_.get(); }
 
@@ -236,7 +239,7 @@ class Tracker {
   uint32_t recent_front_ = 0;           // the sequence number of recent_'s front
   std::vector<uint32_t> recent_heads_;  // by bucket: the newest datagram's sequence number
   std::vector<Transaction> completed_;
-  std::vector<util::Duration> latencies_;
+  std::deque<util::Duration> latencies_;
   TrackerCounts counts_;
   std::unique_ptr<FactsLog> facts_;
 };
