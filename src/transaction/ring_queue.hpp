@@ -33,6 +33,14 @@ class RingQueue {
     items_[(head_ + count_) & mask_] = std::move(item);
     ++count_;
   }
+  // The next place at the back, for the caller to fill in: nothing is built
+  // apart and moved in (for an item holding a packet, a count taken, a
+  // release of the place's old one, and that of the moved-from item). It
+  // holds what it last held, or a default item.
+  T& Emplace() {
+    if (count_ == capacity_) Grow();
+    return items_[(head_ + count_++) & mask_];
+  }
   void Pop() {
     head_ = (head_ + 1) & mask_;
     --count_;

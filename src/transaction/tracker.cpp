@@ -278,7 +278,13 @@ void Tracker::GrowRecentHeads() {
     if (r.older - recent_front_ >= seq - recent_front_) break;
     seq = r.older;
   }
-  recent_.Push(Recent{hash, number, now, ref, head});
+  // A place a datagram left was let go of then: its packet is empty.
+  Recent& recent = recent_.Emplace();
+  recent.hash = hash;
+  recent.number = number;
+  recent.time_ns = now;
+  recent.packet = ref;
+  recent.older = head;
   head = recent_front_ + static_cast<uint32_t>(recent_.Size() - 1);
   return std::nullopt;
 }
