@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <type_traits>
 #include <utility>
 
 namespace vexlon::buffer {
@@ -52,38 +53,28 @@ void RingBuffer::Place(int64_t n, PacketRef packet) {
   head_.store(n + 1, std::memory_order_release);
 }
 
-int64_t RingBuffer::Add(PacketRef packet) {
-  const int64_t n = head_.load(std::memory_order_relaxed);  // the only writer
+template <class Ref>
+int64_t RingBuffer::PlaceAll(std::span<Ref> packets) {
+  const int64_t first = head_.load(std::memory_order_relaxed);  // the only writer
   {
     util::WriterLock lock(mu_);
-    Place(n, std::move(packet));
+    int64_t n = first;
+    for (Ref& packet : packets) {
+      if constexpr (std::is_const_v<Ref>) {
+        Place(n++, packet);
+      } else {
+        Place(n++, std::move(packet));
+      }
+    }
   }
   // Freeing many packets takes a while; walkers need not wait for it.
   dropped_.clear();
-  return n;
-}
-
-int64_t RingBuffer::AddAll(std::span<const PacketRef> packets) {
-  const int64_t first = head_.load(std::memory_order_relaxed);  // the only writer
-  {
-    util::WriterLock lock(mu_);
-    int64_t n = first;
-    for (const PacketRef& packet : packets) Place(n++, packet);
-  }
-  dropped_.clear();
   return first;
 }
 
-int64_t RingBuffer::MoveIn(std::span<PacketRef> packets) {
-  const int64_t first = head_.load(std::memory_order_relaxed);  // the only writer
-  {
-    util::WriterLock lock(mu_);
-    int64_t n = first;
-    for (PacketRef& packet : packets) Place(n++, std::move(packet));
-  }
-  dropped_.clear();
-  return first;
-}
+int64_t RingBuffer::Add(PacketRef packet) { return PlaceAll(std::span(&packet, 1)); }
+int64_t RingBuffer::AddAll(std::span<const PacketRef> packets) { return PlaceAll(packets); }
+int64_t RingBuffer::MoveIn(std::span<PacketRef> packets) { return PlaceAll(packets); }
 
 PacketRef RingBuffer::Get(int64_t number) const {
   PacketRef found;

@@ -115,6 +115,10 @@ class RingBuffer {
   std::atomic<size_t> bytes_{0};
   // Stores one packet; the caller holds the lock exclusively.
   void Place(int64_t n, PacketRef packet) REQUIRES(mu_);
+  // Stores packets numbered from the next one on, in one hold of the lock,
+  // then frees what was dropped; moves the references unless they are const.
+  template <class Ref>
+  int64_t PlaceAll(std::span<Ref> packets);
 
   // Packets dropped by one Add, released after the lock is given up. The
   // adding thread's alone.

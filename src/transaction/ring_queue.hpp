@@ -21,14 +21,7 @@ class RingQueue {
   T& At(size_t i) { return items_[(head_ + i) & mask_]; }
   const T& At(size_t i) const { return items_[(head_ + i) & mask_]; }
 
-  void Push(const T& item) {
-    if (count_ == capacity_) Grow();
-    items_[(head_ + count_) & mask_] = item;
-    ++count_;
-  }
-  // Moved in: an item that holds a counted reference (a packet) is not
-  // counted once more and let go again, two atomic operations.
-  void Push(T&& item) {
+  void Push(T item) {
     if (count_ == capacity_) Grow();
     items_[(head_ + count_) & mask_] = std::move(item);
     ++count_;

@@ -70,6 +70,14 @@ constexpr std::array<uint8_t, 256> kResendFieldOf = [] {
   return fields;
 }();
 
+// The Request or Response Authenticator as two words, to compare and hash
+// as integers.
+AuthenticatorWords WordsOf(std::span<const uint8_t, 16> authenticator) {
+  AuthenticatorWords words;
+  std::memcpy(words.data(), authenticator.data(), 16);
+  return words;
+}
+
 const radius::AVP* Find(const radius::Packet& p, uint8_t type) {
   for (const radius::AVP& a : p.Attributes()) {
     if (a.VendorID() == 0 && a.Type() == type) return &a;
@@ -259,8 +267,7 @@ void Tracker::GrowRecentHeads() {
   if (2 * (recent_.Size() + 1) > recent_heads_.size()) GrowRecentHeads();
   // The authenticator tells requests apart, and answers by their content; the
   // key brings in the addresses. The bytes themselves decide.
-  uint64_t authenticator[2];
-  std::memcpy(authenticator, p.Authenticator().data(), 16);
+  const AuthenticatorWords authenticator = WordsOf(p.Authenticator());
   const uint64_t hash =
       HashWords(key_hash, authenticator[0], authenticator[1],
                 uint64_t{p.Code()} << 40 | uint64_t{p.Identifier()} << 32 | uint64_t{p.SrcPort()} << 16 | p.DstPort());
@@ -350,8 +357,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   const radius::Packet& p = *ref;
   uint32_t key_place = FindKey(key, key_hash);
   if (key_place == HashIndex::kNone) key_place = AddKey(key, key_hash);
-  uint64_t authenticator[2];
-  std::memcpy(authenticator, p.Authenticator().data(), 16);
+  const AuthenticatorWords authenticator = WordsOf(p.Authenticator());
 
   // Joins the transaction at place; the delay, when a re-send brings a new one.
   auto join = [&](uint32_t place, std::optional<uint32_t> delay) {
@@ -377,8 +383,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     const std::vector<uint32_t>& on_key = keys_[key_place].open;
     for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
       const Open& open = open_[*it];
-      if (open.authenticator[0] == authenticator[0] && open.authenticator[1] == authenticator[1] &&
-          open.code == p.Code()) {
+      if (open.authenticator == authenticator && open.code == p.Code()) {
         join(*it, std::nullopt);
         return;
       }
@@ -440,8 +445,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   open.first_ns = now;
   open.last_sent_ns = now;
   open.packet = ref;
-  open.authenticator[0] = authenticator[0];
-  open.authenticator[1] = authenticator[1];
+  open.authenticator = authenticator;
   resend_hashes_[place] = resend_hash;
   open.key = key_place;
   open.transmissions = 1;

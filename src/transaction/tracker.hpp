@@ -49,6 +49,9 @@
 
 namespace vexlon::transaction {
 
+// A packet's 16-octet authenticator as two words.
+using AuthenticatorWords = std::array<uint64_t, 2>;
+
 struct TrackerOptions {
   util::Duration timeout = std::chrono::seconds(10);
   util::Duration duplicate_window = std::chrono::milliseconds(5);
@@ -152,7 +155,7 @@ class Tracker {
     int64_t first_ns = 0;
     int64_t last_sent_ns = 0;
     radius::PacketRef packet;            // the first transmission
-    uint64_t authenticator[2] = {0, 0};  // its Request Authenticator, as two words
+    AuthenticatorWords authenticator{};  // its Request Authenticator
     uint32_t key = 0;                    // the place in keys_ of the key it was first sent on
     uint32_t transmissions = 1;
     radius::PacketCode code = 0;
