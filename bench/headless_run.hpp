@@ -2,6 +2,7 @@
 // The headless path of a capture file, in this process, for benchmarks that
 // measure what a feature costs on it: the file written once, read and decoded
 // on its own thread, the feed, the formatter writing to a null stream.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,6 +80,42 @@ inline RunCpu HeadlessRunOnce(const std::string& file, const radius::Dictionary&
   }
   cpu.process = ProcessCpuNanos() - start;
   return cpu;
+}
+
+// Runs run (which fills in a count, and returns the CPU it took) in a child
+// process, as a user's run is a process of its own: everything the run
+// touches first costs it a page fault. Rounds run in one process reuse the
+// memory of the rounds before, which hid several points of pairing's cost
+// (its rings and tables, faulted in as they grow). The child starts with this
+// process's memory, shared until written; nothing else runs in it. The
+// caller must have no other thread running (fork copies only the caller's).
+template <class Run>
+RunCpu InChildProcess(Run run, size_t& count) {
+  struct Result {
+    RunCpu cpu;
+    size_t count;
+  };
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    ::close(fds[0]);
+    Result out{};
+    out.cpu = run(out.count);
+    const bool sent = ::write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  Result in{};
+  const bool received = ::read(fds[0], &in, sizeof in) == static_cast<ssize_t>(sizeof in);
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::abort();
+  }
+  count = in.count;
+  return in.cpu;
 }
 
 }  // namespace vexlon::bench

@@ -4,8 +4,9 @@
 // - BmFeedOverhead: the feed alone (store, filter, pairing; no output), over
 //   decoded packets already in memory, with a null hook.
 // - BmHeadlessOverhead/<format>: the whole headless run of a capture file in
-//   this process: the file read and decoded on its own thread, the feed, the
-//   formatter writing to a null stream. CPU time of the whole process, and
+//   a process of its own, as a user's run is (bench::InChildProcess): the
+//   file read and decoded on its own thread, the feed, the formatter writing
+//   to a null stream. CPU time of the whole process, and
 //   by thread: pairing runs on the consumer's thread alone, so its cost is
 //   also taken there, over the whole run ("overhead % by thread"), without
 //   the decoding thread's noise (bench::SideBySideByThread).
@@ -304,7 +305,8 @@ void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool
   (void)CaptureFile();
   bench::SideBySideByThread(state, packets, kRounds, "untracked", "tracked", [&](bool track) {
     size_t listed = 0;
-    const bench::RunCpu took = HeadlessOnce(track, format, listed, show);
+    const bench::RunCpu took =
+        bench::InChildProcess([&](size_t& count) { return HeadlessOnce(track, format, count, show); }, listed);
     if (format != "transactions" && listed != packets) {
       std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
       std::abort();
