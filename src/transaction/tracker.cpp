@@ -369,7 +369,10 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     if (delay) more.delay = *delay;
     more.resent.push_back(number);
     open.last_sent_ns = now;
-    deadlines_.Push(Deadline{now + options_.timeout.count(), place, generations_[place]});
+    if (newest_ != place) {
+      Unlink(place);
+      PutNewest(place);
+    }
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
     facts.related = open.request;
@@ -435,11 +438,10 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     place = static_cast<uint32_t>(open_.size());
     open_.emplace_back();
     more_.emplace_back();
-    generations_.push_back(0);
+    order_.emplace_back();
     resend_hashes_.push_back(0);
   }
   ++live_open_;
-  const uint32_t generation = ++generations_[place];
   Open& open = open_[place];
   open.request = number;
   open.first_ns = now;
@@ -454,7 +456,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   open.more_keys = false;
   if (resendable) resend_index_.Insert(resend_hash, place);
   keys_[key_place].open.push_back(place);
-  deadlines_.Push(Deadline{now + options_.timeout.count(), place, generation});
+  PutNewest(place);
   if (live_open_ > options_.max_open) EvictOldest();
 }
 
@@ -523,7 +525,7 @@ void Tracker::End(uint32_t place, Outcome outcome, const radius::Packet* answer,
   // did not take it.
   if (request_to != nullptr) *request_to = open.packet ? std::move(open.packet) : completed_.back().request_packet;
   open.packet.Reset();
-  ++generations_[place];
+  Unlink(place);
   free_open_.push_back(place);
   --live_open_;
 }
@@ -572,41 +574,40 @@ void Tracker::Describe(uint32_t place, Outcome outcome, const radius::Packet* an
   }
 }
 
+void Tracker::PutNewest(uint32_t place) {
+  order_[place] = Order{newest_, kNoPlace};
+  (newest_ != kNoPlace ? order_[newest_].newer : oldest_) = place;
+  newest_ = place;
+}
+
+void Tracker::Unlink(uint32_t place) {
+  const Order order = order_[place];
+  (order.older != kNoPlace ? order_[order.older].newer : oldest_) = order.newer;
+  (order.newer != kNoPlace ? order_[order.newer].older : newest_) = order.older;
+}
+
 void Tracker::ExpireDue(int64_t now_ns) {
-  while (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) {
-    const Deadline deadline = deadlines_.Front();
-    deadlines_.Pop();
-    // A later transmission set a later deadline for the same transaction.
-    if (IsOpen(deadline.place, deadline.generation) &&
-        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
-      End(deadline.place, Outcome::Unanswered, nullptr, -1);
-    }
+  const int64_t timeout = options_.timeout.count();
+  while (oldest_ != kNoPlace && open_[oldest_].last_sent_ns + timeout < now_ns) {
+    End(oldest_, Outcome::Unanswered, nullptr, -1);
   }
 }
 
+// The open transaction whose latest transmission is the oldest.
 void Tracker::EvictOldest() {
-  // The open transaction whose latest transmission is the oldest.
-  while (!deadlines_.Empty()) {
-    const Deadline deadline = deadlines_.Front();
-    deadlines_.Pop();
-    if (IsOpen(deadline.place, deadline.generation) &&
-        open_[deadline.place].last_sent_ns + options_.timeout.count() == deadline.at_ns) {
-      ++counts_.evicted;
-      End(deadline.place, Outcome::Unanswered, nullptr, -1, /*evicted=*/true);
-      return;
-    }
-  }
+  if (oldest_ == kNoPlace) return;
+  ++counts_.evicted;
+  End(oldest_, Outcome::Unanswered, nullptr, -1, /*evicted=*/true);
 }
 
 void Tracker::Finish() {
   // In the order they began.
   std::vector<std::pair<int64_t, uint32_t>> open;
-  for (uint32_t place = 0; place < open_.size(); ++place) {
-    if (generations_[place] % 2 == 1) open.emplace_back(open_[place].request, place);
+  for (uint32_t place = oldest_; place != kNoPlace; place = order_[place].newer) {
+    open.emplace_back(open_[place].request, place);
   }
   std::sort(open.begin(), open.end());
   for (const auto& [request, place] : open) End(place, Outcome::Unanswered, nullptr, -1);
-  deadlines_.Clear();
 }
 
 void Tracker::Tick(util::Timestamp now) { Expire(Nanos(now)); }

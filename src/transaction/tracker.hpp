@@ -178,11 +178,12 @@ class Tracker {
     radius::PacketRef packet;
     uint32_t older = 0;  // the sequence number of the one before it in its bucket
   };
-  struct Deadline {
-    int64_t at_ns;  // the latest transmission + the timeout
-    uint32_t place;
-    uint32_t generation;  // of the place when the transaction took it
+  // A place's neighbours in the order of latest transmissions.
+  struct Order {
+    uint32_t older;
+    uint32_t newer;
   };
+  static constexpr uint32_t kNoPlace = UINT32_MAX;
 
   bool KeyOf(const radius::Packet& p, bool request, Key& key) const;
   uint32_t FindKey(const Key& key, uint64_t hash) const;
@@ -190,11 +191,12 @@ class Tracker {
   void RemoveOpen(uint32_t key_place, uint32_t place);
   bool IsRecent(uint32_t seq) const { return seq - recent_front_ < recent_.Size(); }
   void GrowRecentHeads();
-  bool IsOpen(uint32_t place, uint32_t generation) const { return generations_[place] == generation; }
   // Most packets find nothing due: that is decided here, without a call.
   void Expire(int64_t now_ns) {
-    if (!deadlines_.Empty() && deadlines_.Front().at_ns < now_ns) ExpireDue(now_ns);
+    if (oldest_ != kNoPlace && open_[oldest_].last_sent_ns + options_.timeout.count() < now_ns) ExpireDue(now_ns);
   }
+  void PutNewest(uint32_t place);
+  void Unlink(uint32_t place);
   void ExpireDue(int64_t now_ns);
   // request_to, when given, takes the transaction's first transmission.
   void End(uint32_t place, Outcome outcome, const radius::Packet* answer, int64_t answer_number, bool evicted = false,
@@ -223,17 +225,18 @@ class Tracker {
   HashIndex key_index_;
   std::vector<Open> open_;
   std::vector<More> more_;  // by place in open_: valid while its transaction was sent more than once
-  // Per place in open_: counts its takings and releases, odd while taken.
-  // Apart, so that deadlines, checked long after, read a few hot words rather
-  // than an entry each.
-  std::vector<uint32_t> generations_;
   std::vector<uint64_t> resend_hashes_;  // by place in open_: the re-send key's hash, with Open::resendable
   std::vector<uint32_t> free_open_;
   size_t live_open_ = 0;
   HashIndex resend_index_;  // an accounting request's re-send key: the newest open transaction with it
-  // Deadlines in the order set; a later transmission or the answer makes an
-  // entry stale. The oldest open transaction is the first open one here.
-  RingQueue<Deadline> deadlines_;
+  // The open transactions in the order of their latest transmissions, linked
+  // through their places: the oldest is the next to time out, and the one
+  // evicted. A list of what is open rather than a queue of every deadline
+  // set: a queue held ten seconds of requests, most of them long answered,
+  // and the memory it grew into cost a page fault every few hundred.
+  std::vector<Order> order_;  // by place in open_
+  uint32_t oldest_ = kNoPlace;
+  uint32_t newest_ = kNoPlace;
   AnsweredKeys answered_;
   // The recent datagrams, numbered in sequence, chained newest first through
   // buckets by hash: a datagram that goes leaves nothing to remove, as a

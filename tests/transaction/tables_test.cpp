@@ -69,18 +69,23 @@ TEST(HashIndex, AgreesWithAMultimapThroughInsertsAndErasesInAnyOrder) {
   EXPECT_TRUE(AllUnder(index, reference.begin()->first).empty());
 }
 
-TEST(RingQueue, KeepsOrderAcrossGrowth) {
+// Across the blocks it grows by and the blocks it empties and fills again.
+TEST(RingQueue, KeepsOrderAcrossBlocks) {
   RingQueue<int> ring;
   int pushed = 0, popped = 0;
   for (int round = 0; round < 50; ++round) {
-    for (int i = 0; i < round * 7; ++i) ring.Push(pushed++);
-    for (int i = 0; i < round * 5 && !ring.Empty(); ++i) {
+    for (int i = 0; i < round * 1500; ++i) ring.Push(pushed++);
+    for (int i = 0; i < round * 1400 && !ring.Empty(); ++i) {
       ASSERT_EQ(ring.Front(), popped++);
       ring.Pop();
     }
     for (size_t i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring.At(i), popped + static_cast<int>(i));
   }
   EXPECT_EQ(ring.Size(), static_cast<size_t>(pushed - popped));
+  ring.Clear();
+  EXPECT_TRUE(ring.Empty());
+  for (int i = 0; i < 40000; ++i) ring.Emplace() = i;
+  for (int i = 0; i < 40000; ++i) ASSERT_EQ(ring.At(static_cast<size_t>(i)), i);
 }
 
 PairKey KeyN(uint64_t n) {
