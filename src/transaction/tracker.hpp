@@ -224,7 +224,7 @@ class Tracker {
   std::vector<uint32_t> free_keys_;
   HashIndex key_index_;
   std::vector<Open> open_;
-  std::vector<More> more_;  // by place in open_: valid while its transaction was sent more than once
+  std::vector<More> more_;               // by place in open_: valid while its transaction was sent more than once
   std::vector<uint64_t> resend_hashes_;  // by place in open_: the re-send key's hash, with Open::resendable
   std::vector<uint32_t> free_open_;
   size_t live_open_ = 0;
