@@ -2,9 +2,12 @@
 // The headless path of a capture file, in this process, for benchmarks that
 // measure what a feature costs on it: the file written once, read and decoded
 // on its own thread, the feed, the formatter writing to a null stream.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,40 +85,65 @@ inline RunCpu HeadlessRunOnce(const std::string& file, const radius::Dictionary&
   return cpu;
 }
 
-// Runs run (which fills in a count, and returns the CPU it took) in a child
-// process, as a user's run is a process of its own: everything the run
-// touches first costs it a page fault. Rounds run in one process reuse the
-// memory of the rounds before, which hid several points of pairing's cost
-// (its rings and tables, faulted in as they grow). The child starts with this
-// process's memory, shared until written; nothing else runs in it. The
-// caller must have no other thread running (fork copies only the caller's).
-template <class Run>
-RunCpu InChildProcess(Run run, size_t& count) {
-  struct Result {
-    RunCpu cpu;
-    size_t count;
-  };
+// One headless run in a process of its own, as a user's run is: this program
+// again, started afresh, told by the environment (kJobVariable) what to run;
+// it writes what the run took to its output (JobMain). Rounds run in one
+// process reuse the memory of the rounds before, which hid the page faults of
+// the tracker's rings and tables as they grow; a forked child inherits its
+// parent's used memory, where the kernel backs nothing with huge pages, and
+// faults more than a user's run. The program's main calls JobMain first.
+inline constexpr const char* kJobVariable = "VEXLON_BENCH_JOB";
+
+inline RunCpu InFreshProcess(const std::string& job, size_t& count) {
   int fds[2];
-  if (::pipe(fds) != 0) std::abort();
-  const pid_t child = ::fork();
-  if (child < 0) std::abort();
-  if (child == 0) {
-    ::close(fds[0]);
-    Result out{};
-    out.cpu = run(out.count);
-    const bool sent = ::write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    ::_exit(sent ? 0 : 1);
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kJobVariable) + "=" + job);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  char* argv[] = {self.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
-  Result in{};
-  const bool received = ::read(fds[0], &in, sizeof in) == static_cast<ssize_t>(sizeof in);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  RunCpu cpu;
+  long long process = 0, decoder = 0, consumer = 0;
+  unsigned long long counted = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(out.c_str(), "%lld %lld %lld %llu", &process, &decoder, &consumer, &counted) != 4) {
+    std::fprintf(stderr, "the run in a process of its own failed: %s\n", out.c_str());
     std::abort();
   }
-  count = in.count;
-  return in.cpu;
+  cpu.process = process;
+  cpu.decoder = decoder;
+  cpu.consumer = consumer;
+  count = counted;
+  return cpu;
+}
+
+// In the started process: runs the job (run(job, count) returns what it
+// took) and writes it out. Returns whether this process was one.
+template <class Run>
+bool JobMain(Run run) {
+  const char* job = std::getenv(kJobVariable);
+  if (job == nullptr) return false;
+  size_t count = 0;
+  const RunCpu cpu = run(std::string(job), count);
+  std::printf("%lld %lld %lld %llu\n", static_cast<long long>(cpu.process), static_cast<long long>(cpu.decoder),
+              static_cast<long long>(cpu.consumer), static_cast<unsigned long long>(count));
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace vexlon::bench

@@ -4,7 +4,7 @@
 // - BmFeedOverhead: the feed alone (store, filter, pairing; no output), over
 //   decoded packets already in memory, with a null hook.
 // - BmHeadlessOverhead/<format>: the whole headless run of a capture file in
-//   a process of its own, as a user's run is (bench::InChildProcess): the
+//   a process of its own, as a user's run is (bench::InFreshProcess): the
 //   file read and decoded on its own thread, the feed, the formatter writing
 //   to a null stream. CPU time of the whole process, and
 //   by thread: pairing runs on the consumer's thread alone, so its cost is
@@ -278,7 +278,8 @@ int64_t FeedOnce(bool track) {
 // of the whole process.
 // show: whether the output writes what the tracker says of each packet
 // (without it, what pairing alone costs).
-bench::RunCpu HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true) {
+bench::RunCpu HeadlessOnce(bool track, const std::string& format, size_t& listed, bool show = true,
+                           const std::string& capture = CaptureFile()) {
   bench::NullWriter out;
   auto formatter = std::move(*output::NewFormatter(format, out));
   feed::Feed::Hooks hooks;
@@ -288,7 +289,21 @@ bench::RunCpu HeadlessOnce(bool track, const std::string& format, size_t& listed
   };
   hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
   hooks.on_idle = [&] { return formatter->Flush(); };
-  return bench::HeadlessRunOnce(CaptureFile(), Dict(), HeadlessOptions(track, format == "transactions"), hooks);
+  return bench::HeadlessRunOnce(capture, Dict(), HeadlessOptions(track, format == "transactions"), hooks);
+}
+
+// A headless run in a process of its own (bench::InFreshProcess): the job is
+// "<track> <show> <format> <capture file>".
+bench::RunCpu HeadlessInFreshProcess(bool track, const std::string& format, size_t& listed, bool show) {
+  return bench::InFreshProcess(
+      std::to_string(int{track}) + " " + std::to_string(int{show}) + " " + format + " " + CaptureFile(), listed);
+}
+bench::RunCpu HeadlessJob(const std::string& job, size_t& listed) {
+  int track = 0, show = 0;
+  char format[32] = {};
+  char capture[4096] = {};
+  if (std::sscanf(job.c_str(), "%d %d %31s %4095s", &track, &show, format, capture) != 4) std::abort();
+  return HeadlessOnce(track != 0, format, listed, show != 0, capture);
 }
 
 // Rounds of both variants in alternating order (bench::SideBySide).
@@ -305,8 +320,7 @@ void BmHeadlessOverhead(benchmark::State& state, const std::string& format, bool
   (void)CaptureFile();
   bench::SideBySideByThread(state, packets, kRounds, "untracked", "tracked", [&](bool track) {
     size_t listed = 0;
-    const bench::RunCpu took =
-        bench::InChildProcess([&](size_t& count) { return HeadlessOnce(track, format, count, show); }, listed);
+    const bench::RunCpu took = HeadlessInFreshProcess(track, format, listed, show);
     if (format != "transactions" && listed != packets) {
       std::fprintf(stderr, "listed %zu of %zu packets\n", listed, packets);
       std::abort();
@@ -442,3 +456,12 @@ BENCHMARK_CAPTURE(BmTrackerMemory, answered, true)->Iterations(1)->Unit(benchmar
 BENCHMARK_CAPTURE(BmTrackerMemory, unanswered, false)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (vexlon::bench::JobMain(HeadlessJob)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
