@@ -9,9 +9,9 @@
 // is kept as its two hashes, 128 bits, half the room of the key itself.
 #include <cstdint>
 
+#include "transaction/block_queue.hpp"
 #include "transaction/hash_index.hpp"
 #include "transaction/pair_key.hpp"
-#include "transaction/ring_queue.hpp"
 
 namespace vexlon::transaction {
 
@@ -45,7 +45,7 @@ class AnsweredKeys {
 
   int64_t keep_ns_;
   size_t max_keys_;
-  RingQueue<Entry> ring_;
+  BlockQueue<Entry> ring_;
   uint32_t front_ = 0;    // the sequence number of the ring's front
   uint32_t indexed_ = 0;  // entries numbered below this are in index_
   HashIndex index_;       // sequence numbers, some of entries gone (a lookup checks)

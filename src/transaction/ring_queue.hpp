@@ -1,21 +1,12 @@
 #pragma once
-// A first-in first-out queue of values in blocks: the tracker queues an
-// answered key for every answer and a recent datagram for every packet. A
-// deque allocates and frees a block every few dozen of them; one ring grown
-// by doubling touches twice the memory it ends up holding, and each page of
-// it first touched is a page fault, which in a run's own process costs more
-// than the rest of what the queue does. Here a block emptied at the front is
-// kept and filled again at the back: once a queue has reached the most it
-// holds, it touches no new memory.
-//
-// A block is not filled in when made (for values with nothing to construct),
-// so no page is faulted in for room never used.
-#include <algorithm>
-#include <bit>
+// A first-in first-out queue in one ring of values, grown by doubling, for a
+// queue whose size has a small bound (the recent datagrams): a place is found
+// with a mask, and a deque would allocate and free a block every few dozen
+// values. A ring that grows is not filled in first (for values with nothing
+// to construct), so no page is faulted in for room never used.
 #include <cstddef>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace vexlon::transaction {
 
@@ -24,56 +15,48 @@ class RingQueue {
  public:
   bool Empty() const { return count_ == 0; }
   size_t Size() const { return count_; }
-  T& Front() { return blocks_.front()[head_]; }
-  const T& Front() const { return blocks_.front()[head_]; }
+  T& Front() { return items_[head_]; }
+  const T& Front() const { return items_[head_]; }
   // The i-th from the front.
-  T& At(size_t i) { return Place(head_ + i); }
-  const T& At(size_t i) const { return const_cast<RingQueue*>(this)->Place(head_ + i); }
+  T& At(size_t i) { return items_[(head_ + i) & mask_]; }
+  const T& At(size_t i) const { return items_[(head_ + i) & mask_]; }
 
-  void Push(T item) { Emplace() = std::move(item); }
+  void Push(T item) {
+    if (count_ == capacity_) Grow();
+    items_[(head_ + count_) & mask_] = std::move(item);
+    ++count_;
+  }
   // The next place at the back, for the caller to fill in: nothing is built
   // apart and moved in (for an item holding a packet, a count taken, a
   // release of the place's old one, and that of the moved-from item). It
   // holds what it last held, or a default item.
   T& Emplace() {
-    const size_t at = head_ + count_;
-    if ((at >> kShift) == blocks_.size()) AddBlock();
-    ++count_;
-    return Place(at);
+    if (count_ == capacity_) Grow();
+    return items_[(head_ + count_++) & mask_];
   }
   void Pop() {
+    head_ = (head_ + 1) & mask_;
     --count_;
-    if (++head_ == kPerBlock) {
-      spare_.push_back(std::move(blocks_.front()));
-      blocks_.erase(blocks_.begin());
-      head_ = 0;
-    }
   }
   void Clear() {
-    for (auto& block : blocks_) spare_.push_back(std::move(block));
-    blocks_.clear();
     head_ = 0;
     count_ = 0;
   }
 
  private:
-  // Blocks of about 64 KB, a power of two of items, so that a place is found
-  // with a shift and a mask.
-  static constexpr size_t kPerBlock = std::bit_floor(std::max<size_t>(65536 / sizeof(T), 1));
-  static constexpr int kShift = std::countr_zero(kPerBlock);
-
-  T& Place(size_t at) { return blocks_[at >> kShift][at & (kPerBlock - 1)]; }
-  void AddBlock() {
-    if (spare_.empty()) {
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kPerBlock));
-    } else {
-      blocks_.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-    }
+  void Grow() {
+    const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+    auto bigger = std::make_unique_for_overwrite<T[]>(capacity);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(At(i));
+    items_ = std::move(bigger);
+    capacity_ = capacity;
+    mask_ = capacity - 1;
+    head_ = 0;
   }
 
-  std::vector<std::unique_ptr<T[]>> blocks_;  // in order; the front is at head_ in the first
-  std::vector<std::unique_ptr<T[]>> spare_;   // emptied, to be filled again
+  std::unique_ptr<T[]> items_;  // capacity_ long, a power of two
+  size_t capacity_ = 0;
+  size_t mask_ = 0;  // its length - 1, kept rather than worked out at every step
   size_t head_ = 0;
   size_t count_ = 0;
 };

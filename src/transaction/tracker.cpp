@@ -373,6 +373,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
       Unlink(place);
       PutNewest(place);
     }
+    SetNextExpiry();
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
     facts.related = open.request;
@@ -576,21 +577,28 @@ void Tracker::Describe(uint32_t place, Outcome outcome, const radius::Packet* an
 
 void Tracker::PutNewest(uint32_t place) {
   order_[place] = Order{newest_, kNoPlace};
-  (newest_ != kNoPlace ? order_[newest_].newer : oldest_) = place;
+  if (newest_ != kNoPlace) {
+    order_[newest_].newer = place;
+  } else {
+    oldest_ = place;
+    SetNextExpiry();
+  }
   newest_ = place;
 }
 
 void Tracker::Unlink(uint32_t place) {
   const Order order = order_[place];
-  (order.older != kNoPlace ? order_[order.older].newer : oldest_) = order.newer;
   (order.newer != kNoPlace ? order_[order.newer].older : newest_) = order.older;
+  if (order.older != kNoPlace) {
+    order_[order.older].newer = order.newer;
+  } else {
+    oldest_ = order.newer;
+    SetNextExpiry();
+  }
 }
 
 void Tracker::ExpireDue(int64_t now_ns) {
-  const int64_t timeout = options_.timeout.count();
-  while (oldest_ != kNoPlace && open_[oldest_].last_sent_ns + timeout < now_ns) {
-    End(oldest_, Outcome::Unanswered, nullptr, -1);
-  }
+  while (next_expiry_ns_ < now_ns) End(oldest_, Outcome::Unanswered, nullptr, -1);
 }
 
 // The open transaction whose latest transmission is the oldest.

@@ -193,7 +193,10 @@ class Tracker {
   void GrowRecentHeads();
   // Most packets find nothing due: that is decided here, without a call.
   void Expire(int64_t now_ns) {
-    if (oldest_ != kNoPlace && open_[oldest_].last_sent_ns + options_.timeout.count() < now_ns) ExpireDue(now_ns);
+    if (next_expiry_ns_ < now_ns) ExpireDue(now_ns);
+  }
+  void SetNextExpiry() {
+    next_expiry_ns_ = oldest_ == kNoPlace ? INT64_MAX : open_[oldest_].last_sent_ns + options_.timeout.count();
   }
   void PutNewest(uint32_t place);
   void Unlink(uint32_t place);
@@ -237,6 +240,7 @@ class Tracker {
   std::vector<Order> order_;  // by place in open_
   uint32_t oldest_ = kNoPlace;
   uint32_t newest_ = kNoPlace;
+  int64_t next_expiry_ns_ = INT64_MAX;  // when the oldest times out
   AnsweredKeys answered_;
   // The recent datagrams, numbered in sequence, chained newest first through
   // buckets by hash: a datagram that goes leaves nothing to remove, as a

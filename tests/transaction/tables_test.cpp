@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "transaction/answered_keys.hpp"
+#include "transaction/block_queue.hpp"
 #include "transaction/hash_index.hpp"
 #include "transaction/ring_queue.hpp"
 
@@ -69,24 +70,29 @@ TEST(HashIndex, AgreesWithAMultimapThroughInsertsAndErasesInAnyOrder) {
   EXPECT_TRUE(AllUnder(index, reference.begin()->first).empty());
 }
 
-// Across the blocks it grows by and the blocks it empties and fills again.
-TEST(RingQueue, KeepsOrderAcrossBlocks) {
-  RingQueue<int> ring;
+// In order across growth, and across the blocks a block queue grows by and
+// the blocks it empties and fills again.
+template <class Queue>
+void KeepsOrder() {
+  Queue queue;
   int pushed = 0, popped = 0;
   for (int round = 0; round < 50; ++round) {
-    for (int i = 0; i < round * 1500; ++i) ring.Push(pushed++);
-    for (int i = 0; i < round * 1400 && !ring.Empty(); ++i) {
-      ASSERT_EQ(ring.Front(), popped++);
-      ring.Pop();
+    for (int i = 0; i < round * 1500; ++i) queue.Push(pushed++);
+    for (int i = 0; i < round * 1400 && !queue.Empty(); ++i) {
+      ASSERT_EQ(queue.Front(), popped++);
+      queue.Pop();
     }
-    for (size_t i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring.At(i), popped + static_cast<int>(i));
+    for (size_t i = 0; i < queue.Size(); ++i) ASSERT_EQ(queue.At(i), popped + static_cast<int>(i));
   }
-  EXPECT_EQ(ring.Size(), static_cast<size_t>(pushed - popped));
-  ring.Clear();
-  EXPECT_TRUE(ring.Empty());
-  for (int i = 0; i < 40000; ++i) ring.Emplace() = i;
-  for (int i = 0; i < 40000; ++i) ASSERT_EQ(ring.At(static_cast<size_t>(i)), i);
+  EXPECT_EQ(queue.Size(), static_cast<size_t>(pushed - popped));
+  queue.Clear();
+  EXPECT_TRUE(queue.Empty());
+  for (int i = 0; i < 40000; ++i) queue.Emplace() = i;
+  for (int i = 0; i < 40000; ++i) ASSERT_EQ(queue.At(static_cast<size_t>(i)), i);
 }
+
+TEST(RingQueue, KeepsOrder) { KeepsOrder<RingQueue<int>>(); }
+TEST(BlockQueue, KeepsOrder) { KeepsOrder<BlockQueue<int>>(); }
 
 PairKey KeyN(uint64_t n) {
   PairKey key;
