@@ -312,19 +312,15 @@ uint32_t Tracker::AddKey(const Key& key, uint64_t hash) {
   KeyState& state = keys_[place];
   state.key = key;
   state.hash = hash;
-  state.open.clear();
+  state.open.Clear();
   key_index_.Insert(hash, place);
   return place;
 }
 
 [[gnu::always_inline]] inline void Tracker::RemoveOpen(uint32_t key_place, uint32_t place) {
   KeyState& state = keys_[key_place];
-  if (state.open.size() == 1 && state.open.front() == place) {
-    state.open.clear();  // the usual key: one request waiting on it
-  } else {
-    state.open.erase(std::remove(state.open.begin(), state.open.end(), place), state.open.end());
-    if (!state.open.empty()) return;
-  }
+  state.open.Remove(place);
+  if (!state.open.Empty()) return;
   key_index_.Erase(state.hash, key_place);
   free_keys_.push_back(key_place);
 }
@@ -384,7 +380,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
 
   // The same request again, unanswered: a retransmission.
   {
-    const std::vector<uint32_t>& on_key = keys_[key_place].open;
+    const std::span<const uint32_t> on_key = keys_[key_place].open.All();
     for (auto it = on_key.rbegin(); it != on_key.rend(); ++it) {
       const Open& open = open_[*it];
       if (open.authenticator == authenticator && open.code == p.Code()) {
@@ -414,7 +410,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
           open_[found].more_keys = true;
         }
         more.keys.push_back(key_place);
-        keys_[key_place].open.push_back(found);
+        keys_[key_place].open.Add(found);
         return;
       }
       // The newer request is the one a re-send would repeat.
@@ -426,9 +422,9 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   // A different request on a key still waiting for its answer reuses the
   // identifier: both stay open, the newer flagged.
   facts.role = Role::Request;
-  if (!keys_[key_place].open.empty()) {
+  if (!keys_[key_place].open.Empty()) {
     facts.role = Role::ReusedIdentifier;
-    facts.related = open_[keys_[key_place].open.back()].request;
+    facts.related = open_[keys_[key_place].open.All().back()].request;
     ++counts_.reused_identifiers;
   }
   uint32_t place = 0;
@@ -456,7 +452,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   open.resendable = resendable;
   open.more_keys = false;
   if (resendable) resend_index_.Insert(resend_hash, place);
-  keys_[key_place].open.push_back(place);
+  keys_[key_place].open.Add(place);
   PutNewest(place);
   if (live_open_ > options_.max_open) EvictOldest();
 }
@@ -465,7 +461,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
                                                       uint64_t hash, int64_t now, radius::PacketRef* paired,
                                                       PacketFacts& facts) {
   if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
-    const std::vector<uint32_t>& on_key = keys_[key_place].open;
+    const std::span<const uint32_t> on_key = keys_[key_place].open.All();
     // With the secret known and more than one request waiting on the key, the
     // Response Authenticator says which one the server answered.
     uint32_t proven = HashIndex::kNone;

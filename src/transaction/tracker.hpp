@@ -42,6 +42,7 @@
 #include "transaction/answered_keys.hpp"
 #include "transaction/facts_log.hpp"
 #include "transaction/hash_index.hpp"
+#include "transaction/open_places.hpp"
 #include "transaction/pair_key.hpp"
 #include "transaction/ring_queue.hpp"
 #include "transaction/transaction.hpp"
@@ -137,11 +138,12 @@ class Tracker {
   };
   // A key with open transactions. Only those are here, so the table stays
   // small and in the cache; places in keys_ are reused.
-  struct KeyState {
+  struct alignas(64) KeyState {
     Key key;
     uint64_t hash = 0;
-    std::vector<uint32_t> open;  // places in open_, oldest first
+    OpenPlaces open;
   };
+  static_assert(sizeof(KeyState) == 64, "a key with open transactions is one cache line");
   // An open transaction: what pairing an answer and ending it read, in one
   // cache line; where the rest is (its first transmission, its More). A
   // retransmission is told by the Request Authenticator kept here: reading it

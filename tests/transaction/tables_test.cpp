@@ -1,8 +1,10 @@
 // The tracker's flat tables against plain reference containers: the index
-// with entries sharing a slot and erased out of order, the ring queue across
-// its growth, and the answered keys with their time and their cap.
+// with entries sharing a slot and erased out of order, the queues across
+// their growth, a key's open places, and the answered keys with their time
+// and their cap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -11,6 +13,7 @@
 #include "transaction/answered_keys.hpp"
 #include "transaction/block_queue.hpp"
 #include "transaction/hash_index.hpp"
+#include "transaction/open_places.hpp"
 #include "transaction/ring_queue.hpp"
 
 namespace vexlon::transaction {
@@ -93,6 +96,38 @@ void KeepsOrder() {
 
 TEST(RingQueue, KeepsOrder) { KeepsOrder<RingQueue<int>>(); }
 TEST(BlockQueue, KeepsOrder) { KeepsOrder<BlockQueue<int>>(); }
+
+// From one to several and back, removed in any order, oldest first always;
+// a place that is not there leaves them as they are.
+TEST(OpenPlaces, KeepTheOrderTheyCameIn) {
+  OpenPlaces places;
+  std::vector<uint32_t> reference;
+  std::mt19937 random(7);
+  auto same = [&] {
+    const std::span<const uint32_t> all = places.All();
+    return std::vector<uint32_t>(all.begin(), all.end()) == reference && places.Size() == reference.size() &&
+           places.Empty() == reference.empty();
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const uint32_t place = random() % 8;
+    if (random() % 2 == 0 && std::find(reference.begin(), reference.end(), place) == reference.end()) {
+      places.Add(place);
+      reference.push_back(place);
+    } else {
+      places.Remove(place);
+      reference.erase(std::remove(reference.begin(), reference.end(), place), reference.end());
+    }
+    ASSERT_TRUE(same()) << "step " << step;
+  }
+  places.Clear();
+  reference.clear();
+  EXPECT_TRUE(same());
+  places.Add(3);
+  places.Add(5);
+  places.Remove(3);
+  places.Add(4);
+  EXPECT_EQ(std::vector<uint32_t>(places.All().begin(), places.All().end()), (std::vector<uint32_t>{5, 4}));
+}
 
 PairKey KeyN(uint64_t n) {
   PairKey key;
