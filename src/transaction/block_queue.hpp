@@ -3,10 +3,10 @@
 // whatever a span of time brings (the keys answered in the last timeout): a
 // deque allocates and frees a block every few dozen values; a ring grown by
 // doubling touches twice the memory it ends up holding, and stops the packet
-// path to copy all it holds at each growth, a millisecond a megabyte. Here a
-// block emptied at the front is kept and filled again at the back: once the
-// queue has reached the most it holds, it touches no new memory. A place
-// costs a shift and a load more to find than in a RingQueue.
+// path to copy all it holds at each growth. Here a block emptied at the front
+// is kept and filled again at the back: once the queue has reached the most
+// it holds, it touches no new memory. A place costs a shift and a load more
+// to find than in a RingQueue.
 //
 // A block is not filled in when made (for values with nothing to construct),
 // so no page is faulted in for room never used.

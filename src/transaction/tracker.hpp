@@ -237,8 +237,8 @@ class Tracker {
   // The open transactions in the order of their latest transmissions, linked
   // through their places: the oldest is the next to time out, and the one
   // evicted. A list of what is open rather than a queue of every deadline
-  // set: a queue held ten seconds of requests, most of them long answered,
-  // and the memory it grew into cost a page fault every few hundred.
+  // set, which held a timeout's worth of requests, most of them long
+  // answered: its memory grew with the request rate, this with what is open.
   std::vector<Order> order_;  // by place in open_
   uint32_t oldest_ = kNoPlace;
   uint32_t newest_ = kNoPlace;
