@@ -1,7 +1,8 @@
 #pragma once
-// The headless path of a capture file, in this process, for benchmarks that
-// measure what a feature costs on it: the file written once, read and decoded
-// on its own thread, the feed, the formatter writing to a null stream.
+// The headless path of a capture file, for benchmarks that measure what a
+// feature costs on it: the file written once, read and decoded on its own
+// thread, the feed, the formatter writing to a null stream; in this process,
+// or in a fresh one (InFreshProcess).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -34,7 +34,7 @@ class AnsweredKeys {
   size_t Size() const { return ring_.Size(); }
 
  private:
-  // Plain, so that the ring grows without writing the room it adds.
+  // Plain, so that the queue's blocks are made without writing the room they add.
   struct Entry {
     uint64_t hash;
     uint64_t check;

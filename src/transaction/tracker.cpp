@@ -365,11 +365,10 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
     if (delay) more.delay = *delay;
     more.resent.push_back(number);
     open.last_sent_ns = now;
-    if (newest_ != place) {
-      Unlink(place);
-      PutNewest(place);
-    }
-    SetNextExpiry();
+    // To the newest end; when it was the only one, put back on an empty list,
+    // which takes its new deadline as the next.
+    Unlink(place);
+    PutNewest(place);
     ++counts_.retransmissions;
     facts.role = Role::Retransmission;
     facts.related = open.request;

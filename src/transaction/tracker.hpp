@@ -148,10 +148,10 @@ class Tracker {
   // cache line; where the rest is (its first transmission, its More). A
   // retransmission is told by the Request Authenticator kept here: reading it
   // from the first transmission, seconds old and out of the cache, cost more
-  // than all else a retransmission does. Every
-  // request writes one and every answer reads one, and the open ones are as
-  // many as the requests of the last seconds: small, they stay in the cache
-  // beside the packets being written out. Places in open_ are reused.
+  // than all else a retransmission does. Every request writes one and every
+  // answer reads one, and the open ones are as many as the requests of the
+  // last seconds: small, they stay in the cache beside the packets being
+  // written out. Places in open_ are reused.
   struct alignas(64) Open {
     int64_t request = -1;  // the store number of the first transmission
     int64_t first_ns = 0;
