@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "radius/decoder.hpp"
 #include "side_by_side.hpp"
 #include "support/frames.hpp"
+#include "udp_frame.hpp"
 
 namespace vexlon::bench {
 
@@ -34,13 +36,6 @@ class NullWriter final : public output::Writer {
   }
   size_t bytes_ = 0;
 };
-
-// One UDP datagram over IPv4 on Ethernet, at at_us microseconds (Unix time).
-inline testing::CapturedFrame UDPFrame(int64_t at_us, const std::string& src, uint16_t src_port, const std::string& dst,
-                                       uint16_t dst_port, const std::vector<uint8_t>& payload) {
-  return {at_us / 1000000, static_cast<uint32_t>(at_us % 1000000),
-          testing::Ethernet(0x0800, testing::UDPv4(src, src_port, dst, dst_port, payload))};
-}
 
 // Writes frames to a capture file in the temporary directory, removed when
 // the process exits; returns its path.
@@ -59,9 +54,11 @@ inline std::string WriteTempCapture(const std::string& prefix, const std::vector
 }
 
 // Reads file through a feed with options and hooks as the headless run drives
-// them; the CPU nanoseconds of the whole process and of each thread.
+// them, then runs at_end (when given) as the run's summary; the CPU
+// nanoseconds of the whole process and of each thread.
 inline RunCpu HeadlessRunOnce(const std::string& file, const radius::Dictionary& dict, feed::FeedOptions options,
-                              const feed::Feed::Hooks& hooks) {
+                              const feed::Feed::Hooks& hooks,
+                              const std::function<void(const feed::Feed&)>& at_end = nullptr) {
   radius::Decoder decoder(dict);
   auto ring = std::make_unique<buffer::RingBuffer>(buffer::kDefaultCapacity);
   capture::PacketQueue queue(capture::kPacketQueueCapacity);
@@ -80,6 +77,7 @@ inline RunCpu HeadlessRunOnce(const std::string& file, const radius::Dictionary&
     });
     const int64_t consuming = ThreadCpuNanos();
     (void)feed.Run(run.get_token(), queue, done.get_token(), hooks);
+    if (at_end) at_end(feed);
     cpu.consumer = ThreadCpuNanos() - consuming;
   }
   cpu.process = ProcessCpuNanos() - start;

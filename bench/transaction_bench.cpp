@@ -6,10 +6,11 @@
 // - BmHeadlessOverhead/<format>: the whole headless run of a capture file in
 //   a process of its own, as a user's run is (bench::InFreshProcess): the
 //   file read and decoded on its own thread, the feed, the formatter writing
-//   to a null stream. CPU time of the whole process, and
-//   by thread: pairing runs on the consumer's thread alone, so its cost is
-//   also taken there, over the whole run ("overhead % by thread"), without
-//   the decoding thread's noise (bench::SideBySideByThread).
+//   to a null stream, and the summary's line of transactions. CPU time of the
+//   whole process, and by thread: pairing runs on the consumer's thread
+//   alone, so its cost is also taken there, over the whole run ("overhead %
+//   by thread"), without the decoding thread's noise
+//   (bench::SideBySideByThread).
 //
 // Each round runs both variants, in alternating order, and measures the CPU
 // time each took; the medians over the rounds are reported, per packet, with
@@ -24,15 +25,7 @@
 // - BmTrackerMemory/<kind>: the heap the tracker holds after a million
 //   transactions, answered, or never answered (the open ones capped).
 //
-// The traffic: 64 NASes asking one server at 5,000 exchanges a second: access
-// (12 attributes, accepts and rejects), accounting (18 attributes, with
-// Acct-Session-Id) and a few CoA and Disconnect requests from the server;
-// latencies log-uniform from 0.2 to 200 ms, 3 in 100 requests retransmitted
-// after a second, 2 in 100 never answered; identifiers counted per NAS and
-// port, so they come round again as on a busy NAS; every authenticator 16
-// random octets, as a NAS makes its Request Authenticators and as MD5 makes a
-// Response Authenticator look (one repeated octet made every request's fold
-// alike, so each retransmission check read the open request's bytes).
+// The traffic is pairing_traffic.hpp's.
 #include <benchmark/benchmark.h>
 #ifdef VEXLON_BENCH_JEMALLOC
 #include <jemalloc/jemalloc.h>
@@ -53,11 +46,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/transaction_summary.hpp"
 #include "buffer/ring_buffer.hpp"
 #include "capture/pcap_file.hpp"
 #include "feed/feed.hpp"
 #include "headless_run.hpp"
 #include "output/formatter.hpp"
+#include "pairing_traffic.hpp"
 #include "radius/decoder.hpp"
 #include "radius/embedded.hpp"
 #include "side_by_side.hpp"
@@ -68,140 +63,21 @@
 namespace {
 
 using namespace vexlon;
+using bench::Datagram;
+using bench::kServer;
+using bench::kStartMicros;
 using bench::ProcessCpuNanos;
 using bench::SideBySide;
 using testing::Bytes;
 using testing::WireBuilder;
-
-constexpr int64_t kStartMicros = 1700000000LL * 1000000;
-constexpr const char* kServer = "10.255.0.10";
-
-struct Datagram {
-  int64_t at_us;
-  int order;
-  std::string src;
-  uint16_t src_port;
-  std::string dst;
-  uint16_t dst_port;
-  Bytes payload;
-};
-
-class Traffic {
- public:
-  explicit Traffic(int exchanges) {
-    for (int k = 0; k < exchanges; ++k) Exchange(k);
-    std::sort(datagrams_.begin(), datagrams_.end(), [](const Datagram& a, const Datagram& b) {
-      return a.at_us != b.at_us ? a.at_us < b.at_us : a.order < b.order;
-    });
-  }
-  const std::vector<Datagram>& Datagrams() const { return datagrams_; }
-
- private:
-  uint32_t Next(uint32_t below) { return static_cast<uint32_t>(random_() % below); }
-  // Sixteen random octets, as a NAS's Request Authenticator and as the MD5
-  // output of a Response Authenticator look.
-  void RandomAuthenticator(Bytes& datagram) {
-    for (size_t i = 4; i < 20; ++i) datagram[i] = static_cast<uint8_t>(Next(256));
-  }
-  int64_t Latency() { return std::llround(200.0 * std::pow(10.0, 3.0 * Next(10000) / 10000.0)); }
-
-  void Exchange(int k) {
-    const int n = k % 64;
-    const std::string nas = "10.0." + std::to_string(n) + ".1";
-    const std::string user = (k % 7 == 0 ? "guest" : "user") + std::to_string(k % 5000) + "@example.net";
-    const int64_t start = k * 200LL;
-    const uint32_t kind = Next(100);
-    std::string client = nas, server = kServer;
-    uint16_t client_port = static_cast<uint16_t>(50000 + n), server_port = 1812;
-    Bytes request;
-    uint8_t answer_code = 0;
-    auto next_id = [&](int port) { return static_cast<uint8_t>(ids_[{n, port}]++); };
-    if (kind < 45) {
-      request = WireBuilder(1, next_id(1812))
-                    .String(1, user)
-                    .Raw(2, Bytes(16, 0x5a))
-                    .IPv4(4, nas)
-                    .U32(5, static_cast<uint32_t>(k % 48))
-                    .U32(6, 2)
-                    .U32(7, 1)
-                    .String(30, "00-11-22-33-44-55:corp")
-                    .String(31, "aa-bb-cc-dd-ee-" + std::to_string(10 + k % 90))
-                    .String(32, "nas-" + std::to_string(n))
-                    .U32(61, 15)
-                    .VendorString(14988, 8, "10M/10M")
-                    .VendorString(9, 1, "shell:priv-lvl=15")
-                    .Bytes();
-      answer_code = kind < 38 ? 2 : 3;
-    } else if (kind < 90) {
-      server_port = 1813;
-      request = WireBuilder(4, next_id(1813))
-                    .String(1, user)
-                    .IPv4(4, nas)
-                    .U32(5, static_cast<uint32_t>(k % 48))
-                    .U32(6, 2)
-                    .U32(7, 1)
-                    .IPv4(8, "100.64." + std::to_string(k % 200) + "." + std::to_string(1 + k % 250))
-                    .String(30, "00-11-22-33-44-55:corp")
-                    .String(31, "aa-bb-cc-dd-ee-" + std::to_string(10 + k % 90))
-                    .String(32, "nas-" + std::to_string(n))
-                    .U32(40, 3)
-                    .U32(41, 0)
-                    .U32(42, 123456789)
-                    .U32(43, 987654321)
-                    .String(44, "sess-" + std::to_string(k))
-                    .U32(45, 1)
-                    .U32(46, 3600)
-                    .U32(47, 1000)
-                    .U32(61, 15)
-                    .Bytes();
-      answer_code = 5;
-    } else {
-      client = kServer;
-      server = nas;
-      client_port = 4799;
-      server_port = 3799;
-      const bool coa = kind < 95;
-      request = WireBuilder(coa ? 43 : 40, next_id(3799))
-                    .String(1, user)
-                    .String(44, "sess-" + std::to_string(k))
-                    .VendorString(14988, 8, "20M/20M")
-                    .Bytes();
-      answer_code = coa ? 44 : 41;
-    }
-    RandomAuthenticator(request);
-    Add(start, client, client_port, server, server_port, request);
-    int64_t last = start;
-    if (Next(100) < 3) {
-      last += 1000000 + Next(1000);
-      Add(last, client, client_port, server, server_port, request);
-    }
-    if (Next(100) < 2) return;
-    WireBuilder answer(answer_code, request[1]);
-    if (answer_code <= 3) answer.String(18, answer_code == 2 ? "Welcome" : "Authentication failed").U32(27, 3600);
-    Bytes answer_bytes = answer.Bytes();
-    RandomAuthenticator(answer_bytes);
-    Add(last + Latency(), server, server_port, client, client_port, std::move(answer_bytes));
-  }
-
-  void Add(int64_t at, const std::string& src, uint16_t sp, const std::string& dst, uint16_t dp, Bytes payload) {
-    datagrams_.push_back({at, order_++, src, sp, dst, dp, std::move(payload)});
-  }
-
-  std::mt19937 random_{1812};
-  std::map<std::pair<int, int>, int> ids_;
-  std::vector<Datagram> datagrams_;
-  int order_ = 0;
-};
-
-constexpr int kExchanges = 100000;
 
 const radius::Dictionary& Dict() {
   static const auto dict = radius::LoadEmbeddedDictionaries();
   return *dict;
 }
 
-const Traffic& TheTraffic() {
-  static const Traffic traffic(kExchanges);
+const bench::Traffic& TheTraffic() {
+  static const bench::Traffic traffic(bench::kExchanges);
   return traffic;
 }
 
@@ -230,11 +106,7 @@ const std::vector<radius::PacketRef>& DecodedTraffic() {
 // The traffic as a capture file of Ethernet frames, written once.
 const std::string& CaptureFile() {
   static const std::string path = [] {
-    std::vector<testing::CapturedFrame> frames;
-    for (const Datagram& d : TheTraffic().Datagrams()) {
-      frames.push_back(bench::UDPFrame(kStartMicros + d.at_us, d.src, d.src_port, d.dst, d.dst_port, d.payload));
-    }
-    return bench::WriteTempCapture("transaction-bench", frames);
+    return bench::WriteTempCapture("transaction-bench", bench::CaptureFrames(TheTraffic()));
   }();
   return path;
 }
@@ -289,7 +161,11 @@ bench::RunCpu HeadlessOnce(bool track, const std::string& format, size_t& listed
   };
   hooks.on_completed = [&](const transaction::Transaction& tx) { return formatter->WriteTransaction(tx); };
   hooks.on_idle = [&] { return formatter->Flush(); };
-  return bench::HeadlessRunOnce(capture, Dict(), HeadlessOptions(track, format == "transactions"), hooks);
+  // The summary the run ends with: its third line ranks every latency.
+  auto summary = [](const feed::Feed& feed) {
+    if (feed.Tracker() != nullptr) benchmark::DoNotOptimize(app::TransactionSummary(*feed.Tracker()));
+  };
+  return bench::HeadlessRunOnce(capture, Dict(), HeadlessOptions(track, format == "transactions"), hooks, summary);
 }
 
 // A headless run in a process of its own (bench::InFreshProcess): the job is
