@@ -233,15 +233,18 @@ TEST(MetricsEndpoint, HeadlessEndpointPassesPromtoolAndBoundsItsLabels) {
     datagrams.push_back(Accept(static_cast<uint8_t>(i)));
   }
   SendUDP(listen_port, datagrams);
+  // Packets are counted as each is taken, transactions once the burst they
+  // ended in is through: a scrape may fall between the two.
+  const std::string tail =
+      ",server=\"127.0.0.1:" + std::to_string(listen_port) + "\",code=\"Access-Request\",outcome=\"answered\"}";
   std::string text;
   ASSERT_TRUE(Within(std::chrono::seconds(10), [&] {
     auto got = HttpGet(metrics_port, "/metrics");
     if (!got || got->status != 200) return false;
     text = got->body;
-    return SampleValue(text, "vexlon_packets_total{code=\"Access-Accept\",source=\"udpmirror\"}") == 5.0;
+    return SampleValue(text, "vexlon_packets_total{code=\"Access-Accept\",source=\"udpmirror\"}") == 5.0 &&
+           SampleValue(text, "vexlon_transactions_total{nas=\"other\"" + tail) == 3.0;
   })) << text;
-  const std::string tail =
-      ",server=\"127.0.0.1:" + std::to_string(listen_port) + "\",code=\"Access-Request\",outcome=\"answered\"}";
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"10.0.0.1\"" + tail), 1.0) << text;
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"10.0.0.2\"" + tail), 1.0) << text;
   EXPECT_EQ(SampleValue(text, "vexlon_transactions_total{nas=\"other\"" + tail), 3.0) << text;
