@@ -1,5 +1,6 @@
 #include "auth/ledger.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +47,43 @@ TEST(Ledger, AWrongSecretForOneClientAmongSeveral) {
   }
   ASSERT_EQ(snapshot.servers.size(), 1u);
   EXPECT_EQ(snapshot.servers[0].address, *util::IPAddr::Parse("10.0.0.9"));
+}
+
+// Many clients and servers, IPv4 and IPv6 (an IPv6 address beginning with an
+// IPv4 address's octets among them), each packet counted to its own, in order
+// of first appearance; past the cap, packets are counted as untracked.
+TEST(Ledger, CountsEveryEndpointApartUpToTheCap) {
+  constexpr size_t kCap = 1500;
+  Ledger ledger(kCap);
+  std::vector<util::IPAddr> addresses;
+  for (int i = 0; i < 1000; ++i) {
+    addresses.push_back(*util::IPAddr::Parse("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250)));
+    const std::string hex = fmt::format("{:x}", i);
+    addresses.push_back(*util::IPAddr::Parse("a01:" + hex + "::1"));
+  }
+  addresses.push_back(*util::IPAddr::Parse("a01:0::"));  // the octets of 10.1.0.0, then zeros
+  const util::IPAddr server = *util::IPAddr::Parse("10.255.0.1");
+  transaction::PacketChecks checks;
+  checks.warnings = transaction::kAccessRequestWithoutMessageAuthenticator;
+  // Client i sends i % 3 + 1 packets, in rounds, so lookups interleave.
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < addresses.size(); ++i) {
+      if (static_cast<int>(i % 3) >= round) ledger.Add(addresses[i], server, 1, checks, false);
+    }
+  }
+  const ChecksSnapshot snapshot = ledger.Snapshot();
+  ASSERT_EQ(snapshot.clients.size(), kCap);
+  uint64_t counted = 0, sent = 0;
+  for (size_t i = 0; i < addresses.size(); ++i) sent += i % 3 + 1;
+  for (size_t i = 0; i < kCap; ++i) {
+    ASSERT_EQ(snapshot.clients[i].address, addresses[i]) << i;
+    EXPECT_EQ(snapshot.clients[i].packets, i % 3 + 1) << addresses[i].ToString();
+    EXPECT_EQ(snapshot.clients[i].access_requests, i % 3 + 1) << addresses[i].ToString();
+    counted += snapshot.clients[i].packets;
+  }
+  EXPECT_EQ(snapshot.untracked, sent - counted);
+  ASSERT_EQ(snapshot.servers.size(), 1u);
+  EXPECT_EQ(snapshot.servers[0].warnings[0], sent) << "the server saw every packet, and the flag of each";
 }
 
 // What require_message_authenticator = auto decides from a client's
