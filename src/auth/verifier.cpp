@@ -78,7 +78,11 @@ uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const Attribute
   if (code == kAccountingRequest && (has_ma || scan.eap_message)) {
     w |= transaction::kAuthenticationAttributeInAccounting;
   }
-  if (request != nullptr && transaction::IsAnswer(code)) {
+  // Most traffic carries no Proxy-State: then neither datagram is walked (the
+  // request's is seconds old, out of the cache).
+  const bool proxy_states =
+      scan.proxy_state || (request != nullptr && (request->Carries() & radius::kCarriesProxyState));
+  if (request != nullptr && transaction::IsAnswer(code) && proxy_states) {
     const Bytes asked = DatagramOf(request->Raw());
     if (!asked.empty() && !SameProxyStates(datagram, asked)) w |= transaction::kProxyStateDiffers;
   }
@@ -105,7 +109,9 @@ PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet*
   const bool answer = transaction::IsAnswer(code);
   const std::optional<util::IPAddr> client = ClientOf(packet);
   const std::optional<std::string_view> secret = secrets_.Find(client);
-  const AttributeScan scan = ScanAttributes(datagram);
+  // A decoded packet's attributes all fit its datagram; one that carries none
+  // of the attributes looked for is not walked.
+  const AttributeScan scan = packet.Carries() == 0 ? AttributeScan{.well_formed = true} : ScanAttributes(datagram);
   checks.warnings = HygieneWarnings(code, datagram, scan, request);
 
   const bool signed_packet = SignedRequest(code) || answer;

@@ -118,6 +118,14 @@ inline constexpr size_t kMaxPacketAllocation = size_t{1} << 24;
 
 class PacketRef;
 
+// Top-level attributes that checks of a packet's datagram look for (RFC 2865
+// Proxy-State, RFC 3579 EAP-Message and Message-Authenticator), noted as the
+// packet is built: a packet that carries none of them is not walked again to
+// find out. Bits of Packet::Carries().
+inline constexpr uint8_t kCarriesProxyState = 1 << 0;
+inline constexpr uint8_t kCarriesEAPMessage = 1 << 1;
+inline constexpr uint8_t kCarriesMessageAuthenticator = 1 << 2;
+
 class Packet {
  public:
   Packet(const Packet&) = delete;
@@ -150,6 +158,9 @@ class Packet {
   const void* NameSource() const { return name_source_; }
   bool HasCopiedNames() const { return copied_names_; }
 
+  // Which of the kCarries* attributes it has among its own (not a vendor's).
+  uint8_t Carries() const { return carries_; }
+
  private:
   friend class PacketBuilder;
   friend class PacketRef;
@@ -169,6 +180,7 @@ class Packet {
   bool has_src_ = false;
   bool has_dst_ = false;
   bool copied_names_ = false;
+  uint8_t carries_ = 0;
   // In the first cache line with the code: a filter on a name no packet has
   // reads nothing else of a packet.
   const void* name_source_ = nullptr;

@@ -1,9 +1,23 @@
 #include "radius/packet_builder.hpp"
 
+#include <array>
 #include <cstring>
 #include <new>
 
 namespace vexlon::radius {
+namespace {
+
+// The kCarries* bit of each attribute type: a table rather than tests, on the
+// path of every attribute decoded.
+constexpr std::array<uint8_t, 256> kCarriesOf = [] {
+  std::array<uint8_t, 256> bits{};
+  bits[33] = kCarriesProxyState;
+  bits[79] = kCarriesEAPMessage;
+  bits[80] = kCarriesMessageAuthenticator;
+  return bits;
+}();
+
+}  // namespace
 
 void PacketBuilder::Reset() {
   code_ = 0;
@@ -19,6 +33,7 @@ void PacketBuilder::Reset() {
   arena_.clear();
   name_source_ = nullptr;
   copied_names_ = false;
+  carries_ = 0;
 }
 
 uint32_t PacketBuilder::Append(const void* data, size_t len) {
@@ -46,6 +61,8 @@ void PacketBuilder::SetDestination(std::optional<IPAddr> ip, uint16_t port) {
 }
 
 void PacketBuilder::BeginAttr(uint8_t type, uint32_t vendor_id, uint32_t vendor_type) {
+  // A vendor's attributes begin with type 26, which marks nothing.
+  carries_ |= kCarriesOf[type];
   attrs_.push_back(Draft{nullptr, -1, vendor_id, type == 26 ? vendor_type : 0, 0, 0, 0, 0, 0,
                          static_cast<uint32_t>(arena_.size()), AttrType::Octets, type, 0, 0, false, false});
 }
@@ -154,6 +171,7 @@ PacketRef PacketBuilder::Build() {
   p->dst_port_ = dst_port_;
   p->name_source_ = name_source_;
   p->copied_names_ = copied_names_;
+  p->carries_ = carries_;
 
   auto* base = static_cast<uint8_t*>(mem);
   uint8_t* arena = base + head;

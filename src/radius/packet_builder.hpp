@@ -84,6 +84,7 @@ class PacketBuilder {
   std::vector<uint8_t> arena_;
   const void* name_source_ = nullptr;
   bool copied_names_ = false;
+  uint8_t carries_ = 0;
 };
 
 }  // namespace vexlon::radius

@@ -2,6 +2,7 @@
 // IP addresses as a 16-byte value with a family, and CIDR prefixes.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,7 +34,14 @@ class IPAddr {
   static constexpr size_t kTextSize = 46;
   std::string_view Format(std::span<char, kTextSize> buf) const;
 
-  friend bool operator==(const IPAddr& a, const IPAddr& b) = default;
+  // As two words: addresses are compared for every packet paired, counted or
+  // filtered, and a comparison of the byte arrays was a call to memcmp.
+  friend bool operator==(const IPAddr& a, const IPAddr& b) {
+    uint64_t wa[2], wb[2];
+    std::memcpy(wa, a.bytes_.data(), 16);
+    std::memcpy(wb, b.bytes_.data(), 16);
+    return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) == 0 && a.family_ == b.family_;
+  }
 
  private:
   std::array<uint8_t, 16> bytes_{};

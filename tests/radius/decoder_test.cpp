@@ -530,6 +530,34 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) 
   return a;
 }
 
+// The attributes the datagram checks look for are noted as the packet is
+// built, wherever they stand, and only as the standard's own: a vendor's
+// sub-attributes with the same numbers are not them.
+TEST_F(DecoderTest, CarriesNotesProxyStateEAPMessageAndMessageAuthenticator) {
+  const std::vector<uint8_t> vendor_33_79_80 = Cat(Be32(9), {33, 3, 'x', 79, 3, 'y', 80, 3, 'z'});
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint8_t carries;
+  } cases[] = {
+      {"none", WireBuilder(1).String(1, "bob").U32(5, 3).Bytes(), 0},
+      {"Proxy-State last", WireBuilder(2).U32(27, 60).Raw(33, {1, 2}).Bytes(), kCarriesProxyState},
+      {"Message-Authenticator first", WireBuilder(1).Raw(80, std::vector<uint8_t>(16, 0)).String(1, "a").Bytes(),
+       kCarriesMessageAuthenticator},
+      {"all three, twice",
+       WireBuilder(11).Raw(79, {1}).Raw(33, {2}).Raw(80, std::vector<uint8_t>(16, 0)).Raw(33, {3}).Raw(79, {4}).Bytes(),
+       kCarriesProxyState | kCarriesEAPMessage | kCarriesMessageAuthenticator},
+      {"a vendor's numbers", WireBuilder(1).Raw(26, vendor_33_79_80).Bytes(), 0},
+      {"an empty Proxy-State", WireBuilder(2).Raw(33, {}).Bytes(), kCarriesProxyState},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Decode(c.bytes);
+    ASSERT_TRUE(r) << r.error().Message();
+    EXPECT_EQ((*r)->Carries(), c.carries);
+  }
+}
+
 TEST_F(DecoderTest, VendorSubAttributeLayouts) {
   const VendorCase cases[] = {
       {"unknown vendor", Cat(Be32(12345), {7, 4, 0xab, 0xcd}), {"Vendor-12345-Attr-7"}, {"0xabcd"}},
