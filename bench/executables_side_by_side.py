@@ -5,9 +5,10 @@ Each round runs both, in alternating order, as a user runs them
 (`vexlon --read <file> --headless --format <format>`, the output to
 /dev/null, no configuration file), and takes the CPU time each process used,
 user and system, from the kernel's own account of it. The medians over the
-rounds are reported per packet, with the median of the rounds' own overheads
-of the second executable over the first and where that median lies 19 times
-in 20. What starting and stopping takes (the dictionaries loaded, the run's
+rounds are reported per packet, with the overhead of the second executable
+over the first three ways: the median of the rounds' own overheads, with where
+it lies 19 times in 20; the ratio of the median CPU per packet; and the ratio
+of the mean. What starting and stopping takes (the dictionaries loaded, the run's
 summary) is measured apart, on a capture of no packets, and taken off each
 run: the figures are per packet read. The machine may be shared: CPU time moves less than wall time with the
 load, and alternating keeps drifts out of the ratio.
@@ -116,7 +117,9 @@ def main():
     print(f"{packets} packets, format {args.format}, {args.rounds} rounds, CPU time of the whole process")
     for name, executable, per_packet in (("before", args.before, before_ns), ("after", args.after, after_ns)):
         print(f"  {name:6}  {median(per_packet):8.1f} ns/packet   (start and stop {startup[executable] * 1e3:.1f} ms)  {executable}")
-    print(f"  overhead {median(overhead):+.1f} % [{low:+.1f}, {high:+.1f}] (median, 95 % interval)")
+    print(f"  overhead {median(overhead):+.1f} % [{low:+.1f}, {high:+.1f}] (median of the rounds' own, 95 % interval)")
+    print(f"  overhead {100 * (median(after_ns) / median(before_ns) - 1):+.1f} % (of the median CPU per packet)")
+    print(f"  overhead {100 * (sum(after_ns) / sum(before_ns) - 1):+.1f} % (of the mean CPU per packet)")
 
 
 if __name__ == "__main__":

@@ -133,7 +133,8 @@ class Traffic {
     Add(last + Latency(), server, server_port, client, client_port, std::move(answer_bytes));
   }
 
-  void Add(int64_t at, const std::string& src, uint16_t sp, const std::string& dst, uint16_t dp, testing::Bytes payload) {
+  void Add(int64_t at, const std::string& src, uint16_t sp, const std::string& dst, uint16_t dp,
+           testing::Bytes payload) {
     datagrams_.push_back({at, order_++, src, sp, dst, dp, std::move(payload)});
   }
 
