@@ -56,8 +56,10 @@ inline void ReportMedian(benchmark::State& state, const std::string& name, const
 // once(with) runs one variant and returns the CPU nanoseconds it took.
 // Counters: "ns/packet <off>", "ns/packet <on>", "overhead %" (the median of
 // the rounds' own) with where that median may lie ("ci95 low", "ci95 high"),
-// its least and most, and "overhead % of fastest" (between the least
-// disturbed run of each).
+// its least and most, "overhead % of medians" (between the median CPU per
+// packet of each: the rounds' own overheads are skewed by a busy moment in
+// either run, and the two medians may differ by several points) and
+// "overhead % of fastest" (between the least disturbed run of each).
 // BENCH_ROUNDS in the environment overrides rounds: more rounds narrow the
 // medians on a busy machine.
 template <class Once>
@@ -81,6 +83,7 @@ void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::
     }
     state.counters["ns/packet " + off] = Median(off_ns);
     state.counters["ns/packet " + on] = Median(on_ns);
+    state.counters["overhead % of medians"] = 100.0 * (Median(on_ns) - Median(off_ns)) / Median(off_ns);
     ReportMedian(state, "overhead %", overhead);
     state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
     state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());
