@@ -1,13 +1,14 @@
 #pragma once
-// The traffic: 64 NASes asking one server at 5,000 exchanges a second: access
-// (12 attributes, accepts and rejects), accounting (18 attributes, with
-// Acct-Session-Id) and a few CoA and Disconnect requests from the server;
-// latencies log-uniform from 0.2 to 200 ms, 3 in 100 requests retransmitted
-// after a second, 2 in 100 never answered; identifiers counted per NAS and
-// port, so they come round again as on a busy NAS; every authenticator 16
-// random octets, as a NAS makes its Request Authenticators and as MD5 makes a
-// Response Authenticator look (one repeated octet made every request's fold
-// alike, so each retransmission check read the open request's bytes).
+// The traffic the pairing benchmarks read: 64 NASes asking one server at
+// 5,000 exchanges a second: access (12 attributes, accepts and rejects),
+// accounting (18 attributes, with Acct-Session-Id) and a few CoA and
+// Disconnect requests from the server; latencies log-uniform from 0.2 to 200
+// ms, 3 in 100 requests retransmitted after a second, 2 in 100 never
+// answered; identifiers counted per NAS and port, so they come round again as
+// on a busy NAS; every authenticator 16 random octets, as a NAS makes its
+// Request Authenticators and as MD5 makes a Response Authenticator look (one
+// repeated octet made every request's fold alike, so each retransmission
+// check read the open request's bytes).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -81,9 +81,11 @@ void SideBySide(benchmark::State& state, size_t packets, int rounds, const std::
       on_ns.push_back(with / static_cast<double>(packets));
       overhead.push_back(100.0 * (with - without) / without);
     }
-    state.counters["ns/packet " + off] = Median(off_ns);
-    state.counters["ns/packet " + on] = Median(on_ns);
-    state.counters["overhead % of medians"] = 100.0 * (Median(on_ns) - Median(off_ns)) / Median(off_ns);
+    const double median_off = Median(off_ns);
+    const double median_on = Median(on_ns);
+    state.counters["ns/packet " + off] = median_off;
+    state.counters["ns/packet " + on] = median_on;
+    state.counters["overhead % of medians"] = 100.0 * (median_on - median_off) / median_off;
     ReportMedian(state, "overhead %", overhead);
     state.counters["overhead % min"] = *std::min_element(overhead.begin(), overhead.end());
     state.counters["overhead % max"] = *std::max_element(overhead.begin(), overhead.end());

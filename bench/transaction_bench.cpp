@@ -32,18 +32,10 @@
 #else
 #include <malloc.h>
 #endif
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/transaction_summary.hpp"

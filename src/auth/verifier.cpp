@@ -80,9 +80,8 @@ uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const Attribute
   }
   // Most traffic carries no Proxy-State: then neither datagram is walked (the
   // request's is seconds old, out of the cache).
-  const bool proxy_states =
-      scan.proxy_state || (request != nullptr && (request->Carries() & radius::kCarriesProxyState));
-  if (request != nullptr && transaction::IsAnswer(code) && proxy_states) {
+  if (request != nullptr && transaction::IsAnswer(code) &&
+      (scan.proxy_state || (request->Carries() & radius::kCarriesProxyState) != 0)) {
     const Bytes asked = DatagramOf(request->Raw());
     if (!asked.empty() && !SameProxyStates(datagram, asked)) w |= transaction::kProxyStateDiffers;
   }
