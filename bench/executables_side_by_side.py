@@ -50,8 +50,6 @@ def run_once(executable, capture, output_format):
     if proc.returncode != 0:
         sys.exit(f"{executable} ended with status {proc.returncode}: {err.strip()}")
     found = re.search(r"Captured: (\d+) packets", err)
-    if not found and "Captured" not in err:
-        return usage.ru_utime + usage.ru_stime, 0
     if not found:
         sys.exit(f"{executable} printed no summary: {err.strip()}")
     return usage.ru_utime + usage.ru_stime, int(found.group(1))
@@ -94,32 +92,36 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         empty = os.path.join(work, "empty.pcap")
         empty_capture(empty)
+        # By role, not by path: an executable may be compared with itself.
+        executables = {"before": args.before, "after": args.after}
         startup = {}
-        for executable in (args.before, args.after):
-            startup[executable] = median([run_once(executable, empty, args.format)[0] for _ in range(21)])
+        for role, executable in executables.items():
+            startup[role] = median([run_once(executable, empty, args.format)[0] for _ in range(21)])
 
-    before_ns, after_ns, overhead = [], [], []
+    per_packet = {"before": [], "after": []}
+    overhead = []
     packets = None
     for round_number in range(args.rounds):
-        order = [args.before, args.after] if round_number % 2 == 0 else [args.after, args.before]
+        order = ["before", "after"] if round_number % 2 == 0 else ["after", "before"]
         took = {}
-        for executable in order:
-            seconds, read = run_once(executable, args.capture, args.format)
+        for role in order:
+            seconds, read = run_once(executables[role], args.capture, args.format)
             if packets is not None and read != packets:
-                sys.exit(f"{executable} read {read} packets, the other {packets}")
+                sys.exit(f"{executables[role]} read {read} packets, the other {packets}")
             packets = read
-            took[executable] = seconds - startup[executable]
-        before_ns.append(took[args.before] * 1e9 / packets)
-        after_ns.append(took[args.after] * 1e9 / packets)
-        overhead.append(100.0 * (took[args.after] - took[args.before]) / took[args.before])
+            took[role] = seconds - startup[role]
+        for role in executables:
+            per_packet[role].append(took[role] * 1e9 / packets)
+        overhead.append(100.0 * (took["after"] - took["before"]) / took["before"])
 
     low, high = median_interval95(overhead)
     print(f"{packets} packets, format {args.format}, {args.rounds} rounds, CPU time of the whole process")
-    for name, executable, per_packet in (("before", args.before, before_ns), ("after", args.after, after_ns)):
-        print(f"  {name:6}  {median(per_packet):8.1f} ns/packet   (start and stop {startup[executable] * 1e3:.1f} ms)  {executable}")
+    for role, executable in executables.items():
+        print(f"  {role:6}  {median(per_packet[role]):8.1f} ns/packet   "
+              f"(start and stop {startup[role] * 1e3:.1f} ms)  {executable}")
     print(f"  overhead {median(overhead):+.1f} % [{low:+.1f}, {high:+.1f}] (median of the rounds' own, 95 % interval)")
-    print(f"  overhead {100 * (median(after_ns) / median(before_ns) - 1):+.1f} % (of the median CPU per packet)")
-    print(f"  overhead {100 * (sum(after_ns) / sum(before_ns) - 1):+.1f} % (of the mean CPU per packet)")
+    print(f"  overhead {100 * (median(per_packet['after']) / median(per_packet['before']) - 1):+.1f} % (of the median CPU per packet)")
+    print(f"  overhead {100 * (sum(per_packet['after']) / sum(per_packet['before']) - 1):+.1f} % (of the mean CPU per packet)")
 
 
 if __name__ == "__main__":
