@@ -32,9 +32,8 @@ void PadFrom(std::string& out, size_t start, size_t width) {
 }
 
 void AppendVisiblePadded(std::string& out, std::string_view text, size_t width) {
-  size_t start = out.size();
-  util::AppendEscapedControl(out, text);
-  PadFrom(out, start, width);
+  const size_t n = util::AppendEscapedControl(out, text);
+  if (n < width) out.append(width - n, ' ');
 }
 
 void AppendVisibleValue(std::string& out, const radius::AVP& attr) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -67,17 +68,41 @@ bool IPAddr::IsUnspecified() const {
 
 static_assert(IPAddr::kTextSize >= INET6_ADDRSTRLEN);
 
+namespace {
+
+// An octet's decimal digits followed by a dot, and how many digits.
+struct OctetText {
+  char text[4];
+  uint8_t size;
+};
+constexpr std::array<OctetText, 256> kOctetTexts = [] {
+  std::array<OctetText, 256> texts{};
+  for (unsigned v = 0; v < 256; ++v) {
+    OctetText& t = texts[v];
+    const char digits[3] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                            static_cast<char>('0' + v % 10)};
+    t.size = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    for (unsigned i = 0; i < t.size; ++i) t.text[i] = digits[3 - t.size + i];
+    t.text[t.size] = '.';
+  }
+  return texts;
+}();
+
+}  // namespace
+
 std::string_view IPAddr::Format(std::span<char, kTextSize> buf) const {
   char* const begin = buf.data();
-  char* const end = begin + buf.size();
   if (IsV4() || IsV4Mapped(bytes_)) {
+    // Every packet line shows two or three addresses: each octet's digits come
+    // from a table, four bytes at a time, rather than a division loop.
     const uint8_t* p = IsV4() ? bytes_.data() : bytes_.data() + 12;
     char* at = begin;
     for (int i = 0; i < 4; ++i) {
-      if (i > 0) *at++ = '.';
-      at = std::to_chars(at, end, p[i]).ptr;
+      const OctetText& octet = kOctetTexts[p[i]];
+      std::memcpy(at, octet.text, sizeof octet.text);  // the fourth is '.', or the end's
+      at += octet.size + 1;
     }
-    return {begin, static_cast<size_t>(at - begin)};
+    return {begin, static_cast<size_t>(at - 1 - begin)};
   }
   // glibc's inet_ntop follows RFC 5952 (lower case, longest zero run compressed).
   if (inet_ntop(AF_INET6, bytes_.data(), begin, static_cast<socklen_t>(buf.size())) == nullptr) return {};

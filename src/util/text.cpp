@@ -66,6 +66,56 @@ uint64_t LoadWord(std::string_view s, size_t i) {
   return word;
 }
 
+// The bytes of s as words, every byte looked at once: whole words, then the
+// last up-to-eight bytes in one more, overlapping the ones before or, for a
+// short string, put together from two overlapping loads with the missing
+// bytes read as 'A'. The test sees each byte at least once, and only bytes of
+// s; most network text is short, and this takes it without a byte loop.
+template <typename WordTest>
+[[gnu::always_inline]] inline bool EveryWord(std::string_view s, WordTest test) {
+  const size_t n = s.size();
+  const char* p = s.data();
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      if (!test(LoadWord(s, i))) return false;
+    }
+    return test(LoadWord(s, n - 8));
+  }
+  constexpr uint64_t kFill = 0x4141414141414141;  // 'A' in every byte
+  if (n >= 4) {
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return test(uint64_t{lo} | uint64_t{hi} << 32);
+  }
+  uint64_t w = kFill;
+  if (n >= 2) {
+    uint16_t lo = 0;
+    uint16_t hi = 0;
+    std::memcpy(&lo, p, 2);
+    std::memcpy(&hi, p + n - 2, 2);
+    w = (kFill & ~uint64_t{0xffffffff}) | uint64_t{hi} << 16 | lo;
+  } else if (n == 1) {
+    w = (kFill & ~uint64_t{0xff}) | static_cast<uint8_t>(p[0]);
+  }
+  return test(w);
+}
+
+// Lambdas rather than functions, so that EveryWord takes them inline.
+constexpr auto kIsASCIIWord = [](uint64_t w) { return (w & kHighBits) == 0; };
+
+// Every byte from 0x20 to 0x7e. For bytes below 0x80 (the rest are caught
+// first) adding one cannot carry, and a byte below 0x20 borrows exactly when
+// subtracting 0x20.
+constexpr auto kIsPrintableASCIIWord = [](uint64_t w) {
+  const uint64_t non_ascii = w & kHighBits;
+  const uint64_t del = (w + kEachByte) & kHighBits;
+  const uint64_t control = (w - 0x20 * kEachByte) & ~w & kHighBits;
+  return (non_ascii | del | control) == 0;
+};
+
 // The length of the leading run of whole words that are all ASCII.
 size_t ASCIIPrefix(std::string_view s) {
   size_t i = 0;
@@ -76,15 +126,7 @@ size_t ASCIIPrefix(std::string_view s) {
 // The same for printable ASCII (0x20 to 0x7e).
 size_t PrintableASCIIPrefix(std::string_view s) {
   size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    const uint64_t w = LoadWord(s, i);
-    const uint64_t non_ascii = w & kHighBits;
-    // For bytes below 0x80 (the rest are caught above) adding one cannot carry,
-    // and a byte below 0x20 borrows exactly when subtracting 0x20.
-    const uint64_t del = (w + kEachByte) & kHighBits;
-    const uint64_t control = (w - 0x20 * kEachByte) & ~w & kHighBits;
-    if ((non_ascii | del | control) != 0) break;
-  }
+  while (i + 8 <= s.size() && kIsPrintableASCIIWord(LoadWord(s, i))) i += 8;
   return i;
 }
 
@@ -203,6 +245,7 @@ std::string Quote(std::string_view s) {
 }
 
 size_t CodePointCount(std::string_view s) {
+  if (EveryWord(s, kIsASCIIWord)) return s.size();
   size_t n = ASCIIPrefix(s);
   for (size_t i = n; i < s.size();) {
     DecodeUTF8(s, i);
@@ -272,6 +315,7 @@ std::string Hex0x(std::span<const uint8_t> bytes) {
 }
 
 bool IsTerminalSafe(std::string_view s) {
+  if (EveryWord(s, kIsPrintableASCIIWord)) return true;
   for (size_t i = PrintableASCIIPrefix(s); i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
     if (b >= 0x20 && b < 0x7f) {
@@ -284,10 +328,15 @@ bool IsTerminalSafe(std::string_view s) {
   return true;
 }
 
-void AppendEscapedControl(std::string& out, std::string_view s) {
+size_t AppendEscapedControl(std::string& out, std::string_view s) {
+  if (EveryWord(s, kIsPrintableASCIIWord)) {
+    out.append(s);
+    return s.size();
+  }
+  const size_t out_start = out.size();
   if (IsTerminalSafe(s)) {
     out.append(s);
-    return;
+    return CodePointCount(s);
   }
   for (size_t i = 0; i < s.size();) {
     size_t start = i;
@@ -302,6 +351,7 @@ void AppendEscapedControl(std::string& out, std::string_view s) {
       AppendCodePointEscape(out, static_cast<char32_t>(cp));
     }
   }
+  return CodePointCount(std::string_view(out).substr(out_start));
 }
 
 std::string EscapeControl(std::string_view s) {

@@ -47,7 +47,8 @@ std::string Hex0x(std::span<const uint8_t> bytes);
 // is replaced by a visible escape (\n, \t, \r, \xNN, \u0085, \u202e,
 // \U000e0001); backslashes are left alone and everything printable is kept.
 std::string EscapeControl(std::string_view s);
-void AppendEscapedControl(std::string& out, std::string_view s);
+// Returns how many code points it appended: the width of what it wrote.
+size_t AppendEscapedControl(std::string& out, std::string_view s);
 // True when s holds nothing EscapeControl would change.
 bool IsTerminalSafe(std::string_view s);
 

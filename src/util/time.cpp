@@ -141,10 +141,18 @@ void Timestamp::AppendTimeOfDay(Out& out, const Civil& c) {
   AppendDigits(out, c.second, 2);
 }
 
+// Every packet's text line starts with this: only the time of day is worked
+// out, not the date, and the twelve characters go in with one append.
 void Timestamp::AppendClock(std::string& out) const {
-  AppendTimeOfDay(out, ToCivil());
-  out += '.';
-  AppendDigits(out, nanos_ / 1000000, 3);
+  const int64_t local = unix_seconds_ + offset_;
+  const auto secs = static_cast<uint32_t>(local - FloorDiv(local, 86400) * 86400);
+  const uint32_t millis = nanos_ / 1000000;  // nanos_ is below a second
+  const auto digit = [](uint32_t v) { return static_cast<char>('0' + v); };
+  const char text[12] = {digit(secs / 36000),   digit(secs / 3600 % 10), ':',
+                         digit(secs / 600 % 6), digit(secs / 60 % 10),   ':',
+                         digit(secs % 60 / 10), digit(secs % 10),        '.',
+                         digit(millis / 100),   digit(millis / 10 % 10), digit(millis % 10)};
+  out.append(text, sizeof text);
 }
 
 std::string Timestamp::Clock() const {

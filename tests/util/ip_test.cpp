@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vexlon::util {
 namespace {
 
@@ -29,6 +31,21 @@ TEST(IPAddr, ParseAndPrint) {
     }
   }
   EXPECT_EQ(AddrText(std::nullopt), "<nil>");
+}
+
+// Octets print from a table of their digits: every value, in every place,
+// beside neighbours of every width.
+TEST(IPAddr, EveryOctetPrintsInEveryPlace) {
+  for (unsigned v = 0; v < 256; ++v) {
+    const unsigned others[3] = {255 - v, v % 10, (v * 7) % 100};
+    for (int place = 0; place < 4; ++place) {
+      uint8_t bytes[4];
+      for (int i = 0, o = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(i == place ? v : others[o++]);
+      const std::string want = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+                               std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+      EXPECT_EQ(IPAddr::V4(bytes).ToString(), want);
+    }
+  }
 }
 
 TEST(IPPrefix, Containment) {

@@ -65,28 +65,44 @@ TEST(EscapeControl, MakesNetworkTextInertOnATerminal) {
   }
 }
 
-// Plain ASCII is checked a word at a time: a byte that needs care is found
-// wherever it falls, in a whole word or in the tail after the last one.
-TEST(EscapeControl, FindsEveryUnsafeByteAtEveryPosition) {
-  for (size_t at = 0; at < 20; ++at) {
-    for (unsigned byte : {0x00u, 0x09u, 0x1fu, 0x7fu, 0x80u, 0xc3u, 0xffu}) {
-      std::string s(20, 'a');
-      s[at] = static_cast<char>(byte);
-      EXPECT_FALSE(IsTerminalSafe(s)) << "byte " << byte << " at " << at;
-      EXPECT_NE(EscapeControl(s), s) << "byte " << byte << " at " << at;
+// Plain ASCII is checked a word at a time, short strings and the tail after
+// the last whole word in overlapping loads: a byte that needs care is found
+// wherever it falls, in a string of any length.
+TEST(EscapeControl, FindsEveryUnsafeByteAtEveryPositionOfEveryLength) {
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      const auto where = [&] { return "length " + std::to_string(length) + " at " + std::to_string(at); };
+      for (unsigned byte : {0x00u, 0x09u, 0x1fu, 0x7fu, 0x80u, 0xc3u, 0xffu}) {
+        std::string s(length, 'a');
+        s[at] = static_cast<char>(byte);
+        EXPECT_FALSE(IsTerminalSafe(s)) << "byte " << byte << ", " << where();
+        EXPECT_NE(EscapeControl(s), s) << "byte " << byte << ", " << where();
+      }
+      for (char edge : {' ', '~'}) {
+        std::string s(length, 'a');
+        s[at] = edge;
+        EXPECT_TRUE(IsTerminalSafe(s)) << edge << ", " << where();
+        std::string out = "x";
+        EXPECT_EQ(AppendEscapedControl(out, s), length) << where();
+        EXPECT_EQ(out, "x" + s);
+      }
+      const std::string accented = std::string(at, 'a') + "\xc3\xa9" + std::string(length - 1 - at, 'a');
+      EXPECT_TRUE(IsTerminalSafe(accented)) << where();
+      EXPECT_EQ(CodePointCount(accented), length) << where();
+      std::string stray(length, 'a');
+      stray[at] = static_cast<char>(0xa9);  // a lone continuation byte counts one
+      EXPECT_EQ(CodePointCount(stray), length) << where();
+      // What is appended in its place is counted as it shows: "\xa9" is four.
+      std::string out;
+      EXPECT_EQ(AppendEscapedControl(out, stray), length + 3) << where();
+      EXPECT_EQ(CodePointCount(out), length + 3) << where();
     }
-    for (char edge : {' ', '~'}) {
-      std::string s(20, 'a');
-      s[at] = edge;
-      EXPECT_TRUE(IsTerminalSafe(s)) << edge << " at " << at;
-    }
-    const std::string accented = std::string(at, 'a') + "\xc3\xa9" + std::string(19 - at, 'a');
-    EXPECT_TRUE(IsTerminalSafe(accented)) << at;
-    EXPECT_EQ(CodePointCount(accented), 20u) << at;
-    std::string stray(20, 'a');
-    stray[at] = static_cast<char>(0xa9);  // a lone continuation byte counts one
-    EXPECT_EQ(CodePointCount(stray), 20u) << at;
   }
+  std::string out = "x";
+  EXPECT_EQ(AppendEscapedControl(out, ""), 0u);
+  EXPECT_EQ(out, "x");
+  EXPECT_EQ(CodePointCount(""), 0u);
+  EXPECT_TRUE(IsTerminalSafe(""));
 }
 
 TEST(IsPrintable, FromTheUnicodeCategories) {

@@ -29,6 +29,29 @@ TEST(Timestamp, TextFormsInTheirOwnZone) {
   EXPECT_EQ(no_abbrev.DetailHeader(), "Tue Mar  5 08:33:09 -0530 2024");
 }
 
+// The clock is the time of day alone, worked out apart from the date: it must
+// agree with the full form at the edges of a day, before 1970 and across a
+// zone's offset.
+TEST(Timestamp, ClockAgreesWithTheFullFormAtTheEdgesOfADay) {
+  const struct {
+    int64_t unix_nanos;
+    int32_t offset;
+    const char* want;
+  } cases[] = {
+      {0, 0, "00:00:00.000"},
+      {86399 * kSec + 999999999, 0, "23:59:59.999"},
+      {-1, 0, "23:59:59.999"},  // the last nanosecond of 1969
+      {-86400 * kSec * 365 + 45296 * kSec, 0, "12:34:56.000"},
+      {kMarch5 * kSec + 7000000, -(14 * 3600 + 3 * 60 + 10), "23:59:59.007"},  // the day before, locally
+      {kMarch5 * kSec, 10 * 3600, "00:03:09.000"},                             // the day after, locally
+  };
+  for (const auto& c : cases) {
+    const auto t = Timestamp::InZone(c.unix_nanos, c.offset, "");
+    EXPECT_EQ(t.Clock(), c.want) << c.unix_nanos;
+    EXPECT_EQ(t.RFC3339Nano().substr(11, 8), std::string(c.want).substr(0, 8)) << c.unix_nanos;
+  }
+}
+
 TEST(Timestamp, ZeroTimeIsYearOne) {
   Timestamp zero;
   EXPECT_TRUE(zero.IsZero());
