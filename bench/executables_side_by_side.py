@@ -34,7 +34,7 @@ import tempfile
 
 
 def run_once(executable, capture, output_format):
-    """CPU seconds of one headless run, and the packets it says it read."""
+    """User and system CPU seconds of one headless run, and the packets it says it read."""
     env = dict(os.environ, HOME="/nonexistent")
     env.pop("XDG_CONFIG_HOME", None)
     with open(os.devnull, "wb") as null:
@@ -52,7 +52,7 @@ def run_once(executable, capture, output_format):
     found = re.search(r"Captured: (\d+) packets", err)
     if not found:
         sys.exit(f"{executable} printed no summary: {err.strip()}")
-    return usage.ru_utime + usage.ru_stime, int(found.group(1))
+    return usage.ru_utime, usage.ru_stime, int(found.group(1))
 
 
 def empty_capture(path):
@@ -96,21 +96,30 @@ def main():
         executables = {"before": args.before, "after": args.after}
         startup = {}
         for role, executable in executables.items():
-            startup[role] = median([run_once(executable, empty, args.format)[0] for _ in range(21)])
+            runs = [run_once(executable, empty, args.format) for _ in range(21)]
+            startup[role] = (median([r[0] for r in runs]), median([r[1] for r in runs]))
 
     per_packet = {"before": [], "after": []}
+    # The two parts apart: the system's is mostly the kernel handing the store
+    # fresh memory, which on a shared virtual machine varies from run to run
+    # far more than the program's own work does.
+    user_per_packet = {"before": [], "after": []}
+    system_per_packet = {"before": [], "after": []}
     overhead = []
     packets = None
     for round_number in range(args.rounds):
         order = ["before", "after"] if round_number % 2 == 0 else ["after", "before"]
         took = {}
         for role in order:
-            seconds, read = run_once(executables[role], args.capture, args.format)
+            user, system, read = run_once(executables[role], args.capture, args.format)
             if packets is not None and read != packets:
                 sys.exit(f"{executables[role]} read {read} packets, the other {packets}")
             packets = read
-            took[role] = seconds - startup[role]
+            took[role] = (user - startup[role][0], system - startup[role][1])
         for role in executables:
+            user_per_packet[role].append(took[role][0] * 1e9 / packets)
+            system_per_packet[role].append(took[role][1] * 1e9 / packets)
+            took[role] = sum(took[role])
             per_packet[role].append(took[role] * 1e9 / packets)
         overhead.append(100.0 * (took["after"] - took["before"]) / took["before"])
 
@@ -118,10 +127,14 @@ def main():
     print(f"{packets} packets, format {args.format}, {args.rounds} rounds, CPU time of the whole process")
     for role, executable in executables.items():
         print(f"  {role:6}  {median(per_packet[role]):8.1f} ns/packet   "
-              f"(start and stop {startup[role] * 1e3:.1f} ms)  {executable}")
+              f"(start and stop {sum(startup[role]) * 1e3:.1f} ms)  {executable}")
     print(f"  overhead {median(overhead):+.1f} % [{low:+.1f}, {high:+.1f}] (median of the rounds' own, 95 % interval)")
     print(f"  overhead {100 * (median(per_packet['after']) / median(per_packet['before']) - 1):+.1f} % (of the median CPU per packet)")
     print(f"  overhead {100 * (sum(per_packet['after']) / sum(per_packet['before']) - 1):+.1f} % (of the mean CPU per packet)")
+    for part, values in (("user", user_per_packet), ("system", system_per_packet)):
+        before, after = median(values["before"]), median(values["after"])
+        change = f"{100 * (after / before - 1):+.1f} %" if before > 0 else "n/a"
+        print(f"  {part:6}  {before:8.1f} → {after:.1f} ns/packet, medians ({change})")
 
 
 if __name__ == "__main__":

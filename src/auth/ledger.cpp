@@ -35,35 +35,31 @@ std::string_view RequireDecisionText(RequireDecision d) {
   return "";
 }
 
-size_t Ledger::AddrHash::operator()(const util::IPAddr& a) const {
-  size_t h = 1469598103934665603ULL;
-  for (uint8_t b : a.Bytes()) h = (h ^ b) * 1099511628211ULL;
-  return h;
-}
-
 ClientChecks* Ledger::FindClient(const util::IPAddr& address) {
   if (last_client_ < clients_.size() && clients_[last_client_].address == address) return &clients_[last_client_];
-  auto found = client_index_.find(address);
-  if (found == client_index_.end()) {
-    if (client_index_.size() >= max_endpoints_) return nullptr;
-    found = client_index_.emplace(address, clients_.size()).first;
+  uint32_t found = client_index_.Find(address);
+  if (found == AddressIndex::kNone) {
+    if (clients_.size() >= max_endpoints_) return nullptr;
+    found = static_cast<uint32_t>(clients_.size());
+    client_index_.Insert(address, found);
     clients_.push_back(ClientChecks{.address = address});
     reported_.push_back(false);
   }
-  last_client_ = found->second;
-  return &clients_[found->second];
+  last_client_ = found;
+  return &clients_[found];
 }
 
 ServerChecks* Ledger::FindServer(const util::IPAddr& address) {
   if (last_server_ < servers_.size() && servers_[last_server_].address == address) return &servers_[last_server_];
-  auto found = server_index_.find(address);
-  if (found == server_index_.end()) {
-    if (server_index_.size() >= max_endpoints_) return nullptr;
-    found = server_index_.emplace(address, servers_.size()).first;
+  uint32_t found = server_index_.Find(address);
+  if (found == AddressIndex::kNone) {
+    if (servers_.size() >= max_endpoints_) return nullptr;
+    found = static_cast<uint32_t>(servers_.size());
+    server_index_.Insert(address, found);
     servers_.push_back(ServerChecks{.address = address});
   }
-  last_server_ = found->second;
-  return &servers_[found->second];
+  last_server_ = found;
+  return &servers_[found];
 }
 
 void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<util::IPAddr>& server,

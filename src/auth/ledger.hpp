@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "auth/address_index.hpp"
 #include "transaction/checks.hpp"
 #include "util/ip.hpp"
 #include "util/mutex.hpp"
@@ -78,9 +78,6 @@ class Ledger {
   ChecksSnapshot Snapshot() const;
 
  private:
-  struct AddrHash {
-    size_t operator()(const util::IPAddr& a) const;
-  };
   ClientChecks* FindClient(const util::IPAddr& address) REQUIRES(mu_);
   ServerChecks* FindServer(const util::IPAddr& address) REQUIRES(mu_);
 
@@ -94,9 +91,9 @@ class Ledger {
   // from few peers, and a hash lookup costs more than comparing 17 bytes.
   size_t last_client_ GUARDED_BY(mu_) = SIZE_MAX;
   size_t last_server_ GUARDED_BY(mu_) = SIZE_MAX;
-  // Indexes into the vectors; the consumer's own.
-  std::unordered_map<util::IPAddr, size_t, AddrHash> client_index_ GUARDED_BY(mu_);
-  std::unordered_map<util::IPAddr, size_t, AddrHash> server_index_ GUARDED_BY(mu_);
+  // Places in the vectors; the consumer's own.
+  AddressIndex client_index_ GUARDED_BY(mu_);
+  AddressIndex server_index_ GUARDED_BY(mu_);
 };
 
 }  // namespace vexlon::auth
