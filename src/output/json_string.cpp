@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "util/printable.hpp"
 #include "util/text.hpp"
@@ -54,6 +55,19 @@ void AppendASCIIEscape(std::string& out, uint8_t b) {
   }
 }
 
+// Whether all eight bytes are plain: printable ASCII and neither '"' nor
+// '\\'. Most values are, and are passed over a word at a time.
+bool PlainWord(uint64_t w) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  const auto has_zero_byte = [](uint64_t v) { return (v - kEachByte) & ~v & kHighBits; };
+  // For bytes below 0x80 (the rest are caught first) adding one cannot carry,
+  // and a byte below 0x20 borrows exactly when subtracting 0x20.
+  const uint64_t unprintable =
+      (w & kHighBits) | ((w + kEachByte) & kHighBits) | ((w - 0x20 * kEachByte) & ~w & kHighBits);
+  return (unprintable | has_zero_byte(w ^ ('"' * kEachByte)) | has_zero_byte(w ^ ('\\' * kEachByte))) == 0;
+}
+
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
@@ -61,6 +75,14 @@ void AppendJSONString(std::string& out, std::string_view s) {
   size_t i = 0;
   size_t run = 0;  // start of the bytes not yet appended
   while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);
+      if (PlainWord(w)) {
+        i += 8;
+        continue;
+      }
+    }
     auto b = static_cast<uint8_t>(s[i]);
     if (kPlain[b]) {
       ++i;
