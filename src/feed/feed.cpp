@@ -16,6 +16,9 @@ namespace {
 // Packets taken from the queue under one lock, and listed under one hold of the
 // list's lock.
 constexpr size_t kBurst = 256;
+// How many packets ahead the headless path asks for a packet's lines (and
+// twice as many for its first line, which says how long it is).
+constexpr size_t kPrefetchAhead = 4;
 // How long the feed waits for packets before it moves a live clock on.
 constexpr auto kClockTick = std::chrono::seconds(1);
 // A walk looks for a newer filter change this often.
@@ -180,7 +183,14 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     // The numbers the store is about to give the burst: the consumer is its
     // only writer.
     const int64_t first = ring_.Count();
-    for (radius::PacketRef& ref : batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // The capture's thread wrote each packet, on another core: asked for a
+      // few packets ahead, its lines are on their way while this one is
+      // worked on, rather than waited for one by one by the pairing, the
+      // checks and the output in turn.
+      if (i + 2 * kPrefetchAhead < batch.size()) __builtin_prefetch(batch[i + 2 * kPrefetchAhead].Get());
+      if (i + kPrefetchAhead < batch.size()) batch[i + kPrefetchAhead]->Prefetch();
+      radius::PacketRef& ref = batch[i];
       const radius::Packet& packet = *ref;
       const int64_t number = first + static_cast<int64_t>(taken);
       const transaction::PacketFacts facts = Track(number, ref, paired);

@@ -161,6 +161,14 @@ class Packet {
   // Which of the kCarries* attributes it has among its own (not a vendor's).
   uint8_t Carries() const { return carries_; }
 
+  // Asks for the whole packet to be brought into the cache, for a reader
+  // about to look at it; its first line must be there already (or have been
+  // asked for a while ago), as its size is read from it.
+  void Prefetch() const {
+    const auto* bytes = reinterpret_cast<const char*>(this);
+    for (size_t at = 64; at < alloc_size_; at += 64) __builtin_prefetch(bytes + at);
+  }
+
  private:
   friend class PacketBuilder;
   friend class PacketRef;
