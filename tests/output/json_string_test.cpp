@@ -20,9 +20,17 @@ TEST(JSONString, EscapesEveryByteThatNeedsItAtEveryPosition) {
     std::string in;
     std::string out;
   } specials[] = {
-      {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"},   {"\"", "\\\""},          {"\\", "\\\\"},
-      {"\n", "\\n"},                     {"\x7f", "\\u007f"},   {"\xff", "\\ufffd"},     {"\xc3\xa9", "\xc3\xa9"},
-      {"\xe2\x80\xae", "\\u202e"},       {" ", " "},            {"~", "~"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\n", "\\n"},
+      {"\x7f", "\\u007f"},
+      {"\xff", "\\ufffd"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x80\xae", "\\u202e"},
+      {" ", " "},
+      {"~", "~"},
   };
   for (size_t length = 1; length <= 20; ++length) {
     for (size_t at = 0; at < length; ++at) {
