@@ -1,16 +1,12 @@
 #include "auth/address_index.hpp"
 
-#include <cstring>
-
 namespace vexlon::auth {
 
 uint64_t AddressIndex::Hash(const util::IPAddr& address) {
-  const auto bytes = address.Bytes();
-  uint64_t words[2] = {0, 0};
-  std::memcpy(words, bytes.data(), bytes.size());
-  // The length tells an IPv4 address from the IPv6 address with the same
+  const auto words = address.Words();
+  // The family tells an IPv4 address from the IPv6 address with the same
   // leading octets; the high bits of the product are the well-mixed ones.
-  const uint64_t h = (words[0] ^ bytes.size()) * 0x9E3779B97F4A7C15ULL ^ words[1] * 0xC2B2AE3D27D4EB4FULL;
+  const uint64_t h = (words[0] ^ uint64_t{address.IsV4()}) * 0x9E3779B97F4A7C15ULL ^ words[1] * 0xC2B2AE3D27D4EB4FULL;
   return h ^ h >> 29;
 }
 

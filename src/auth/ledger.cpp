@@ -64,8 +64,22 @@ ServerChecks* Ledger::FindServer(const util::IPAddr& address) {
 
 void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<util::IPAddr>& server,
                  radius::PacketCode code, const transaction::PacketChecks& checks, bool has_secret) {
+  pending_.push_back(Pending{client, server, code, has_secret, checks});
+  if (pending_.size() >= kMostPending) Publish();
+}
+
+void Ledger::Publish() {
+  if (pending_.empty()) return;
+  {
+    util::MutexLock lock(mu_);
+    for (const Pending& packet : pending_) Count(packet);
+  }
+  pending_.clear();
+}
+
+void Ledger::Count(const Pending& packet) {
   using transaction::Verdict;
-  util::MutexLock lock(mu_);
+  const auto& [client, server, code, has_secret, checks] = packet;
   if (client) {
     ClientChecks* found = FindClient(*client);
     if (found == nullptr) {
@@ -130,6 +144,7 @@ void Ledger::Add(const std::optional<util::IPAddr>& client, const std::optional<
 }
 
 std::vector<util::IPAddr> Ledger::TakeWrongSecrets(uint64_t at_least) {
+  Publish();
   std::vector<util::IPAddr> found;
   util::MutexLock lock(mu_);
   for (size_t i = 0; i < clients_.size(); ++i) {

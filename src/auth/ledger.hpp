@@ -67,21 +67,38 @@ class Ledger {
   explicit Ledger(size_t max_endpoints = 10000) : max_endpoints_(max_endpoints) {}
 
   // The consumer: one packet's checks. client and server may be absent (no
-  // addresses); has_secret says whether the client's secret is known.
+  // addresses); has_secret says whether the client's secret is known. Counted
+  // where readers see them at the next Publish, or once a burst's worth waits:
+  // the lock is taken once a burst rather than once a packet.
   void Add(const std::optional<util::IPAddr>& client, const std::optional<util::IPAddr>& server,
            radius::PacketCode code, const transaction::PacketChecks& checks, bool has_secret);
-  // Clients found since the last call whose every checkable packet failed, by
-  // the time `at_least` of their packets failed (0: any number, for the end of
-  // a run); each client once.
+  // The consumer: counts what Add was given, in one hold of the lock. The
+  // feed calls it after each burst.
+  void Publish();
+  // The consumer: clients found since the last call whose every checkable
+  // packet failed, by the time `at_least` of their packets failed (0: any
+  // number, for the end of a run); each client once.
   std::vector<util::IPAddr> TakeWrongSecrets(uint64_t at_least);
 
   ChecksSnapshot Snapshot() const;
 
  private:
+  // One packet's checks, waiting for Publish.
+  struct Pending {
+    std::optional<util::IPAddr> client;
+    std::optional<util::IPAddr> server;
+    radius::PacketCode code = 0;
+    bool has_secret = false;
+    transaction::PacketChecks checks;
+  };
+  static constexpr size_t kMostPending = 256;
+
+  void Count(const Pending& packet) REQUIRES(mu_);
   ClientChecks* FindClient(const util::IPAddr& address) REQUIRES(mu_);
   ServerChecks* FindServer(const util::IPAddr& address) REQUIRES(mu_);
 
   const size_t max_endpoints_;
+  std::vector<Pending> pending_;  // the consumer's own
   mutable util::Mutex mu_;
   std::vector<ClientChecks> clients_ GUARDED_BY(mu_);
   std::vector<ServerChecks> servers_ GUARDED_BY(mu_);

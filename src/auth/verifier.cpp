@@ -68,7 +68,7 @@ std::optional<util::IPAddr> ServerOf(const radius::Packet& packet) {
 }
 
 uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const AttributeScan& scan,
-                        const radius::Packet* request) {
+                        const radius::Packet* request, uint8_t request_carries) {
   uint8_t w = 0;
   const bool has_ma = scan.message_authenticator != 0;
   if (code == kAccessRequest && !has_ma) w |= transaction::kAccessRequestWithoutMessageAuthenticator;
@@ -81,7 +81,7 @@ uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const Attribute
   // Most traffic carries no Proxy-State: then neither datagram is walked (the
   // request's is seconds old, out of the cache).
   if (request != nullptr && transaction::IsAnswer(code) &&
-      (scan.proxy_state || (request->Carries() & radius::kCarriesProxyState) != 0)) {
+      (scan.proxy_state || (request_carries & radius::kCarriesProxyState) != 0)) {
     const Bytes asked = DatagramOf(request->Raw());
     if (!asked.empty() && !SameProxyStates(datagram, asked)) w |= transaction::kProxyStateDiffers;
   }
@@ -99,7 +99,7 @@ bool Verifier::Proves(const radius::Packet& answer, const radius::Packet& reques
   return authenticators_.Prove(datagram, request.Authenticator(), true, 0, *secret).authenticator;
 }
 
-PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet* request) {
+PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet* request, uint8_t request_carries) {
   PacketChecks checks;
   const Bytes datagram = DatagramOf(packet.Raw());
   // A packet read from a detail file has no datagram: nothing to prove.
@@ -111,7 +111,7 @@ PacketChecks Verifier::Check(const radius::Packet& packet, const radius::Packet*
   // A decoded packet's attributes all fit its datagram; one that carries none
   // of the attributes looked for is not walked.
   const AttributeScan scan = packet.Carries() == 0 ? AttributeScan{.well_formed = true} : ScanAttributes(datagram);
-  checks.warnings = HygieneWarnings(code, datagram, scan, request);
+  checks.warnings = HygieneWarnings(code, datagram, scan, request, request_carries);
 
   const bool signed_packet = SignedRequest(code) || answer;
   const bool has_ma = scan.message_authenticator != 0;

@@ -12,9 +12,10 @@
 namespace vexlon::auth {
 
 // The hygiene flags of a datagram, which need no secret. request is an
-// answer's paired request, or null.
+// answer's paired request, or null, and request_carries what it carries
+// (radius::Packet::Carries).
 uint8_t HygieneWarnings(radius::PacketCode code, Bytes datagram, const AttributeScan& scan,
-                        const radius::Packet* request);
+                        const radius::Packet* request, uint8_t request_carries);
 
 class Verifier final : public transaction::Checker {
  public:
@@ -22,7 +23,10 @@ class Verifier final : public transaction::Checker {
 
   bool Proves(const radius::Packet& answer, const radius::Packet& request) override;
   bool CanProve(const radius::Packet& answer) override;
-  transaction::PacketChecks Check(const radius::Packet& packet, const radius::Packet* request) override;
+  using transaction::Checker::Check;
+  transaction::PacketChecks Check(const radius::Packet& packet, const radius::Packet* request,
+                                  uint8_t request_carries) override;
+  void Publish() override { ledger_.Publish(); }
 
   const SecretBook& Secrets() const { return secrets_; }
   Ledger& Counts() { return ledger_; }

@@ -206,6 +206,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
         if (!result) break;
       }
     }
+    PublishChecks();
     ring_.MoveIn(std::span(batch.data(), taken));
     {
       util::MutexLock lock(mu_);
@@ -233,6 +234,7 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     if (options_.aggregate) aggregator_.Add(*packet);
     if (options_.metrics != nullptr) options_.metrics->OnPacket(*packet, facts_.back(), paired.Get());
   }
+  PublishChecks();
   ring_.AddAll(batch);
   CountBurst();
   const bool tracking = tracker_ != nullptr;
@@ -260,6 +262,11 @@ util::Status Feed::ConsumeBatch(std::vector<radius::PacketRef>& batch, const Hoo
     if (auto st = hooks.on_listed(*packet, Listing{numbers_[i], tracking ? &facts_[i] : nullptr}); !st) return st;
   }
   return HandCompleted(hooks);
+}
+
+// What the checks counted of the burst, for readers on other threads.
+void Feed::PublishChecks() {
+  if (tracker_ && options_.tracking.checker != nullptr) options_.tracking.checker->Publish();
 }
 
 // The store's extent and the sessions, once per burst rather than per packet.

@@ -182,6 +182,7 @@ class Feed {
   util::Status TickClock(const Hooks& hooks);
   util::Status FinishTransactions(const Hooks& hooks);
   void CountBurst();
+  void PublishChecks();
   void WorkerLoop(std::stop_token stop);
   void Relist(const Request& request, std::stop_token stop);
   // Lists in fresh, in order, the packets numbered in numbers that the store

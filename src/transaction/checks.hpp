@@ -72,7 +72,16 @@ class Checker {
   virtual bool CanProve(const radius::Packet& answer) = 0;
   // The verdicts and flags of packet; request is an answer's paired request,
   // or null (a request, or an answer whose request was not seen).
-  virtual PacketChecks Check(const radius::Packet& packet, const radius::Packet* request) = 0;
+  PacketChecks Check(const radius::Packet& packet, const radius::Packet* request) {
+    return Check(packet, request, request != nullptr ? request->Carries() : 0);
+  }
+  // The same, told what the request carries (radius::Packet::Carries): the
+  // tracker keeps it with the open transaction, as the request itself is
+  // seconds old and out of the cache, and is read only when it has to be.
+  virtual PacketChecks Check(const radius::Packet& packet, const radius::Packet* request, uint8_t request_carries) = 0;
+  // Makes what the checks counted since the last call visible to readers on
+  // other threads; the feed calls it after each burst.
+  virtual void Publish() {}
 };
 
 }  // namespace vexlon::transaction

@@ -97,16 +97,10 @@ bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 // The address in two words; returns its length (4 or 16), which tells an
 // IPv4 address from the IPv6 address with the same leading octets.
 uint64_t PackAddress(const util::IPAddr& address, uint64_t (&words)[2]) {
-  const auto bytes = address.Bytes();
-  if (bytes.size() == 4) {
-    uint32_t v4 = 0;
-    std::memcpy(&v4, bytes.data(), 4);
-    words[0] = v4;
-    words[1] = 0;
-    return 4;
-  }
-  std::memcpy(words, bytes.data(), 16);
-  return 16;
+  const auto packed = address.Words();
+  words[0] = packed[0];
+  words[1] = packed[1];
+  return address.IsV4() ? 4 : 16;
 }
 
 int64_t Nanos(const util::Timestamp& t) { return t.UnixNanos(); }
@@ -213,6 +207,7 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::P
   const int64_t now = Nanos(p.Time());
   Expire(now);
   PacketFacts facts;
+  uint8_t paired_carries = 0;
   const bool request = IsRequest(p.Code());
   if (request || IsAnswer(p.Code())) {
     if (Key key; KeyOf(p, request, key)) {
@@ -224,11 +219,11 @@ PacketFacts Tracker::Add(int64_t number, const radius::PacketRef& ref, radius::P
       } else if (request) {
         AddRequest(number, ref, key, key_hash, now, facts);
       } else {
-        AddAnswer(number, p, key, key_hash, now, paired_request, facts);
+        AddAnswer(number, p, key, key_hash, now, paired_request, paired_carries, facts);
       }
     }
   }
-  if (options_.checker != nullptr) facts.checks = options_.checker->Check(p, paired_request->Get());
+  if (options_.checker != nullptr) facts.checks = options_.checker->Check(p, paired_request->Get(), paired_carries);
   Record(number, facts);
   return facts;
 }
@@ -448,6 +443,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
   open.key = key_place;
   open.transmissions = 1;
   open.code = p.Code();
+  open.carries = p.Carries();
   open.resendable = resendable;
   open.more_keys = false;
   if (resendable) resend_index_.Insert(resend_hash, place);
@@ -458,7 +454,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
 
 [[gnu::always_inline]] inline void Tracker::AddAnswer(int64_t number, const radius::Packet& p, const Key& key,
                                                       uint64_t hash, int64_t now, radius::PacketRef* paired,
-                                                      PacketFacts& facts) {
+                                                      uint8_t& paired_carries, PacketFacts& facts) {
   if (const uint32_t key_place = FindKey(key, hash); key_place != HashIndex::kNone) {
     const std::span<const uint32_t> on_key = keys_[key_place].open.All();
     // With the secret known and more than one request waiting on the key, the
@@ -479,6 +475,7 @@ uint32_t Tracker::DelayOf(uint32_t place) const {
       facts.latency = util::Duration(now - open.first_ns);
       facts.latency_last = util::Duration(now - open.last_sent_ns);
       facts.transmissions = open.transmissions;
+      paired_carries = open.carries;
       // The request is let go of at the next packet, its count fetched meanwhile.
       __builtin_prefetch(open.packet.Get(), 1);
       End(*it, Outcome::Answered, &p, number, /*evicted=*/false, paired);  // changes on_key: return at once

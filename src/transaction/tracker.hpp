@@ -161,6 +161,7 @@ class Tracker {
     uint32_t key = 0;                    // the place in keys_ of the key it was first sent on
     uint32_t transmissions = 1;
     radius::PacketCode code = 0;
+    uint8_t carries = 0;  // what the first transmission carries (radius::Packet::Carries), for the checker
     bool resendable = false;
     bool more_keys = false;  // re-sent with new identifiers: More::keys holds their keys
   };
@@ -220,8 +221,9 @@ class Tracker {
   // written a byte at a time, which stalls on every packet.
   void AddRequest(int64_t number, const radius::PacketRef& ref, const Key& key, uint64_t key_hash, int64_t now_ns,
                   PacketFacts& facts);
+  // paired_carries takes what the paired request carries.
   void AddAnswer(int64_t number, const radius::Packet& p, const Key& key, uint64_t key_hash, int64_t now_ns,
-                 radius::PacketRef* paired, PacketFacts& facts);
+                 radius::PacketRef* paired, uint8_t& paired_carries, PacketFacts& facts);
   void Record(int64_t number, const PacketFacts& facts);
 
   const TrackerOptions options_;

@@ -34,12 +34,20 @@ class IPAddr {
   static constexpr size_t kTextSize = 46;
   std::string_view Format(std::span<char, kTextSize> buf) const;
 
+  // The sixteen bytes as two words, an IPv4 address's four first and the rest
+  // zero: for hashing and comparing without a byte loop, or copying a length
+  // that varies (a narrow store read back wide stalls the load).
+  std::array<uint64_t, 2> Words() const {
+    std::array<uint64_t, 2> words;
+    std::memcpy(words.data(), bytes_.data(), 16);
+    return words;
+  }
+
   // As two words: addresses are compared for every packet paired, counted or
   // filtered, and a comparison of the byte arrays was a call to memcmp.
   friend bool operator==(const IPAddr& a, const IPAddr& b) {
-    uint64_t wa[2], wb[2];
-    std::memcpy(wa, a.bytes_.data(), 16);
-    std::memcpy(wb, b.bytes_.data(), 16);
+    const auto wa = a.Words();
+    const auto wb = b.Words();
     return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) == 0 && a.family_ == b.family_;
   }
 

@@ -71,6 +71,7 @@ TEST(Ledger, CountsEveryEndpointApartUpToTheCap) {
       if (static_cast<int>(i % 3) >= round) ledger.Add(addresses[i], server, 1, checks, false);
     }
   }
+  ledger.Publish();  // as the feed does after each burst
   const ChecksSnapshot snapshot = ledger.Snapshot();
   ASSERT_EQ(snapshot.clients.size(), kCap);
   uint64_t counted = 0, sent = 0;
@@ -106,6 +107,7 @@ TEST(Ledger, RequireMessageAuthenticatorAuto) {
       checks.message_authenticator = *s == 'M' ? transaction::Verdict::Unverifiable : transaction::Verdict::Absent;
       ledger.Add(nas, util::IPAddr::Parse("10.0.0.9"), 1, checks, false);
     }
+    ledger.Publish();
     const ChecksSnapshot snapshot = ledger.Snapshot();
     if (*c.sequence == '\0') {
       EXPECT_TRUE(snapshot.clients.empty());

@@ -273,6 +273,40 @@ TEST(Verifier, HygieneFlags) {
   }
 }
 
+// Through the tracker, an answer's Proxy-State is held against the request it
+// was paired with, as the tracker noted it when the request came: a request
+// that carried one is read again; one that did not, is not read at all.
+TEST(Verifier, ThroughTheTrackerAnAnswerKeepsItsRequestsProxyState) {
+  using Attributes = std::vector<std::pair<uint8_t, std::vector<uint8_t>>>;
+  const struct {
+    const char* name;
+    Attributes request;
+    Attributes answer;
+    bool differs;
+  } cases[] = {
+      {"neither carries it", {}, {}, false},
+      {"the answer drops it", {{33, {1, 2, 3}}}, {}, true},
+      {"the answer adds one", {}, {{33, {1}}}, true},
+      {"the same", {{33, {1, 2, 3}}}, {{33, {1, 2, 3}}}, false},
+      {"a different one", {{33, {1, 2, 3}}}, {{33, {1, 2, 4}}}, true},
+  };
+  for (const auto& c : cases) {
+    Verifier verifier(Book(""));
+    transaction::TrackerOptions options;
+    options.checker = &verifier;
+    transaction::Tracker tracker(options);
+    vexlon::testing::WireBuilder asked(1, 7);
+    vexlon::testing::WireBuilder answered(2, 7);
+    for (const auto& [type, value] : c.request) asked.Raw(type, value);
+    for (const auto& [type, value] : c.answer) answered.Raw(type, value);
+    tracker.Add(0, DecodeBetween(asked.Bytes(), "10.0.0.1", "10.0.0.2", 1645, 1812));
+    const transaction::PacketFacts facts =
+        tracker.Add(1, DecodeBetween(answered.Bytes(), "10.0.0.2", "10.0.0.1", 1812, 1645));
+    EXPECT_EQ(facts.role, transaction::Role::Answer) << c.name;
+    EXPECT_EQ((facts.checks.warnings & transaction::kProxyStateDiffers) != 0, c.differs) << c.name;
+  }
+}
+
 // Requests reusing an identifier: the answer is paired with the one whose
 // authenticator proves it, not the newest.
 TEST(Verifier, ProvesWhichRequestAnAnswerBelongsTo) {
