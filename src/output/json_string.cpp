@@ -6,6 +6,7 @@
 
 #include "util/printable.hpp"
 #include "util/text.hpp"
+#include "util/word_scan.hpp"
 
 namespace vexlon::output {
 namespace {
@@ -57,20 +58,25 @@ void AppendASCIIEscape(std::string& out, uint8_t b) {
 
 // Whether all eight bytes are plain: printable ASCII and neither '"' nor
 // '\\'. Most values are, and are passed over a word at a time.
-bool PlainWord(uint64_t w) {
-  constexpr uint64_t kEachByte = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  const auto has_zero_byte = [](uint64_t v) { return (v - kEachByte) & ~v & kHighBits; };
-  // For bytes below 0x80 (the rest are caught first) adding one cannot carry,
-  // and a byte below 0x20 borrows exactly when subtracting 0x20.
-  const uint64_t unprintable =
-      (w & kHighBits) | ((w + kEachByte) & kHighBits) | ((w - 0x20 * kEachByte) & ~w & kHighBits);
-  return (unprintable | has_zero_byte(w ^ ('"' * kEachByte)) | has_zero_byte(w ^ ('\\' * kEachByte))) == 0;
-}
+constexpr auto kPlainWord = [](uint64_t w) {
+  const uint64_t quote_or_backslash =
+      util::ZeroByteBits(w ^ ('"' * util::kEachByte)) | util::ZeroByteBits(w ^ ('\\' * util::kEachByte));
+  return util::kIsPrintableASCIIWord(w) & (quote_or_backslash == 0);
+};
 
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
+  if (util::EveryWord(s, kPlainWord)) {
+    // The common case, in one append.
+    const size_t at = out.size();
+    out.resize(at + s.size() + 2);
+    char* p = out.data() + at;
+    *p = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    return;
+  }
   out += '"';
   size_t i = 0;
   size_t run = 0;  // start of the bytes not yet appended
@@ -78,7 +84,7 @@ void AppendJSONString(std::string& out, std::string_view s) {
     if (i + 8 <= s.size()) {
       uint64_t w;
       std::memcpy(&w, s.data() + i, sizeof w);
-      if (PlainWord(w)) {
+      if (kPlainWord(w)) {
         i += 8;
         continue;
       }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "util/printable.hpp"
+#include "util/word_scan.hpp"
 
 namespace vexlon::util {
 namespace {
@@ -54,67 +55,6 @@ bool AppendShortEscape(std::string& out, char32_t c) {
       return false;
   }
 }
-
-// Most text from the network is plain ASCII: these look at eight bytes at a
-// time and leave the rest to the code-point loops.
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-
-uint64_t LoadWord(std::string_view s, size_t i) {
-  uint64_t word;
-  std::memcpy(&word, s.data() + i, sizeof word);
-  return word;
-}
-
-// The bytes of s as words, every byte looked at once: whole words, then the
-// last up-to-eight bytes in one more, overlapping the ones before or, for a
-// short string, put together from two overlapping loads with the missing
-// bytes read as 'A'. The test sees each byte at least once, and only bytes of
-// s; most network text is short, and this takes it without a byte loop.
-template <typename WordTest>
-[[gnu::always_inline]] inline bool EveryWord(std::string_view s, WordTest test) {
-  const size_t n = s.size();
-  const char* p = s.data();
-  if (n >= 8) {
-    size_t i = 0;
-    for (; i + 8 < n; i += 8) {
-      if (!test(LoadWord(s, i))) return false;
-    }
-    return test(LoadWord(s, n - 8));
-  }
-  constexpr uint64_t kFill = 0x4141414141414141;  // 'A' in every byte
-  if (n >= 4) {
-    uint32_t lo = 0;
-    uint32_t hi = 0;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    return test(uint64_t{lo} | uint64_t{hi} << 32);
-  }
-  uint64_t w = kFill;
-  if (n >= 2) {
-    uint16_t lo = 0;
-    uint16_t hi = 0;
-    std::memcpy(&lo, p, 2);
-    std::memcpy(&hi, p + n - 2, 2);
-    w = (kFill & ~uint64_t{0xffffffff}) | uint64_t{hi} << 16 | lo;
-  } else if (n == 1) {
-    w = (kFill & ~uint64_t{0xff}) | static_cast<uint8_t>(p[0]);
-  }
-  return test(w);
-}
-
-// Lambdas rather than functions, so that EveryWord takes them inline.
-constexpr auto kIsASCIIWord = [](uint64_t w) { return (w & kHighBits) == 0; };
-
-// Every byte from 0x20 to 0x7e. For bytes below 0x80 (the rest are caught
-// first) adding one cannot carry, and a byte below 0x20 borrows exactly when
-// subtracting 0x20.
-constexpr auto kIsPrintableASCIIWord = [](uint64_t w) {
-  const uint64_t non_ascii = w & kHighBits;
-  const uint64_t del = (w + kEachByte) & kHighBits;
-  const uint64_t control = (w - 0x20 * kEachByte) & ~w & kHighBits;
-  return (non_ascii | del | control) == 0;
-};
 
 // The length of the leading run of whole words that are all ASCII.
 size_t ASCIIPrefix(std::string_view s) {

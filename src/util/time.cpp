@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 
@@ -194,7 +195,12 @@ void Timestamp::WriteRFC3339(Out& out, bool with_nanos) const {
   }
 }
 
-void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const { WriteRFC3339(out, with_nanos); }
+// Written into a buffer and appended once: a string's append checks its room
+// for every character.
+void Timestamp::AppendRFC3339(std::string& out, bool with_nanos) const {
+  std::array<char, kRFC3339Size> buf;
+  out.append(FormatRFC3339(buf, with_nanos));
+}
 
 std::string_view Timestamp::FormatRFC3339(std::span<char, kRFC3339Size> buf, bool with_nanos) const {
   CharsOut out(buf.data());
