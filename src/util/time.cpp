@@ -164,14 +164,30 @@ std::string Timestamp::Clock() const {
 
 template <class Out>
 void Timestamp::WriteRFC3339(Out& out, bool with_nanos) const {
-  Civil c = ToCivil();
-  AppendDigits(out, c.year, 4);
-  out += '-';
-  AppendDigits(out, c.month, 2);
-  out += '-';
-  AppendDigits(out, c.day, 2);
-  out += 'T';
-  AppendTimeOfDay(out, c);
+  // Packets come in time order, thousands to a second: the date and the time
+  // of day are worked out once a second (on each thread), and only the
+  // fraction and the zone every time.
+  struct Second {
+    int64_t local = INT64_MIN;
+    std::array<char, kRFC3339Size> text{};
+    size_t size = 0;
+  };
+  thread_local Second last;
+  const int64_t local = unix_seconds_ + offset_;
+  if (local != last.local) {
+    const Civil c = ToCivil();
+    CharsOut date(last.text.data());
+    AppendDigits(date, c.year, 4);
+    date += '-';
+    AppendDigits(date, c.month, 2);
+    date += '-';
+    AppendDigits(date, c.day, 2);
+    date += 'T';
+    AppendTimeOfDay(date, c);
+    last.size = date.View().size();
+    last.local = local;
+  }
+  out.append(last.text.data(), last.size);
   if (with_nanos && nanos_ != 0) {
     char frac[10];
     uint32_t n = nanos_;

@@ -52,6 +52,27 @@ TEST(Timestamp, ClockAgreesWithTheFullFormAtTheEdgesOfADay) {
   }
 }
 
+// The date and time of day are worked out once a second and kept: times
+// that go back and forth between seconds, days and zones each print their own.
+TEST(Timestamp, RFC3339KeepsNoStaleSecond) {
+  const struct {
+    int64_t unix_nanos;
+    int32_t offset;
+    const char* want;
+  } cases[] = {
+      {kMarch5 * kSec + 1, 0, "2024-03-05T14:03:09.000000001Z"},
+      {kMarch5 * kSec + 2, 0, "2024-03-05T14:03:09.000000002Z"},
+      {(kMarch5 + 1) * kSec, 0, "2024-03-05T14:03:10Z"},
+      {kMarch5 * kSec, 0, "2024-03-05T14:03:09Z"},
+      {kMarch5 * kSec, 3600, "2024-03-05T15:03:09+01:00"},
+      {(kMarch5 - 3600) * kSec, 3600, "2024-03-05T14:03:09+01:00"},  // the same local second, another zone
+      {kMarch5 * kSec, 0, "2024-03-05T14:03:09Z"},
+      {(kMarch5 - 86400) * kSec, 0, "2024-03-04T14:03:09Z"},
+      {0, 0, "1970-01-01T00:00:00Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Timestamp::InZone(c.unix_nanos, c.offset, "").RFC3339Nano(), c.want);
+}
+
 TEST(Timestamp, ZeroTimeIsYearOne) {
   Timestamp zero;
   EXPECT_TRUE(zero.IsZero());
