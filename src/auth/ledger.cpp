@@ -12,10 +12,12 @@ using radius::code::kAccessChallenge;
 using radius::code::kAccessReject;
 using radius::code::kAccessRequest;
 
+// Only the flags raised are visited: most packets raise one or none.
 template <size_t N>
 void CountWarnings(std::array<uint64_t, N>& counts, uint8_t warnings) {
-  for (size_t bit = 0; bit < N; ++bit) {
-    if ((warnings >> bit) & 1U) ++counts[bit];
+  for (unsigned rest = warnings; rest != 0; rest &= rest - 1) {
+    const auto bit = static_cast<size_t>(std::countr_zero(rest));
+    if (bit < N) ++counts[bit];
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,26 @@ TEST(Ledger, CountsEveryEndpointApartUpToTheCap) {
 
 // What require_message_authenticator = auto decides from a client's
 // Access-Requests, in order: with (M) or without (-) a Message-Authenticator.
+// Each flag a packet raises is counted under its own bit, for its client and
+// its server, however many it raises at once.
+TEST(Ledger, CountsEachFlagUnderItsOwnBit) {
+  Ledger ledger;
+  const auto nas = util::IPAddr::Parse("10.0.0.1");
+  const auto server = util::IPAddr::Parse("10.0.0.9");
+  for (const int warnings : {0x31, 0x31, 0x04, 0x00, 0x3f}) {
+    transaction::PacketChecks checks;
+    checks.warnings = static_cast<uint8_t>(warnings);
+    ledger.Add(nas, server, 1, checks, false);
+  }
+  ledger.Publish();
+  const ChecksSnapshot snapshot = ledger.Snapshot();
+  ASSERT_EQ(snapshot.clients.size(), 1u);
+  ASSERT_EQ(snapshot.servers.size(), 1u);
+  const std::array<uint64_t, transaction::kWarningCount> want = {3, 1, 2, 1, 3, 3};
+  EXPECT_EQ(snapshot.clients[0].warnings, want);
+  EXPECT_EQ(snapshot.servers[0].warnings, want);
+}
+
 TEST(Ledger, RequireMessageAuthenticatorAuto) {
   const struct {
     const char* sequence;
