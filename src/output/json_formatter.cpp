@@ -101,27 +101,31 @@ class JSONFormatter final : public Formatter {
   // The verdicts, each only where a check applies, and the hygiene flags as
   // their fixed texts.
   void AppendCheckKeys(const transaction::PacketChecks& checks) {
+    if (checks.Empty()) return;
+    buf_ += checks_text_.Get(checks, MakeCheckKeys);
+  }
+  static void MakeCheckKeys(std::string& out, const transaction::PacketChecks& checks) {
     using transaction::Verdict;
     auto verdict = [&](std::string_view key, Verdict v) {
       if (v == Verdict::NotChecked) return;
-      buf_ += ",\"";
-      buf_ += key;
-      buf_ += "\":\"";
-      buf_ += transaction::VerdictName(v);
-      buf_ += '"';
+      out += ",\"";
+      out += key;
+      out += "\":\"";
+      out += transaction::VerdictName(v);
+      out += '"';
     };
     verdict("authenticator", checks.authenticator);
     verdict("message_authenticator", checks.message_authenticator);
     if (checks.warnings == 0) return;
-    buf_ += R"(,"warnings":[)";
+    out += R"(,"warnings":[)";
     bool first = true;
     for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
       if ((checks.warnings >> bit & 1) == 0) continue;
-      if (!first) buf_ += ',';
+      if (!first) out += ',';
       first = false;
-      AppendJSONString(buf_, transaction::WarningText(static_cast<uint8_t>(1 << bit)));
+      AppendJSONString(out, transaction::WarningText(static_cast<uint8_t>(1 << bit)));
     }
-    buf_ += ']';
+    out += ']';
   }
 
   // The names of the attributes whose clear value stands in "attributes".
@@ -236,6 +240,7 @@ class JSONFormatter final : public Formatter {
 
   Writer& w_;
   std::string buf_;
+  ChecksTextMemo checks_text_;
   std::vector<SortKey> order_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces of packet text shared by the formats.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "radius/packet.hpp"
+#include "transaction/checks.hpp"
 #include "util/duration.hpp"
 
 namespace vexlon::output {
@@ -29,6 +31,34 @@ void AppendVisibleValueOf(std::string& out, const radius::Packet& packet, std::s
 
 // Milliseconds with three decimals (microsecond precision): "12.345".
 void AppendMillis(std::string& out, util::Duration d);
+
+// The text of a packet's checks (its verdicts and flags), made once for each
+// combination met and kept: nearly every packet repeats one of a handful, and
+// putting it together again took a dozen appends a packet.
+class ChecksTextMemo {
+ public:
+  // The text for checks, made by make(out, checks) when not kept already.
+  template <class Make>
+  std::string_view Get(const transaction::PacketChecks& checks, Make make) {
+    const uint32_t key = static_cast<uint32_t>(checks.authenticator) << 16 |
+                         static_cast<uint32_t>(checks.message_authenticator) << 8 | checks.warnings;
+    // Mixed, so that combinations apart in any field fall in different places.
+    Entry& entry = entries_[(key * 0x9E3779B1u) >> 28];
+    if (entry.key != key) {
+      entry.text.clear();
+      make(entry.text, checks);
+      entry.key = key;
+    }
+    return entry.text;
+  }
+
+ private:
+  struct Entry {
+    uint32_t key = UINT32_MAX;
+    std::string text;
+  };
+  std::array<Entry, 16> entries_;
+};
 
 // A short piece of text put together in place and appended once: what the
 // formats write of a packet's transaction (a key, a store number, two

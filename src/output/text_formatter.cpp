@@ -60,26 +60,29 @@ class TextFormatter final : public Formatter {
   // What the shared secret proves of the packet, and each hygiene flag, on
   // lines of their own under the summary.
   void AppendChecks(const transaction::PacketChecks& checks) {
+    if (checks.Empty()) return;
+    buf_ += checks_text_.Get(checks, MakeChecksText);
+  }
+  static void MakeChecksText(std::string& out, const transaction::PacketChecks& checks) {
     using transaction::Verdict;
     if (checks.authenticator != Verdict::NotChecked || checks.message_authenticator != Verdict::NotChecked) {
-      buf_ += "    ~ ";
+      out += "    ~ ";
       if (checks.authenticator != Verdict::NotChecked) {
-        buf_ += "Authenticator ";
-        buf_ += transaction::VerdictName(checks.authenticator);
-        if (checks.message_authenticator != Verdict::NotChecked) buf_ += ", ";
+        out += "Authenticator ";
+        out += transaction::VerdictName(checks.authenticator);
+        if (checks.message_authenticator != Verdict::NotChecked) out += ", ";
       }
       if (checks.message_authenticator != Verdict::NotChecked) {
-        buf_ += "Message-Authenticator ";
-        buf_ += transaction::VerdictName(checks.message_authenticator);
+        out += "Message-Authenticator ";
+        out += transaction::VerdictName(checks.message_authenticator);
       }
-      buf_ += '\n';
+      out += '\n';
     }
-    if (checks.warnings == 0) return;
     for (int bit = 0; bit < transaction::kWarningCount; ++bit) {
       if ((checks.warnings >> bit & 1) == 0) continue;
-      buf_ += "    ! ";
-      buf_ += transaction::WarningText(static_cast<uint8_t>(1 << bit));
-      buf_ += '\n';
+      out += "    ! ";
+      out += transaction::WarningText(static_cast<uint8_t>(1 << bit));
+      out += '\n';
     }
   }
 
@@ -129,6 +132,7 @@ class TextFormatter final : public Formatter {
 
   Writer& w_;
   std::string buf_;
+  ChecksTextMemo checks_text_;
 };
 
 }  // namespace

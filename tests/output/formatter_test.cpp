@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/packets.hpp"
 
@@ -92,6 +93,46 @@ TEST(Formatters, EarlierPacketsStayWrittenAfterAnError) {
     EXPECT_TRUE((*f)->WritePacket(*p));
     EXPECT_FALSE((*f)->WritePacket(*p));
     EXPECT_EQ(w.accepted, one + one);
+  }
+}
+
+// The text of a packet's checks is made once per combination and kept: a
+// formatter that has written many others writes each packet as a new one would.
+TEST(Formatters, ChecksReadTheSameWhateverCameBefore) {
+  using transaction::Verdict;
+  constexpr Verdict kVerdicts[] = {Verdict::NotChecked, Verdict::Valid, Verdict::Invalid, Verdict::Unverifiable,
+                                   Verdict::Absent};
+  std::vector<transaction::PacketChecks> sequence;
+  for (int round = 0; round < 2; ++round) {
+    for (Verdict authenticator : kVerdicts) {
+      for (Verdict message_authenticator : kVerdicts) {
+        for (int warnings : {0x00, 0x01, 0x05, 0x30, 0x3f}) {
+          sequence.push_back({authenticator, message_authenticator, static_cast<uint8_t>(warnings)});
+        }
+      }
+    }
+  }
+  auto p = PacketAt(MarchFifth());
+  for (const char* name : {"text", "json"}) {
+    SCOPED_TRACE(name);
+    StringWriter long_lived;
+    auto f = NewFormatter(name, long_lived);
+    ASSERT_TRUE(f);
+    std::string want;
+    for (const transaction::PacketChecks& checks : sequence) {
+      transaction::PacketFacts facts;
+      facts.checks = checks;
+      const PacketContext context{0, &facts, {}};
+      ASSERT_TRUE((*f)->WritePacket(*p, context));
+      StringWriter fresh_out;
+      auto fresh = NewFormatter(name, fresh_out);
+      ASSERT_TRUE(fresh);
+      ASSERT_TRUE((*fresh)->WritePacket(*p, context));
+      ASSERT_TRUE((*fresh)->Flush());
+      want += fresh_out.Str();
+    }
+    ASSERT_TRUE((*f)->Flush());
+    EXPECT_EQ(long_lived.Str(), want);
   }
 }
 
