@@ -63,11 +63,12 @@ constexpr auto kPlainWord = [](uint64_t w) {
       util::ZeroByteBits(w ^ ('"' * util::kEachByte)) | util::ZeroByteBits(w ^ ('\\' * util::kEachByte));
   return util::kIsPrintableASCIIWord(w) & (quote_or_backslash == 0);
 };
+constexpr auto kNotPlainBytes = [](util::Bytes16 v) { return util::kUnprintableBytes(v) | (v == '"') | (v == '\\'); };
 
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
-  if (util::EveryWord(s, kPlainWord)) {
+  if (util::EveryByte(s, kNotPlainBytes, kPlainWord)) {
     // The common case, in one append.
     const size_t at = out.size();
     out.resize(at + s.size() + 2);

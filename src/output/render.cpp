@@ -21,7 +21,7 @@ void AppendCodeName(std::string& out, radius::PacketCode code) {
 void AppendUint(std::string& out, uint64_t v) {
   char buf[20];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
+  out.append(buf, static_cast<size_t>(res.ptr - buf));  // a length: the pair of pointers took the iterator path
 }
 
 void AppendVisible(std::string& out, std::string_view text) { util::AppendEscapedControl(out, text); }

@@ -255,7 +255,7 @@ std::string Hex0x(std::span<const uint8_t> bytes) {
 }
 
 bool IsTerminalSafe(std::string_view s) {
-  if (EveryWord(s, kIsPrintableASCIIWord)) return true;
+  if (EveryByte(s, kUnprintableBytes, kIsPrintableASCIIWord)) return true;
   for (size_t i = PrintableASCIIPrefix(s); i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
     if (b >= 0x20 && b < 0x7f) {
@@ -269,7 +269,7 @@ bool IsTerminalSafe(std::string_view s) {
 }
 
 size_t AppendEscapedControl(std::string& out, std::string_view s) {
-  if (EveryWord(s, kIsPrintableASCIIWord)) {
+  if (EveryByte(s, kUnprintableBytes, kIsPrintableASCIIWord)) {
     out.append(s);
     return s.size();
   }

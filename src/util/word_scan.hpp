@@ -70,4 +70,38 @@ inline constexpr auto kIsPrintableASCIIWord = [](uint64_t w) {
 // Whether any byte of the word is zero.
 inline constexpr uint64_t ZeroByteBits(uint64_t w) { return (w - kEachByte) & ~w & kHighBits; }
 
+// Sixteen bytes side by side (the compiler's vector extension: SSE2 on
+// x86-64, NEON on ARM, plain words elsewhere). A comparison gives a mask:
+// each byte all ones where it holds.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Mask16 = int8_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline bool NoByteSet(Mask16 v) {
+  uint64_t words[2];
+  std::memcpy(words, &v, sizeof words);
+  return (words[0] | words[1]) == 0;
+}
+
+// Like EveryWord, sixteen bytes at a time for strings of sixteen or more:
+// fails(bytes) marks each byte that fails; shorter strings go to word_test.
+template <typename BlockFails, typename WordTest>
+[[gnu::always_inline]] inline bool EveryByte(std::string_view s, BlockFails fails, WordTest word_test) {
+  const size_t n = s.size();
+  if (n < 16) return EveryWord(s, word_test);
+  const char* p = s.data();
+  for (size_t i = 0; i + 16 < n; i += 16) {
+    if (!NoByteSet(fails(Load16(p + i)))) return false;
+  }
+  return NoByteSet(fails(Load16(p + n - 16)));
+}
+
+// Bytes outside 0x20 to 0x7e.
+inline constexpr auto kUnprintableBytes = [](Bytes16 v) { return (v < 0x20) | (v > 0x7e); };
+
 }  // namespace vexlon::util
