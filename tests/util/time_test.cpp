@@ -12,6 +12,13 @@ constexpr int64_t kSec = 1000000000;
 // 2024-03-05T14:03:09Z, a Tuesday.
 constexpr int64_t kMarch5 = 1709647389;
 
+// A time, its zone's offset, and how it should read.
+struct TimeInZone {
+  int64_t unix_nanos;
+  int32_t offset;
+  const char* want;
+};
+
 TEST(Timestamp, TextFormsInTheirOwnZone) {
   auto utc = Timestamp::UTC(kMarch5 * kSec + 123456789);
   EXPECT_EQ(utc.Clock(), "14:03:09.123");
@@ -33,11 +40,7 @@ TEST(Timestamp, TextFormsInTheirOwnZone) {
 // agree with the full form at the edges of a day, before 1970 and across a
 // zone's offset.
 TEST(Timestamp, ClockAgreesWithTheFullFormAtTheEdgesOfADay) {
-  const struct {
-    int64_t unix_nanos;
-    int32_t offset;
-    const char* want;
-  } cases[] = {
+  const TimeInZone cases[] = {
       {0, 0, "00:00:00.000"},
       {86399 * kSec + 999999999, 0, "23:59:59.999"},
       {-1, 0, "23:59:59.999"},  // the last nanosecond of 1969
@@ -55,11 +58,7 @@ TEST(Timestamp, ClockAgreesWithTheFullFormAtTheEdgesOfADay) {
 // The date and time of day are worked out once a second and kept: times
 // that go back and forth between seconds, days and zones each print their own.
 TEST(Timestamp, RFC3339KeepsNoStaleSecond) {
-  const struct {
-    int64_t unix_nanos;
-    int32_t offset;
-    const char* want;
-  } cases[] = {
+  const TimeInZone cases[] = {
       {kMarch5 * kSec + 1, 0, "2024-03-05T14:03:09.000000001Z"},
       {kMarch5 * kSec + 2, 0, "2024-03-05T14:03:09.000000002Z"},
       {(kMarch5 + 1) * kSec, 0, "2024-03-05T14:03:10Z"},
