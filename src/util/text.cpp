@@ -254,8 +254,14 @@ std::string Hex0x(std::span<const uint8_t> bytes) {
   return out;
 }
 
-bool IsTerminalSafe(std::string_view s) {
-  if (EveryByte(s, kUnprintableBytes, kIsPrintableASCIIWord)) return true;
+namespace {
+
+// Plain printable ASCII throughout, told sixteen or eight bytes at a time.
+bool IsPrintableASCII(std::string_view s) { return EveryByte(s, kUnprintableBytes, kIsPrintableASCIIWord); }
+
+// IsTerminalSafe code point by code point, for text that is not all
+// printable ASCII.
+bool IsTerminalSafeByCodePoint(std::string_view s) {
   for (size_t i = PrintableASCIIPrefix(s); i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
     if (b >= 0x20 && b < 0x7f) {
@@ -268,13 +274,17 @@ bool IsTerminalSafe(std::string_view s) {
   return true;
 }
 
+}  // namespace
+
+bool IsTerminalSafe(std::string_view s) { return IsPrintableASCII(s) || IsTerminalSafeByCodePoint(s); }
+
 size_t AppendEscapedControl(std::string& out, std::string_view s) {
-  if (EveryByte(s, kUnprintableBytes, kIsPrintableASCIIWord)) {
+  if (IsPrintableASCII(s)) {
     out.append(s);
     return s.size();
   }
   const size_t out_start = out.size();
-  if (IsTerminalSafe(s)) {
+  if (IsTerminalSafeByCodePoint(s)) {
     out.append(s);
     return CodePointCount(s);
   }
